@@ -1,0 +1,17 @@
+#pragma once
+
+// Test hooks for the failure paths of memory allocation.
+
+#include <cstddef>
+
+namespace vemu::detail {
+
+// After `n` more successful record allocations, the next one throws
+// std::bad_alloc (and so does every one after it until the hook is reset).
+// 0 switches the failure off.
+void FailRecordAllocationAfter(std::size_t n) noexcept;
+
+// Record allocations made since the process started (for counting runs).
+std::size_t RecordAllocationCount() noexcept;
+
+}  // namespace vemu::detail

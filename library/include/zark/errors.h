@@ -1,0 +1,76 @@
+#pragma once
+
+// The errors that the shape library passes on to its callers. Everything the
+// reader detects itself (unknown format, grammar, exhausted memory) is
+// reported by a null result and ZarkMessage instead; these are the failures
+// of the platform beneath it: a word that is no number, a number beyond the
+// double range, and input/output.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vemu {
+
+// Base of every error the library throws. what() is the user-facing text
+// (UTF-8, apart from file bytes quoted in it, which are kept as they are).
+class ZarkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A token that is not a number of the accepted form.
+// Message: "'<token>' は浮動小数点数ではありません".
+class ConversionError : public ZarkError {
+ public:
+  explicit ConversionError(std::string_view token);
+  const std::string& token() const noexcept { return token_; }
+
+ private:
+  std::string token_;
+};
+
+// A number whose magnitude lies beyond the double range.
+class OverflowError : public ZarkError {
+ public:
+  OverflowError();
+};
+
+// The input/output error codes the messages are keyed by.
+enum InOutCode : int {
+  kIoFileNotFound = 2,
+  kIoInvalidFileName = 3,
+  kIoTooManyOpenFiles = 4,
+  kIoAccessDenied = 5,
+  kIoReadBeyondEnd = 100,
+  kIoDiskFull = 101,
+  kIoInvalidNumericInput = 106,
+};
+
+// An input/output failure with its code; the message is taken from the
+// code's table ("I/O ｴﾗｰ (<code>)" for codes without text of their own).
+class InOutError : public ZarkError {
+ public:
+  explicit InOutError(int code);
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// The text an input/output error shows for `code`.
+std::string InOutMessage(int code);
+
+// Maps an operating-system error number (errno) onto an input/output code:
+// missing file 2, malformed name 3, too many files 4, no access 5, no space
+// 101; any other errno is kept as it is and shown as "I/O ｴﾗｰ (errno)".
+int InOutCodeFromErrno(int errnoValue) noexcept;
+
+// Thrown when a load is started while another load is still reading: the
+// reader keeps one file's state for the whole program.
+class ReaderBusyError : public ZarkError {
+ public:
+  ReaderBusyError();
+};
+
+}  // namespace vemu

@@ -1,0 +1,49 @@
+#pragma once
+
+// LoadShape: reads one shape file into a new model.
+
+#include <string>
+#include <string_view>
+
+#include "zark/shape_model.h"
+
+namespace vemu {
+
+// Reads the shape file at `FileName` and returns the first object of a new
+// model, owned by the caller (release it with FreeShape), or null.
+//
+// Null with ZarkSource().ZarkMessage empty: the file holds no "obj" at all.
+// Null with a message: unknown format ("<n>行において未知の形式の形状ファイルです。"),
+// grammar ("形状データの文法が<n>行において変です。", for "atr" or "prim"
+// before the first "obj"), or exhausted memory ("<n>行目でメモリーが枯渇しました。"),
+// n being the line of the offending token.
+// Throws ConversionError, OverflowError or InOutError for a bad number or an
+// unreadable file. On every failure the partial model has been released and
+// the file closed before the function returns or throws.
+// Throws ReaderBusyError if called while another load is under way.
+[[nodiscard]] TZARK_Object* LoadShape(const std::string& FileName);
+
+// The same on bytes in memory (tests, fuzzers); messages count its lines.
+[[nodiscard]] TZARK_Object* LoadShapeFromBytes(std::string_view bytes);
+
+// The message texts, n being the line number.
+std::string UnknownFormatMessage(std::int32_t line);
+std::string GrammarMessage(std::int32_t line);
+std::string OutOfMemoryMessage(std::int32_t line);
+
+namespace detail {
+
+// Parses a number token of the accepted form: optional spaces, an optional
+// sign, digits with an optional "." and digits (at least a digit or the
+// point), an optional exponent ("E"/"e", optional sign, possibly no digits),
+// optional spaces. Correctly rounded; "-0" is negative zero; values below the
+// double range become subnormal or zero. Throws ConversionError for any other
+// form and OverflowError beyond the double range.
+double ParseNumber(std::string_view token);
+
+enum class NumberStatus { kOk, kNotANumber, kOverflow };
+// The non-throwing core of ParseNumber.
+NumberStatus TryParseNumber(std::string_view token, double& value) noexcept;
+
+}  // namespace detail
+}  // namespace vemu

@@ -1,0 +1,141 @@
+#include "record_pool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "zark/alloc_hooks.h"
+
+namespace vemu::detail {
+namespace {
+
+constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::size_t failAfter = 0;  // 0: never fail
+bool failing = false;
+std::size_t allocationCount = 0;
+
+void checkInjectedFailure() {
+  if (failing) throw std::bad_alloc();
+  if (failAfter != 0) {
+    if (--failAfter == 0) {
+      failing = true;
+      throw std::bad_alloc();
+    }
+  }
+}
+
+// Anonymous memory aligned to its own size (up to the huge-page size), so
+// that the kernel can back a whole block with huge pages.
+void* mapBlock(std::size_t bytes) {
+  const std::size_t align = bytes < kHugePageBytes ? 4096 : kHugePageBytes;
+  const std::size_t span = bytes + align;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + align - 1) & ~(std::uintptr_t{align} - 1);
+  const std::size_t head = aligned - start;
+  if (head != 0) ::munmap(raw, head);
+  const std::size_t tail = span - head - bytes;
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  if (bytes >= kHugePageBytes) ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
+void FailRecordAllocationAfter(std::size_t n) noexcept {
+  failAfter = n;
+  failing = false;
+}
+
+std::size_t RecordAllocationCount() noexcept { return allocationCount; }
+
+struct RecordPool::Block {
+  Block* next;
+  std::size_t bytes;
+};
+
+RecordPool::RecordPool(std::size_t recordSize) noexcept
+    : recordSize_((recordSize + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1)),
+      nextBlockBytes_(kFirstBlockBytes) {
+  if (recordSize_ < sizeof(void*)) recordSize_ = sizeof(void*);
+}
+
+RecordPool::~RecordPool() { releaseAll(); }
+
+#ifdef VEMU_POOL_PASSTHROUGH
+// Sanitizer builds: every record is its own heap allocation, so that the
+// address sanitizer sees each use after release and each leak.
+void* RecordPool::allocate() {
+  checkInjectedFailure();
+  ++allocationCount;
+  void* p = ::operator new(recordSize_);
+  ++live_;
+  return p;
+}
+
+void RecordPool::deallocate(void* p) noexcept {
+  if (p == nullptr) return;
+  ::operator delete(p);
+  --live_;
+}
+
+void RecordPool::addBlock() {}
+void RecordPool::releaseAll() noexcept {}
+#else
+void* RecordPool::allocate() {
+  checkInjectedFailure();
+  ++allocationCount;
+  void* p;
+  if (freeList_ != nullptr) {
+    p = freeList_;
+    freeList_ = *static_cast<void**>(freeList_);
+  } else {
+    if (static_cast<std::size_t>(bumpEnd_ - bump_) < recordSize_) addBlock();
+    p = bump_;
+    bump_ += recordSize_;
+  }
+  ++live_;
+  return p;
+}
+
+void RecordPool::deallocate(void* p) noexcept {
+  if (p == nullptr) return;
+  *static_cast<void**>(p) = freeList_;
+  freeList_ = p;
+  // When the last record goes, so do the blocks: a released model gives its
+  // memory back to the system instead of keeping the peak for the next one.
+  if (--live_ == 0) releaseAll();
+}
+
+void RecordPool::addBlock() {
+  const std::size_t bytes = nextBlockBytes_;
+  void* mem = mapBlock(bytes);
+  auto* block = static_cast<Block*>(mem);
+  block->next = blocks_;
+  block->bytes = bytes;
+  blocks_ = block;
+  const std::size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  bump_ = static_cast<char*>(mem) + header;
+  bumpEnd_ = static_cast<char*>(mem) + bytes;
+  if (nextBlockBytes_ < kMaxBlockBytes) nextBlockBytes_ *= 2;
+}
+
+void RecordPool::releaseAll() noexcept {
+  while (blocks_ != nullptr) {
+    Block* next = blocks_->next;
+    ::munmap(blocks_, blocks_->bytes);
+    blocks_ = next;
+  }
+  bump_ = bumpEnd_ = nullptr;
+  freeList_ = nullptr;
+  nextBlockBytes_ = kFirstBlockBytes;
+}
+#endif
+
+}  // namespace vemu::detail

@@ -1,0 +1,39 @@
+#pragma once
+
+// Block pools behind the model's records. A record is still created and
+// released one at a time (operator new/delete of its type), but its storage
+// comes from large blocks: touching fresh pages is the main cost of building
+// a big model, and large blocks can be backed by huge pages.
+
+#include <cstddef>
+
+namespace vemu::detail {
+
+class RecordPool {
+ public:
+  explicit RecordPool(std::size_t recordSize) noexcept;
+  RecordPool(const RecordPool&) = delete;
+  RecordPool& operator=(const RecordPool&) = delete;
+  ~RecordPool();
+
+  // Storage for one record; throws std::bad_alloc when memory is exhausted.
+  void* allocate();
+  void deallocate(void* p) noexcept;
+
+  std::size_t liveCount() const noexcept { return live_; }
+
+ private:
+  struct Block;
+  void addBlock();
+  void releaseAll() noexcept;
+
+  std::size_t recordSize_;
+  Block* blocks_ = nullptr;
+  char* bump_ = nullptr;
+  char* bumpEnd_ = nullptr;
+  void* freeList_ = nullptr;
+  std::size_t live_ = 0;
+  std::size_t nextBlockBytes_;
+};
+
+}  // namespace vemu::detail

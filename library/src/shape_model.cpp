@@ -1,0 +1,57 @@
+#include "zark/shape_model.h"
+
+#include "record_pool.h"
+
+namespace vemu {
+namespace {
+
+// Function-local statics: records may be created during static
+// initialisation of other units (tests), so the pools must exist first.
+template <typename Record>
+detail::RecordPool& poolOf() {
+  static detail::RecordPool pool(sizeof(Record));
+  return pool;
+}
+
+}  // namespace
+
+#define VEMU_DEFINE_POOLED_RECORD(Type)                                           \
+  void* Type::operator new(std::size_t size) {                                   \
+    if (size != sizeof(Type)) return ::operator new(size);                       \
+    return poolOf<Type>().allocate();                                            \
+  }                                                                              \
+  void Type::operator delete(void* p) noexcept { poolOf<Type>().deallocate(p); }
+
+VEMU_DEFINE_POOLED_RECORD(TZARK_Vertex)
+VEMU_DEFINE_POOLED_RECORD(TZARK_Primitive)
+VEMU_DEFINE_POOLED_RECORD(TZARK_Attribute)
+VEMU_DEFINE_POOLED_RECORD(TZARK_Object)
+
+#undef VEMU_DEFINE_POOLED_RECORD
+
+void FreeShape(TZARK_Object*& Shape) noexcept {
+  if (Shape == nullptr) return;
+  for (TZARK_Attribute* attr = Shape->Attrs; attr != nullptr;) {
+    TZARK_Attribute* next = attr->Next;
+    delete attr;
+    attr = next;
+  }
+  for (TZARK_Object* obj = Shape; obj != nullptr;) {
+    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr;) {
+      for (TZARK_Vertex* vert = prim->Vertices; vert != nullptr;) {
+        TZARK_Vertex* next = vert->Next;
+        delete vert;
+        vert = next;
+      }
+      TZARK_Primitive* next = prim->Next;
+      delete prim;
+      prim = next;
+    }
+    TZARK_Object* next = obj->Next;
+    delete obj;
+    obj = next;
+  }
+  Shape = nullptr;
+}
+
+}  // namespace vemu

@@ -1,0 +1,240 @@
+#include "zark/shape_reader.h"
+
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "zark/errors.h"
+#include "zark/token_reader.h"
+
+namespace vemu {
+
+std::string UnknownFormatMessage(std::int32_t line) {
+  return std::to_string(line) + "行において未知の形式の形状ファイルです。";
+}
+
+std::string GrammarMessage(std::int32_t line) {
+  return "形状データの文法が" + std::to_string(line) + "行において変です。";
+}
+
+std::string OutOfMemoryMessage(std::int32_t line) {
+  return std::to_string(line) + "行目でメモリーが枯渇しました。";
+}
+
+namespace {
+
+constexpr int kNumbersPerVertex[4] = {3, 6, 5, 8};
+
+TZARK_PrimKind kindOf(std::string_view word) {
+  if (word == "poly") return pkPoly;
+  if (word == "shade") return pkShade;
+  if (word == "uvpoly") return pkUVPoly;
+  if (word == "uvshade") return pkUVShade;
+  return pkPoly;
+}
+
+// Allows one load at a time: the token reader's state is shared by the whole
+// program, so a second load started meanwhile (from another thread, or from
+// a callback of the first) would read the first one's file.
+class LoadGuard {
+ public:
+  explicit LoadGuard(ZarkSourceState& s) : s_(s) {
+    if (s_.loading.exchange(true)) throw ReaderBusyError();
+  }
+  ~LoadGuard() { s_.loading.store(false); }
+  LoadGuard(const LoadGuard&) = delete;
+  LoadGuard& operator=(const LoadGuard&) = delete;
+
+ private:
+  ZarkSourceState& s_;
+};
+
+// The working state of one load.
+struct Load {
+  TZARK_Object* first = nullptr;
+  TZARK_Object* object = nullptr;
+  TZARK_Attribute* attribute = nullptr;  // the attribute named last, in any object
+  TZARK_Attribute* head = nullptr;       // head of the model's attribute chain
+  TZARK_Primitive* primitive = nullptr;
+  bool boxStarted = false;
+  // Attribute lookup by name. Names are unique within a model, so this finds
+  // the same record as a walk along the chain, without the walk's quadratic
+  // cost on files with many attributes.
+  std::unordered_map<std::string_view, TZARK_Attribute*> byName;
+
+  // Every object's Attrs leads to the chain's head. It is set here, once,
+  // rather than on every object each time an attribute is added.
+  void linkAttributes() noexcept {
+    for (TZARK_Object* o = first; o != nullptr; o = o->Next) o->Attrs = head;
+  }
+
+  void release() noexcept {
+    linkAttributes();
+    FreeShape(first);
+  }
+
+  void widenBox(const TZARK_Vertex& v) noexcept {
+    TZARK_Object& o = *object;
+    if (!boxStarted) {
+      o.MinX = o.MaxX = v.X;
+      o.MinY = o.MaxY = v.Y;
+      o.MinZ = o.MaxZ = v.Z;
+      boxStarted = true;
+      return;
+    }
+    if (v.X < o.MinX) o.MinX = v.X;
+    if (v.X > o.MaxX) o.MaxX = v.X;
+    if (v.Y < o.MinY) o.MinY = v.Y;
+    if (v.Y > o.MaxY) o.MaxY = v.Y;
+    if (v.Z < o.MinZ) o.MinZ = v.Z;
+    if (v.Z > o.MaxZ) o.MaxZ = v.Z;
+  }
+};
+
+// Reads the vertices of the current primitive up to its ")".
+std::string_view readVertices(Load& load, const std::string& fileName) {
+  TZARK_Primitive& prim = *load.primitive;
+  const int count = kNumbersPerVertex[prim.Kind];
+  TZARK_Vertex* last = nullptr;
+  for (;;) {
+    std::string_view token = ReadTokenView(fileName);
+    if (token == ")") return token;
+    auto* vertex = new TZARK_Vertex;
+    vertex->Prev = last;
+    if (last != nullptr) {
+      last->Next = vertex;
+    } else {
+      prim.Vertices = vertex;
+    }
+    last = vertex;
+
+    double numbers[8];
+    numbers[0] = detail::ParseNumber(token);
+    for (int i = 1; i < count; ++i) numbers[i] = detail::ParseNumber(ReadTokenView(fileName));
+    vertex->X = numbers[0];
+    vertex->Y = numbers[1];
+    vertex->Z = numbers[2];
+    switch (prim.Kind) {
+      case pkShade:
+        vertex->NX = numbers[3];
+        vertex->NY = numbers[4];
+        vertex->NZ = numbers[5];
+        break;
+      case pkUVPoly:
+        vertex->U = numbers[3];
+        vertex->V = numbers[4];
+        break;
+      case pkUVShade:
+        vertex->NX = numbers[3];
+        vertex->NY = numbers[4];
+        vertex->NZ = numbers[5];
+        vertex->U = numbers[6];
+        vertex->V = numbers[7];
+        break;
+      case pkPoly:
+        break;
+    }
+    load.widenBox(*vertex);
+  }
+}
+
+enum class Outcome { kDone, kUnknownFormat, kGrammar };
+
+Outcome readModel(Load& load, const std::string& fileName) {
+  for (;;) {
+    std::string_view token = ReadTokenView(fileName);
+    if (token == "obj") {
+      auto* object = new TZARK_Object;
+      object->Prev = load.object;
+      object->Attrs = load.head;
+      if (load.object != nullptr) {
+        load.object->Next = object;
+      } else {
+        load.first = object;
+      }
+      load.object = object;
+      load.primitive = nullptr;
+      load.boxStarted = false;
+      if (ReadTokenView(fileName) != "suf") return Outcome::kUnknownFormat;
+      object->Name.assign(ReadTokenView(fileName));
+      token = ReadTokenView(fileName);  // the "{", whatever it is
+    } else if (token == "atr") {
+      if (load.object == nullptr) return Outcome::kGrammar;
+      token = ReadTokenView(fileName);
+      if (auto found = load.byName.find(token); found != load.byName.end()) {
+        load.attribute = found->second;
+      } else {
+        auto* attribute = new TZARK_Attribute;
+        attribute->Next = load.head;
+        load.head = attribute;
+        attribute->Name.assign(token);
+        load.byName.emplace(attribute->Name, attribute);
+        load.attribute = attribute;
+      }
+    } else if (token == "prim") {
+      // Without an object there is nothing to hold the primitive.
+      if (load.object == nullptr) return Outcome::kGrammar;
+      auto* prim = new TZARK_Primitive;
+      prim->Prev = load.primitive;
+      prim->Attribute = load.attribute;
+      if (load.primitive != nullptr) {
+        load.primitive->Next = prim;
+      } else {
+        load.object->Prims = prim;
+      }
+      load.primitive = prim;
+      prim->Kind = kindOf(ReadTokenView(fileName));
+      ReadTokenView(fileName);  // the "(", whatever it is
+      token = readVertices(load, fileName);
+    }
+    if (token.empty()) return Outcome::kDone;
+  }
+}
+
+TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
+  ZarkSourceState& s = ZarkSource();
+  LoadGuard guard(s);
+  s.ZarkMessage.clear();
+  ResetTokenReader();
+  if (bytes != nullptr) OpenTokenReaderOnMemory(*bytes);
+
+  Load load;
+  try {
+    switch (readModel(load, fileName)) {
+      case Outcome::kDone:
+        load.linkAttributes();
+        return load.first;
+      case Outcome::kUnknownFormat:
+        load.release();
+        ResetTokenReader();
+        s.ZarkMessage = UnknownFormatMessage(s.LineCount);
+        return nullptr;
+      case Outcome::kGrammar:
+        load.release();
+        ResetTokenReader();
+        s.ZarkMessage = GrammarMessage(s.LineCount);
+        return nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    load.release();
+    ResetTokenReader();
+    s.ZarkMessage = OutOfMemoryMessage(s.LineCount);
+    return nullptr;
+  } catch (...) {
+    load.release();
+    ResetTokenReader();
+    throw;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TZARK_Object* LoadShape(const std::string& FileName) { return loadShape(FileName, nullptr); }
+
+TZARK_Object* LoadShapeFromBytes(std::string_view bytes) {
+  static const std::string kMemoryName = "<memory>";
+  return loadShape(kMemoryName, &bytes);
+}
+
+}  // namespace vemu

@@ -1,0 +1,374 @@
+#include "zark/token_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "zark/errors.h"
+
+namespace vemu {
+namespace {
+
+// Byte classes for the scanners. CR ends a line; a bare LF is a blank inside
+// the line (it separates tokens) that also counts as a line end.
+enum ByteClass : unsigned char { kWord = 0, kBlank, kPunct, kCarriageReturn, kLineFeed };
+
+constexpr std::array<unsigned char, 256> makeClasses() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c <= 0x20; ++c) table[static_cast<std::size_t>(c)] = kBlank;
+  table['\r'] = kCarriageReturn;
+  table['\n'] = kLineFeed;
+  for (unsigned char c : {',', '(', ')', '{', '}', '[', ']', '`', '"', '\''}) table[c] = kPunct;
+  return table;
+}
+constexpr std::array<unsigned char, 256> kClass = makeClasses();
+
+inline unsigned char classOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+constexpr std::size_t kInitialBuffer = std::size_t{256} << 10;
+
+std::string_view trimBlanks(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+bool IsDelimiter(unsigned char c) noexcept { return kClass[c] != kWord; }
+
+namespace detail {
+
+void ShapeFile::open(const std::string& path) {
+  close();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw InOutError(InOutCodeFromErrno(errno));
+  // A folder opens fine here but is no file to read: refuse it as the
+  // access failure it is on systems that do not open folders at all.
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    throw InOutError(InOutCodeFromErrno(err));
+  }
+  if (!buffer_) {
+    buffer_ = std::make_unique<char[]>(kInitialBuffer);
+    capacity_ = kInitialBuffer;
+  }
+  fd_ = fd;
+  memory_ = false;
+  atEnd_ = false;
+  data_ = buffer_.get();
+  pos_ = end_ = 0;
+}
+
+void ShapeFile::openMemory(std::string_view bytes) noexcept {
+  close();
+  // Nothing after an end-of-file byte exists for the reader.
+  if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size())) {
+    bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
+  }
+  memory_ = true;
+  atEnd_ = true;
+  data_ = bytes.data();
+  pos_ = 0;
+  end_ = bytes.size();
+}
+
+void ShapeFile::close() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_ = false;
+  atEnd_ = false;
+  data_ = buffer_.get();
+  pos_ = end_ = 0;
+  // A buffer grown for one huge token is not kept for the next file.
+  if (capacity_ > kInitialBuffer) {
+    buffer_.reset();
+    capacity_ = 0;
+    data_ = nullptr;
+  }
+}
+
+bool ShapeFile::refill() {
+  if (atEnd_ || fd_ < 0) return false;
+  // The bytes before the read position are handed out already: drop them.
+  if (pos_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == capacity_) {
+    // One token fills the whole window: grow it rather than cut the token.
+    auto bigger = std::make_unique<char[]>(capacity_ * 2);
+    std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ *= 2;
+    data_ = buffer_.get();
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throw InOutError(InOutCodeFromErrno(errno));
+  if (got == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  const auto added = static_cast<std::size_t>(got);
+  if (const void* eof = std::memchr(buffer_.get() + end_, 0x1A, added)) {
+    const auto kept = static_cast<std::size_t>(static_cast<const char*>(eof) - (buffer_.get() + end_));
+    end_ += kept;
+    atEnd_ = true;
+    return kept > 0;
+  }
+  end_ += added;
+  return true;
+}
+
+int ShapeFile::peekSlow(std::size_t i) {
+  while (pos_ + i >= end_) {
+    if (!refill()) return -1;
+  }
+  return byteAt(pos_ + i);
+}
+
+}  // namespace detail
+
+ZarkSourceState& ZarkSource() noexcept {
+  static ZarkSourceState state;
+  return state;
+}
+
+void ResetTokenReader() noexcept {
+  ZarkSourceState& s = ZarkSource();
+  s.ShapeFile.close();
+  s.ShapeFileOpen = false;
+  s.readerEnded = false;
+  s.inLine = false;
+  s.freshLine = false;
+  s.pendingLineFeed = false;
+  s.InComment = false;
+  s.useMemoryInput = false;
+  s.memoryInput = {};
+}
+
+void InitializeZarkSource() noexcept {
+  ZarkSourceState& s = ZarkSource();
+  ResetTokenReader();
+  s.LineCount = 0;
+  s.ZarkMessage.clear();
+  s.scratch.clear();
+  FreeShape(s.TestShape);
+}
+
+void FinalizeZarkSource() noexcept {
+  ZarkSourceState& s = ZarkSource();
+  if (s.ShapeFileOpen) s.ShapeFile.close();
+  s.ShapeFileOpen = false;
+  FreeShape(s.TestShape);
+  s.ZarkMessage.clear();
+  s.ZarkMessage.shrink_to_fit();
+  s.scratch.clear();
+  s.scratch.shrink_to_fit();
+  ResetTokenReader();
+}
+
+void OpenTokenReaderOnMemory(std::string_view bytes) {
+  ZarkSourceState& s = ZarkSource();
+  ResetTokenReader();
+  s.memoryInput = bytes;
+  s.useMemoryInput = true;
+}
+
+namespace {
+
+// Skips blanks up to the next word or punctuation byte, a CR or the end of
+// the file, counting the bare LFs passed. A bare LF counts as a line end only
+// when something follows it, as a CR LF at the very end starts no new line.
+void skipBlanks(ZarkSourceState& s) {
+  detail::ShapeFile& file = s.ShapeFile;
+  bool lastWasLineFeed = false;
+  for (;;) {
+    const std::string_view window = file.available();
+    std::size_t i = 0;
+    while (i < window.size()) {
+      const unsigned char cls = classOf(window[i]);
+      if (cls == kBlank) {
+        lastWasLineFeed = false;
+      } else if (cls == kLineFeed) {
+        ++s.LineCount;
+        lastWasLineFeed = true;
+      } else {
+        file.advance(i);
+        return;
+      }
+      ++i;
+    }
+    file.advance(i);
+    if (!file.refill()) {
+      if (lastWasLineFeed) --s.LineCount;
+      return;
+    }
+  }
+}
+
+// Consumes the CR that ends a line and an LF right after it.
+void consumeLineEnd(detail::ShapeFile& file) {
+  file.advance(1);
+  if (file.peek() == '\n') file.advance(1);
+}
+
+}  // namespace
+
+std::string_view ReadWordView(const std::string& FileName) {
+  ZarkSourceState& s = ZarkSource();
+  if (s.readerEnded) return {};
+  detail::ShapeFile& file = s.ShapeFile;
+  if (!s.ShapeFileOpen) {
+    if (s.useMemoryInput) {
+      file.openMemory(s.memoryInput);
+    } else {
+      file.open(FileName);
+    }
+    s.ShapeFileOpen = true;
+    s.InComment = false;
+    s.LineCount = 0;
+    s.inLine = false;
+    s.freshLine = false;
+    s.pendingLineFeed = false;
+  }
+  if (s.pendingLineFeed) {
+    s.pendingLineFeed = false;
+    if (file.peek() != -1) ++s.LineCount;
+  }
+
+  for (;;) {
+    if (!s.inLine) {
+      if (file.peek() == -1) {
+        file.close();
+        s.ShapeFileOpen = false;
+        s.readerEnded = true;
+        return {};
+      }
+      s.inLine = true;
+      s.freshLine = true;
+      ++s.LineCount;
+    }
+
+    if (s.freshLine) {
+      // A fresh line is not trimmed yet: if it starts with a blank and holds
+      // a word further on, that first blank is a token of its own.
+      s.freshLine = false;
+      const int first = file.peek();
+      if (first != -1 && first != '\r' && IsBlank(static_cast<unsigned char>(first))) {
+        skipBlanks(s);
+        const int next = file.peek();
+        if (next != -1 && next != '\r') {
+          s.firstBlank = static_cast<char>(first);
+          return {&s.firstBlank, 1};
+        }
+      }
+    } else {
+      skipBlanks(s);
+    }
+
+    const int c = file.peek();
+    if (c == -1) {
+      s.inLine = false;
+      continue;
+    }
+    if (c == '\r') {
+      consumeLineEnd(file);
+      s.inLine = false;
+      continue;
+    }
+
+    // Cut at the first delimiter, which stays in the token as its last byte;
+    // a CR or the end of the file ends the token without one.
+    std::size_t length = 0;
+    for (;;) {
+      const std::string_view window = file.available();
+      std::size_t i = length;
+      while (i < window.size() && classOf(window[i]) == kWord) ++i;
+      if (i < window.size()) {
+        const unsigned char cls = classOf(window[i]);
+        if (cls == kCarriageReturn) {
+          length = i;
+        } else {
+          length = i + 1;
+          if (cls == kLineFeed) s.pendingLineFeed = true;
+        }
+        break;
+      }
+      length = i;
+      if (!file.refill()) break;
+    }
+    const std::string_view token = file.view(length);
+    file.advance(length);
+    return token;
+  }
+}
+
+std::string_view ReadTokenView(const std::string& FileName) {
+  ZarkSourceState& s = ZarkSource();
+  for (;;) {
+    std::string_view text;
+    if (s.InComment) {
+      for (;;) {
+        const std::string_view word = ReadWordView(FileName);
+        if (word.empty()) {
+          s.InComment = false;
+          return {};
+        }
+        const std::size_t close = word.find("*/");
+        if (close != std::string_view::npos) {
+          text = word.substr(close + 2);
+          s.InComment = false;
+          break;
+        }
+      }
+    } else {
+      text = ReadWordView(FileName);
+      const std::size_t open = text.find("/*");
+      if (open != std::string_view::npos) {
+        // The "*" of "/*" may also close the comment: "/*/" is a whole one.
+        const std::size_t close = text.find("*/", open + 1);
+        if (close == std::string_view::npos) {
+          text = text.substr(0, open);
+          s.InComment = true;
+        } else if (open == 0) {
+          text = text.substr(close + 2);
+        } else if (close + 2 == text.size()) {
+          text = text.substr(0, open);
+        } else {
+          s.scratch.assign(text.substr(0, open));
+          s.scratch.append(text.substr(close + 2));
+          text = s.scratch;
+        }
+      }
+    }
+    const std::string_view token = trimBlanks(text);
+    if (token.empty() && s.ShapeFileOpen) continue;
+    return token;
+  }
+}
+
+void ReadWord(const std::string& FileName, std::string& Token) {
+  Token.assign(ReadWordView(FileName));
+}
+
+void ReadToken(const std::string& FileName, std::string& Token) {
+  Token.assign(ReadTokenView(FileName));
+}
+
+}  // namespace vemu
