@@ -15,17 +15,15 @@ constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
-std::size_t failAfter = 0;  // 0: never fail
+std::size_t failAt = 0;  // 0: never fail
 bool failing = false;
 std::size_t allocationCount = 0;
 
 void checkInjectedFailure() {
   if (failing) throw std::bad_alloc();
-  if (failAfter != 0) {
-    if (--failAfter == 0) {
-      failing = true;
-      throw std::bad_alloc();
-    }
+  if (failAt != 0 && --failAt == 0) {
+    failing = true;
+    throw std::bad_alloc();
   }
 }
 
@@ -48,8 +46,8 @@ void* mapBlock(std::size_t bytes) {
 
 }  // namespace
 
-void FailRecordAllocationAfter(std::size_t n) noexcept {
-  failAfter = n;
+void FailRecordAllocationAt(std::size_t n) noexcept {
+  failAt = n;
   failing = false;
 }
 

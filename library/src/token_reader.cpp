@@ -22,7 +22,7 @@ constexpr std::array<unsigned char, 256> makeClasses() {
   for (int c = 0; c <= 0x20; ++c) table[static_cast<std::size_t>(c)] = kBlank;
   table['\r'] = kCarriageReturn;
   table['\n'] = kLineFeed;
-  for (unsigned char c : {',', '(', ')', '{', '}', '[', ']', '`', '"', '\''}) table[c] = kPunct;
+  for (char c : {',', '(', ')', '{', '}', '[', ']', '`', '"', '\''}) table[static_cast<unsigned char>(c)] = kPunct;
   return table;
 }
 constexpr std::array<unsigned char, 256> kClass = makeClasses();

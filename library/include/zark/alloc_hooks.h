@@ -6,10 +6,10 @@
 
 namespace vemu::detail {
 
-// After `n` more successful record allocations, the next one throws
-// std::bad_alloc (and so does every one after it until the hook is reset).
+// The `n`-th record allocation from now (1 = the next one) throws
+// std::bad_alloc, and so does every one after it until the hook is reset.
 // 0 switches the failure off.
-void FailRecordAllocationAfter(std::size_t n) noexcept;
+void FailRecordAllocationAt(std::size_t n) noexcept;
 
 // Record allocations made since the process started (for counting runs).
 std::size_t RecordAllocationCount() noexcept;
