@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds vemu-cli and converts the bundled globe from
+# cylindrical to spherical texture mapping.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/setup.sh
+
+# The same build tree as scripts/test.sh, so running both builds once.
+cmake --preset ci --log-level=WARNING
+cmake --build --preset ci --target vemu-cli -j "$(nproc)"
+
+cli=build/ci/cli/vemu-cli
+if [[ ! -x "$cli" ]]; then
+  cli=$(find build/ci -type f -name vemu-cli -perm -u+x -print -quit)
+fi
+if [[ -z "$cli" ]]; then
+  echo "run-example.sh: vemu-cli was not found under build/ci" >&2
+  exit 1
+fi
+
+mkdir -p out
+"$cli" convert examples/globe.suf -o out/globe-spherical.suf
+echo "== vemu-cli info out/globe-spherical.suf"
+"$cli" info out/globe-spherical.suf
+echo
+echo "Converted examples/globe.suf to spherical mapping: $(pwd)/out/globe-spherical.suf"

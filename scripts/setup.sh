@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing Vemu needs.
+# Safe to run again: it installs only what is missing and is silent when
+# nothing is. Run as root, or as a user who may use sudo.
+set -euo pipefail
+
+packages=(
+  # compiler and build
+  build-essential g++ cmake
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # command-line parsing for vemu-cli
+  libcli11-dev
+  # the desktop program, its Japanese font, and headless screenshots
+  qt6-base-dev fonts-ipafont-gothic xvfb xauth imagemagick x11-apps xdotool
+  # fuzzing
+  clang libclang-rt-14-dev
+  # /usr/bin/time for memory and timing measurements
+  time
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  if [[ "$status" != installed ]]; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+if ((EUID == 0)); then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "setup.sh: these packages are missing and installing them needs root (no sudo found):" >&2
+  echo "  ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "setup.sh: installing ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/vemu-setup.XXXXXX")
+trap 'rm -f "$log"' EXIT
+
+apt_get() {
+  # Wait for another apt or dpkg run to finish instead of failing at once.
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=600 "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "setup.sh: 'apt-get $*' failed (output above)" >&2
+    exit 1
+  fi
+}
+
+apt_get update
+apt_get install -y --no-install-recommends "${missing[@]}"

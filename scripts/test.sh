@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs the whole test suite.
+# Exits non-zero as soon as a build or a test fails.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+
+# Configure, build and test one CMake preset.
+run_preset() {
+  local preset=$1
+  echo "== $preset: configure"
+  cmake --preset "$preset" --log-level=WARNING
+  echo "== $preset: build"
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: test"
+  ctest --preset "$preset"
+}
+
+run_preset ci
