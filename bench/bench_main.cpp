@@ -1,0 +1,115 @@
+// Benchmarks of the shape library and the converter on generated shapes.
+// Inputs are made in code (see bench_shape.h) at a few sizes; the files go
+// to the temporary folder and are removed at the end.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "bench_shape.h"
+#include "zark/number_text.h"
+#include "zark/shape_reader.h"
+#include "zark/shape_writer.h"
+#include "zark/token_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One generated file per size and line end, made on first use.
+const std::string& shapeFile(std::size_t vertices, vemu::bench::LineEnd eol = vemu::bench::LineEnd::kCrLf) {
+  static std::map<std::pair<std::size_t, int>, std::string> files;
+  auto& path = files[{vertices, static_cast<int>(eol)}];
+  if (path.empty()) {
+    path = (fs::temp_directory_path() / ("vemu-bench-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(vertices) + "-" +
+                                         std::to_string(static_cast<int>(eol)) + ".suf"))
+               .string();
+    std::ofstream out(path, std::ios::binary);
+    vemu::bench::WriteShape(vertices, eol, [&out](const char* d, std::size_t n) {
+      out.write(d, static_cast<std::streamsize>(n));
+    });
+  }
+  return path;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("vemu-bench-" + std::to_string(::getpid()) + "-", 0) == 0) fs::remove(entry.path());
+    }
+  }
+} cleanup;
+
+void setBytes(benchmark::State& state, const std::string& path) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+void BM_TokenReader(benchmark::State& state) {
+  const auto eol = static_cast<vemu::bench::LineEnd>(state.range(1));
+  const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)), eol);
+  for (auto _ : state) {
+    vemu::ResetTokenReader();
+    std::size_t tokens = 0;
+    while (!vemu::ReadTokenView(path).empty()) ++tokens;
+    benchmark::DoNotOptimize(tokens);
+  }
+  setBytes(state, path);
+}
+BENCHMARK(BM_TokenReader)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgNames({"vertices", "eol"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadShape(benchmark::State& state) {
+  const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    vemu::ShapePtr shape(vemu::LoadShape(path));
+    benchmark::DoNotOptimize(shape.get());
+  }
+  setBytes(state, path);
+}
+BENCHMARK(BM_LoadShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveShape(benchmark::State& state) {
+  const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)));
+  vemu::ShapePtr shape(vemu::LoadShape(path));
+  const std::string out = path + ".out";
+  for (auto _ : state) {
+    if (!vemu::SaveShape(out, shape.get())) state.SkipWithError("save failed");
+  }
+  setBytes(state, out);
+  fs::remove(out);
+}
+BENCHMARK(BM_SaveShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_NumberText(benchmark::State& state) {
+  // Typical exporter numbers (15-17 digits) and short ones, mixed.
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> uniform(-10.0, 10.0);
+  std::vector<double> values(4096);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double v = uniform(random);
+    values[i] = i % 4 == 0 ? std::round(v * 100) / 100 : v;
+  }
+  char buffer[vemu::kNumberTextMax];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vemu::NumberTextTo(buffer, values[i++ & 4095], '.'));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NumberText);
+
+}  // namespace
+
+BENCHMARK_MAIN();
