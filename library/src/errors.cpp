@@ -1,0 +1,85 @@
+#include "zark/errors.h"
+
+#include <cerrno>
+#include <string>
+
+namespace vemu {
+namespace {
+
+constexpr int kIoDeviceError = 1117;
+
+std::string conversionMessage(std::string_view token) {
+  std::string text;
+  text.reserve(token.size() + 48);
+  text += '\'';
+  text += token;
+  text += "' は浮動小数点数ではありません";
+  return text;
+}
+
+}  // namespace
+
+ConversionError::ConversionError(std::string_view token)
+    : ZarkError(conversionMessage(token)), token_(token) {}
+
+OverflowError::OverflowError() : ZarkError("浮動小数点数のｵｰﾊﾞｰﾌﾛｰ") {}
+
+InOutError::InOutError(int code) : ZarkError(InOutMessage(code)), code_(code) {}
+
+std::string InOutMessage(int code) {
+  switch (code) {
+    case kIoFileNotFound:
+      return "ﾌｧｲﾙが見つかりません";
+    case kIoInvalidFileName:
+      return "不正なﾌｧｲﾙ名です";
+    case kIoTooManyOpenFiles:
+      return "ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます";
+    case kIoAccessDenied:
+      return "ﾌｧｲﾙへのｱｸｾｽが拒否されました";
+    case kIoReadBeyondEnd:
+      return "ﾌｧｲﾙの末尾以降を読み込みました";
+    case kIoDiskFull:
+      return "ﾃﾞｨｽｸがいっぱいです";
+    case kIoInvalidNumericInput:
+      return "入力値が数値ではありません";
+    default:
+      return "I/O ｴﾗｰ (" + std::to_string(code) + ")";
+  }
+}
+
+int InOutCodeFromErrno(int errnoValue) noexcept {
+  switch (errnoValue) {
+    case ENOENT:
+      return kIoFileNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ENOTDIR:
+    case ELOOP:
+      return kIoInvalidFileName;
+    case EMFILE:
+    case ENFILE:
+      return kIoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      return kIoAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kIoDiskFull;
+    case EIO:
+      // EIO is 5, the code of "access denied"; a device error shows as the
+      // generic message with the code the same fault has on the classic
+      // platform instead.
+      return kIoDeviceError;
+    default:
+      // Unmapped errors keep their number, so the message still names them.
+      return errnoValue;
+  }
+}
+
+ReaderBusyError::ReaderBusyError()
+    : ZarkError("A shape file is already being read; only one can be read at a time.") {}
+
+}  // namespace vemu

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "zark/errors.h"
+#include "zark/shape_reader.h"
+
+namespace vemu {
+namespace {
+
+using detail::NumberStatus;
+using detail::ParseNumber;
+using detail::TryParseNumber;
+
+struct AcceptCase {
+  std::string name;
+  std::string token;
+  double value;
+};
+
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+
+class AcceptedNumbers : public ::testing::TestWithParam<AcceptCase> {};
+
+// Compared bit for bit, so that -0.0 and 0.0 differ.
+TEST_P(AcceptedNumbers, ParseToTheNearestDouble) {
+  const AcceptCase& c = GetParam();
+  double value = 12345.0;
+  ASSERT_EQ(TryParseNumber(c.token, value), NumberStatus::kOk);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+      << "got " << value << ", expected " << c.value;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseNumber(c.token)),
+            std::bit_cast<std::uint64_t>(c.value));
+}
+
+constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();
+
+// clang-format off
+const AcceptCase kAccepted[] = {
+  // name                   token                        value
+  {"Integer",               "5",                         5.0},
+  {"TrailingPoint",         "5.",                        5.0},
+  {"LeadingPoint",          ".5",                        0.5},
+  {"PointAlone",            ".",                         0.0},
+  {"MinusPointAlone",       "-.",                        -0.0},
+  {"NegativeZero",          "-0",                        -0.0},
+  {"NegativeZeroFraction",  "-0.000",                    -0.0},
+  {"PlusSign",              "+2.",                       2.0},
+  {"MinusFraction",         "-.5",                       -0.5},
+  {"Exponent",              "1e3",                       1000.0},
+  {"UpperExponent",         "1E3",                       1000.0},
+  {"PlusExponent",          "1e+3",                      1000.0},
+  {"MinusExponent",         "25e-1",                     2.5},
+  {"ExponentLeadingZeros",  "1e0005",                    1e5},
+  {"EmptyExponent",         "1.5e",                      1.5},
+  {"EmptySignedExponent",   "1.5E-",                     1.5},
+  {"PointWithExponent",     ".e5",                       0.0},
+  {"LeadingZeros",          "00012",                     12.0},
+  {"Spaces",                "  7  ",                     7.0},
+  {"SpaceBeforeSign",       " -7",                       -7.0},
+  {"CorrectlyRounded",      "0.1",                       0.1},
+  {"TieToEven",             "9007199254740993",          9007199254740992.0},
+  {"HardCase",              "2.2250738585072012e-308",   2.2250738585072014e-308},
+  {"LargestDouble",         "1.7976931348623157e308",    std::numeric_limits<double>::max()},
+  // Below the range: the nearest subnormal, or zero with the sign kept.
+  {"Subnormal",             "4.9e-324",                  kMinSubnormal},
+  {"RoundsUpToSubnormal",   "2.4703282292062328e-324",   kMinSubnormal},
+  {"UnderflowToZero",       "1e-400",                    0.0},
+  {"UnderflowToMinusZero",  "-1e-400",                   -0.0},
+  {"HugeNegativeExponent",  "1e-99999999999999999999",   0.0},
+  {"ZeroHugeExponent",      "0e999999",                  0.0},
+  {"MinusZeroHugeExponent", "-0.0e99999999999999999999", -0.0},
+  // The exponent and the place of the first digit offset each other.
+  {"ManyLeadingZeros",      "0." + std::string(70000, '0') + "1e70001", 1.0},
+  {"ManyTrailingZeros",     "1" + std::string(400, '0') + "e-400",      1.0},
+  {"LongMantissa",          "3." + std::string(1000, '3') + "e-1",      1.0 / 3.0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Forms, AcceptedNumbers, ::testing::ValuesIn(kAccepted),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(NumberParse, RejectsEveryOtherForm) {
+  const char* const rejected[] = {
+      "",      " ",     "+",     "-",     "1,5",   "1.0,",  "3)",    "(1",   "0x10",
+      "1.2.3", "5..",   "e5",    "E",     "-e5",   "inf",   "nan",   "INF",  "1e5.",
+      "1e5e5", "1ee5",  "1e+-5", "1e 5",  "1 e5",  " 1 2",  "--1",   "+-1",  "\t1",
+      "1\t",   "1\r",   "1_000", "١",     "1.5f",  "0b1",   "1e5x",
+  };
+  for (const char* token : rejected) {
+    SCOPED_TRACE(testing::Message() << "token '" << token << "'");
+    double value = 42.0;
+    EXPECT_EQ(TryParseNumber(token, value), NumberStatus::kNotANumber);
+    EXPECT_EQ(value, 42.0);
+  }
+}
+
+TEST(NumberParse, BeyondTheRangeIsOverflow) {
+  const std::string overflowing[] = {
+      "1e400",
+      "-1e400",
+      "1.7976931348623159e308",
+      "1e99999999999999999999",
+      "0.000000000000000000000000000000001e400",
+      "1" + std::string(400, '0'),
+  };
+  for (const std::string& token : overflowing) {
+    SCOPED_TRACE(token);
+    double value = 42.0;
+    EXPECT_EQ(TryParseNumber(token, value), NumberStatus::kOverflow);
+    EXPECT_EQ(value, 42.0);
+  }
+}
+
+TEST(NumberParse, ThrowsWithTheExactMessages) {
+  try {
+    (void)ParseNumber("1,5");
+    FAIL() << "no exception";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'1,5' は浮動小数点数ではありません");
+    EXPECT_EQ(e.token(), "1,5");
+  }
+  try {
+    (void)ParseNumber("");
+    FAIL() << "no exception";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'' は浮動小数点数ではありません");
+  }
+  try {
+    (void)ParseNumber("1e400");
+    FAIL() << "no exception";
+  } catch (const OverflowError& e) {
+    EXPECT_STREQ(e.what(), "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ");
+  }
+}
+
+}  // namespace
+}  // namespace vemu
