@@ -1,0 +1,44 @@
+#pragma once
+
+// The steps of a conversion that the window's commands and the command-line
+// tool share: load a file for conversion, then convert and save it. Between
+// them both fill the attribute list and compute the UV range with
+// FillAttributeList and ComputeUVRange.
+
+#include <string>
+
+#include "core/attribute_selection.h"
+#include "zark/shape_model.h"
+
+namespace vemu::app {
+
+enum class LoadStatus {
+  kLoaded,    // `shape` holds the model
+  kNoObject,  // the file holds no object: nothing to convert
+  kRejected,  // the reader refused the file; `message` says why, with the line
+};
+
+struct LoadedShape {
+  ShapePtr shape;
+  LoadStatus status = LoadStatus::kNoObject;
+  std::string message;  // the reader's message when kRejected
+};
+
+// Loads the shape file at `path`. A file without any object counts as a
+// failure here, since there is nothing to show or convert. Errors the reader
+// passes on (a bad number, a number beyond the double range, an unreadable
+// file: ZarkError) pass on to the caller; nothing is left behind then.
+[[nodiscard]] LoadedShape LoadShapeForConversion(const std::string& path);
+
+// Converts the V of the selected-vertex walk `passes` times (0: none) with
+// RemapSelected and `range`, then saves the whole model to `path` with
+// SaveShape. Returns whether the file was written. When it was not, the V
+// values are put back as they were before the call, so that a retry under
+// another name converts them once, not twice; the same holds when an error
+// passes out (OverflowError for a range beyond the double range, thrown
+// before anything is converted or written).
+[[nodiscard]] bool ConvertAndSave(const std::string& path, const TZARK_Object* shape,
+                                  const AttributeRows& list, const AttributeRowIndex& index,
+                                  const UVRange& range, unsigned passes);
+
+}  // namespace vemu::app

@@ -1,0 +1,93 @@
+#pragma once
+
+// The main window's state and commands, free of any window toolkit: the
+// window forwards its events here and implements MainView for the rest.
+//
+// Each command runs to its end; an error that arises inside one (an
+// unreadable file, a bad number in it) ends that command and is shown to the
+// user through MainView::showMessage, and what the command did before stays
+// done.
+
+#include <string>
+
+#include "core/attribute_selection.h"
+#include "core/main_view.h"
+#include "core/preview.h"
+#include "zark/shape_model.h"
+
+namespace vemu::app {
+
+// The window's caption as designed.
+inline constexpr const char* kDesignedCaption =
+    "Cylindrical map to  Sphrical map  UV Converter -Vemu-";
+// Follows the caption, with one blank before "Version" and one after "Fenro".
+inline constexpr const char* kVersionText = " Version 1.0e-37 By T.Ubarek/Fenro ";
+
+// The main window's state.
+struct MainState {
+  ShapePtr CurrentShape;        // the model shown and converted, or null
+  std::string CurrentFileName;  // the file last opened, or last written by Go
+  std::string BaseCaption;      // the designed caption, taken by FormCreate
+  AttributeRowIndex AttributeIndex;  // parallels the rows of the attribute list
+  UVRange Range;                     // computed on open; Go converts with it
+};
+
+// The message shown when Go could not write `path` (UTF-8, path bytes as given).
+std::string SaveFailedMessage(const std::string& path);
+// The message shown when an opened file holds no object.
+std::string NoObjectMessage();
+
+class MainCommands {
+ public:
+  // `view` must outlive the commands.
+  explicit MainCommands(MainView& view);
+  MainCommands(const MainCommands&) = delete;
+  MainCommands& operator=(const MainCommands&) = delete;
+  // Releases the model before the view goes away.
+  ~MainCommands();
+
+  const MainState& state() const noexcept { return state_; }
+
+  // The separator the range fields use: the first character of the user's
+  // decimal symbol ('.' unless set). Takes effect at the next range shown.
+  void setDecimalSeparator(char separator) noexcept { decimalSeparator_ = separator; }
+  char decimalSeparator() const noexcept { return decimalSeparator_; }
+
+  // Window events.
+  void FormCreate();          // takes the designed caption into BaseCaption
+  void FormShow();            // sets the caption and clears the previews to black
+  void OpenSufClick();        // open command: dialog, then OpenFile
+  void AllSelectClick();      // selects every row, redraws the previews
+  void AttributeListClick();  // the user changed the selection: redraws the previews
+  void GoClick();             // converts the selected attributes' V and saves
+
+  // The open command without its dialog, for a file named on the command
+  // line or dropped onto the window. Releases the current model first; on
+  // success lists the attributes (all selected), names the file in the
+  // caption, enables Go, draws the previews and shows the UV range. A load
+  // that fails leaves no model: empty list, black previews, Go disabled, the
+  // designed caption, and the reason shown to the user.
+  void OpenFile(const std::string& path);
+
+  // Operations of the window, also called by the commands above.
+  void UpdateCaption();
+  void ComputeUVRange();  // over the selection; writes the four fields
+  void RenderPreviews();  // all three views of CurrentShape; nothing without a model
+  void ClearViews();      // all three views black
+  void ShowXY() { view_.showView(vkXY); }
+  void ShowXZ() { view_.showView(vkXZ); }
+  void ShowYZ() { view_.showView(vkYZ); }
+
+ private:
+  template <typename F>
+  void runCommand(F&& steps);
+  void openFileSteps(const std::string& path);
+  void goSteps();
+  void releaseModel();
+
+  MainView& view_;
+  MainState state_;
+  char decimalSeparator_ = '.';
+};
+
+}  // namespace vemu::app

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the main window's commands need of the user-interface layer, and
+// nothing more. The Qt window implements it; tests implement it with a fake.
+// Commands never touch a widget or open a dialog themselves.
+//
+// Texts handed to the view are UTF-8, except for bytes taken from files and
+// paths (attribute names, the file name in the caption, a token quoted in an
+// error message), which are passed on as they are; attribute names are
+// Shift-JIS as a rule.
+
+#include <optional>
+#include <string>
+
+#include "core/attribute_selection.h"
+#include "core/canvas.h"
+#include "core/preview.h"
+
+namespace vemu::app {
+
+// The four fields of the UV range.
+enum class RangeField { UMin, VMin, UMax, VMax };
+
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  // The window caption.
+  virtual std::string caption() const = 0;
+  virtual void setCaption(const std::string& text) = 0;
+
+  // The file-open dialog ("*.suf"; the chosen file must exist). Runs modally,
+  // starting from its proposed file name; returns the chosen path, or nothing
+  // when the user cancels. On a choice the dialog keeps the chosen path as
+  // its proposed file name.
+  virtual std::optional<std::string> runOpenDialog() = 0;
+  virtual std::string openDialogFileName() const = 0;
+  virtual void setOpenDialogFileName(const std::string& path) = 0;
+
+  // The file-save dialog, the same way; it asks before overwriting a file.
+  virtual std::optional<std::string> runSaveDialog() = 0;
+  virtual std::string saveDialogFileName() const = 0;
+  virtual void setSaveDialogFileName(const std::string& path) = 0;
+
+  // The Go button.
+  virtual void setGoEnabled(bool enabled) = 0;
+
+  // The attribute list (AttributeList). Its selection changes made through
+  // this interface raise no event; a change the user makes calls
+  // MainCommands::AttributeListClick.
+  virtual AttributeRows& attributeList() = 0;
+  virtual const AttributeRows& attributeList() const = 0;
+
+  // Writes `text` into one of the four range fields.
+  virtual void setRangeText(RangeField field, const std::string& text) = 0;
+
+  // The off-screen bitmap behind a preview (256 x 256 as the window is laid
+  // out); it exists from the view's construction and keeps its picture until
+  // drawn again.
+  virtual Canvas& viewCanvas(TViewKind kind) = 0;
+  // Copies that bitmap onto its paint box, pixel for pixel (ShowXY, ShowXZ,
+  // ShowYZ). The paint box repaints itself from the bitmap on its own too.
+  virtual void showView(TViewKind kind) = 0;
+
+  // Tells the user something went wrong (a modal message box); returns when
+  // the user has read it.
+  virtual void showMessage(const std::string& text) = 0;
+};
+
+}  // namespace vemu::app

@@ -1,0 +1,132 @@
+#include "core/attribute_selection.h"
+
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+namespace vemu::app {
+
+void PlainAttributeRows::clearRows() {
+  names_.clear();
+  selected_.clear();
+}
+
+void PlainAttributeRows::addRow(const std::string& name) {
+  names_.push_back(name);
+  selected_.push_back(false);
+}
+
+void PlainAttributeRows::setRowSelected(std::size_t row, bool selected) {
+  selected_.at(row) = selected;
+}
+
+bool PlainAttributeRows::isRowSelected(std::size_t row) const { return selected_.at(row); }
+
+void AttributeRowIndex::clear() noexcept {
+  records_.clear();
+  rowStart_.assign(1, 0);
+  primitives_.clear();
+}
+
+namespace {
+
+constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
+
+// Maps attribute records to rows. Neighbouring primitives mostly share their
+// attribute, so the last answer is kept to spare most of the hash lookups.
+class RowLookup {
+ public:
+  explicit RowLookup(const std::vector<TZARK_Attribute*>& records) {
+    rows_.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) rows_.emplace(records[i], i);
+  }
+
+  std::size_t rowOf(const TZARK_Attribute* attribute) {
+    if (attribute == nullptr) return kNoRow;
+    if (attribute != lastAttribute_) {
+      const auto it = rows_.find(attribute);
+      lastAttribute_ = attribute;
+      lastRow_ = it == rows_.end() ? kNoRow : it->second;
+    }
+    return lastRow_;
+  }
+
+ private:
+  std::unordered_map<const TZARK_Attribute*, std::size_t> rows_;
+  const TZARK_Attribute* lastAttribute_ = nullptr;
+  std::size_t lastRow_ = kNoRow;
+};
+
+template <typename F>
+void forEachPrimitive(const TZARK_Object* shape, F&& f) {
+  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
+    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) f(prim);
+  }
+}
+
+}  // namespace
+
+void AttributeRowIndex::build(const TZARK_Object* shape) {
+  clear();
+  if (shape == nullptr) return;
+
+  std::vector<TZARK_Attribute*> records;
+  for (TZARK_Attribute* attr = shape->Attrs; attr != nullptr; attr = attr->Next) {
+    records.push_back(attr);
+  }
+
+  // Counting sort of the primitives by row: one pass counts, a second places
+  // them, so each row keeps model order.
+  RowLookup lookup(records);
+  std::vector<std::size_t> rowStart(records.size() + 1, 0);
+  forEachPrimitive(shape, [&](const TZARK_Primitive* prim) {
+    const std::size_t row = lookup.rowOf(prim->Attribute);
+    if (row != kNoRow) ++rowStart[row + 1];
+  });
+  for (std::size_t r = 0; r < records.size(); ++r) rowStart[r + 1] += rowStart[r];
+
+  std::vector<TZARK_Primitive*> primitives(rowStart.back());
+  std::vector<std::size_t> next(rowStart.begin(), rowStart.end() - 1);
+  forEachPrimitive(shape, [&](TZARK_Primitive* prim) {
+    const std::size_t row = lookup.rowOf(prim->Attribute);
+    if (row != kNoRow) primitives[next[row]++] = prim;
+  });
+
+  records_ = std::move(records);
+  rowStart_ = std::move(rowStart);
+  primitives_ = std::move(primitives);
+}
+
+void FillAttributeList(const TZARK_Object* shape, AttributeRows& list, AttributeRowIndex& index) {
+  list.clearRows();
+  index.clear();
+  index.build(shape);
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    list.addRow(index[i]->Name);
+    list.setRowSelected(i, true);
+  }
+}
+
+void SelectAllRows(AttributeRows& list) {
+  const std::size_t rows = list.rowCount();
+  for (std::size_t r = 0; r < rows; ++r) list.setRowSelected(r, true);
+}
+
+bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range) {
+  bool seen = false;
+  ForEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
+    if (!seen) {
+      range.RangeUMin = range.RangeUMax = v.U;
+      range.RangeVMin = range.RangeVMax = v.V;
+      seen = true;
+      return;
+    }
+    if (v.U < range.RangeUMin) range.RangeUMin = v.U;
+    if (v.V < range.RangeVMin) range.RangeVMin = v.V;
+    if (v.U > range.RangeUMax) range.RangeUMax = v.U;
+    if (v.V > range.RangeVMax) range.RangeVMax = v.V;
+  });
+  return seen;
+}
+
+}  // namespace vemu::app

@@ -1,0 +1,65 @@
+#include "core/conversion.h"
+
+#include <vector>
+
+#include "core/remap.h"
+#include "zark/shape_reader.h"
+#include "zark/shape_writer.h"
+#include "zark/token_reader.h"
+
+namespace vemu::app {
+
+LoadedShape LoadShapeForConversion(const std::string& path) {
+  LoadedShape result;
+  result.shape.reset(LoadShape(path));
+  if (result.shape) {
+    result.status = LoadStatus::kLoaded;
+  } else if (!ZarkSource().ZarkMessage.empty()) {
+    result.status = LoadStatus::kRejected;
+    result.message = ZarkSource().ZarkMessage;
+  } else {
+    result.status = LoadStatus::kNoObject;
+  }
+  return result;
+}
+
+namespace {
+
+// Keeps the V values of the walk and puts them back unless the conversion
+// was committed; walk order is stable while the selection does not change.
+class SavedVValues {
+ public:
+  SavedVValues(const AttributeRows& list, const AttributeRowIndex& index)
+      : list_(list), index_(index) {
+    ForEachSelectedVertex(list_, index_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
+  }
+  SavedVValues(const SavedVValues&) = delete;
+  SavedVValues& operator=(const SavedVValues&) = delete;
+  ~SavedVValues() {
+    if (committed_) return;
+    std::size_t i = 0;
+    ForEachSelectedVertex(list_, index_, [&](TZARK_Vertex& v) {
+      if (i < values_.size()) v.V = values_[i++];
+    });
+  }
+  void commit() noexcept { committed_ = true; }
+
+ private:
+  const AttributeRows& list_;
+  const AttributeRowIndex& index_;
+  std::vector<double> values_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+bool ConvertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
+                    const AttributeRowIndex& index, const UVRange& range, unsigned passes) {
+  SavedVValues saved(list, index);
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range);
+  if (!SaveShape(path, shape)) return false;
+  saved.commit();
+  return true;
+}
+
+}  // namespace vemu::app

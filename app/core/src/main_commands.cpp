@@ -1,0 +1,165 @@
+#include "core/main_commands.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "core/conversion.h"
+#include "zark/number_text.h"
+
+namespace vemu::app {
+
+std::string SaveFailedMessage(const std::string& path) {
+  return "「" + path + "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
+}
+
+std::string NoObjectMessage() { return "形状データにオブジェクトがありません。"; }
+
+MainCommands::MainCommands(MainView& view) : view_(view) {}
+
+MainCommands::~MainCommands() {
+  state_.AttributeIndex.clear();
+  state_.CurrentShape.reset();
+}
+
+// The one place where a command's errors end: as the toolkit's default
+// handler does, the message is shown and the event loop goes on.
+template <typename F>
+void MainCommands::runCommand(F&& steps) {
+  try {
+    steps();
+  } catch (const std::exception& error) {
+    view_.showMessage(error.what());
+  }
+}
+
+void MainCommands::FormCreate() {
+  state_.BaseCaption = kDesignedCaption;
+  view_.setCaption(state_.BaseCaption);
+}
+
+void MainCommands::FormShow() {
+  runCommand([this] {
+    UpdateCaption();
+    ClearViews();
+  });
+}
+
+void MainCommands::UpdateCaption() {
+  if (!state_.CurrentFileName.empty()) {
+    view_.setCaption(std::string("Vemu ") + kVersionText + " - " + state_.CurrentFileName);
+  } else {
+    view_.setCaption(state_.BaseCaption + kVersionText);
+  }
+}
+
+void MainCommands::OpenSufClick() {
+  runCommand([this] {
+    const std::optional<std::string> path = view_.runOpenDialog();
+    if (!path) return;
+    openFileSteps(*path);
+  });
+}
+
+void MainCommands::OpenFile(const std::string& path) {
+  runCommand([this, &path] { openFileSteps(path); });
+}
+
+void MainCommands::releaseModel() {
+  // The list and the index point into the model: they go first.
+  state_.AttributeIndex.clear();
+  view_.attributeList().clearRows();
+  state_.CurrentShape.reset();
+  view_.setGoEnabled(false);
+  ClearViews();
+  state_.CurrentFileName.clear();
+  UpdateCaption();
+}
+
+void MainCommands::openFileSteps(const std::string& path) {
+  // Everything of the old model is gone before the load starts, so a load
+  // that fails, or throws, leaves nothing behind that points into it.
+  releaseModel();
+  LoadedShape loaded = LoadShapeForConversion(path);
+  if (loaded.status == LoadStatus::kRejected) {
+    view_.showMessage(loaded.message);
+    return;
+  }
+  if (loaded.status == LoadStatus::kNoObject) {
+    view_.showMessage(NoObjectMessage());
+    return;
+  }
+  state_.CurrentShape = std::move(loaded.shape);
+  state_.CurrentFileName = path;
+  FillAttributeList(state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex);
+  UpdateCaption();
+  view_.setGoEnabled(true);
+  RenderPreviews();
+  ComputeUVRange();
+}
+
+void MainCommands::AllSelectClick() {
+  runCommand([this] {
+    SelectAllRows(view_.attributeList());
+    RenderPreviews();
+  });
+}
+
+void MainCommands::AttributeListClick() {
+  runCommand([this] { RenderPreviews(); });
+}
+
+void MainCommands::GoClick() {
+  runCommand([this] { goSteps(); });
+}
+
+void MainCommands::goSteps() {
+  if (!state_.CurrentShape) return;  // never write a file from an absent model
+  // Propose the path last opened or last saved.
+  view_.setSaveDialogFileName(view_.openDialogFileName());
+  const std::optional<std::string> chosen = view_.runSaveDialog();
+  if (!chosen) return;
+  const std::string path = *chosen;
+  // The range stays that of the open, so a second Go converts again with it.
+  if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
+                      state_.AttributeIndex, state_.Range, 1)) {
+    // The values are back as they were and the caption keeps naming the
+    // file the model came from, so a retry under another name is a first Go.
+    view_.showMessage(SaveFailedMessage(path));
+    return;
+  }
+  state_.CurrentFileName = path;
+  view_.setOpenDialogFileName(path);
+  UpdateCaption();
+}
+
+void MainCommands::ComputeUVRange() {
+  vemu::app::ComputeUVRange(view_.attributeList(), state_.AttributeIndex, state_.Range);
+  const UVRange& r = state_.Range;
+  view_.setRangeText(RangeField::UMin, NumberText(r.RangeUMin, decimalSeparator_));
+  view_.setRangeText(RangeField::VMin, NumberText(r.RangeVMin, decimalSeparator_));
+  view_.setRangeText(RangeField::UMax, NumberText(r.RangeUMax, decimalSeparator_));
+  view_.setRangeText(RangeField::VMax, NumberText(r.RangeVMax, decimalSeparator_));
+}
+
+void MainCommands::RenderPreviews() {
+  if (!state_.CurrentShape) return;
+  const AttributeRows& list = view_.attributeList();
+  RenderView(view_.viewCanvas(vkXY), list, state_.AttributeIndex, vkXY);
+  ShowXY();
+  RenderView(view_.viewCanvas(vkXZ), list, state_.AttributeIndex, vkXZ);
+  ShowXZ();
+  RenderView(view_.viewCanvas(vkYZ), list, state_.AttributeIndex, vkYZ);
+  ShowYZ();
+}
+
+void MainCommands::ClearViews() {
+  ClearBitmap(view_.viewCanvas(vkXY), clBlack);
+  ShowXY();
+  ClearBitmap(view_.viewCanvas(vkXZ), clBlack);
+  ShowXZ();
+  ClearBitmap(view_.viewCanvas(vkYZ), clBlack);
+  ShowYZ();
+}
+
+}  // namespace vemu::app

@@ -1,0 +1,29 @@
+#pragma once
+
+// vemu-cli: the converter without its window, for batch and headless use.
+//
+//   vemu-cli convert INPUT -o OUTPUT [--attr NAME]... [--passes N]
+//   vemu-cli convert INPUT... --out-dir DIR [--attr NAME]... [--passes N]
+//   vemu-cli info INPUT
+//
+// Exit codes: 0 success; 1 a file could not be read, held no object, or
+// could not be written; 2 a usage error (unknown option, missing or bad
+// argument, an --attr name the file does not have). Output files are written
+// only once everything before the save has succeeded.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vemu::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the tool on `args`, the arguments after the program name. Normal
+// output and help go to `out`; every failure is reported on `err`, one line
+// per failed file, naming it. Returns the exit code. Throws nothing.
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vemu::cli
