@@ -2,6 +2,8 @@
 
 // SaveShape: writes a model in the canonical layout (CR LF line ends).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "zark/shape_model.h"
@@ -16,6 +18,35 @@ namespace vemu {
 // failure (missing folder, no permission, a folder or read-only file at the
 // path, a full disk, a failing close) the result is false, the old file is
 // untouched and no temporary file remains. ZarkMessage is empty afterwards.
+// A symlink at the path is followed: the file it points to is replaced and
+// the link stays. A replaced file keeps its permission bits; a new one gets
+// 0666 less the umask.
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape) noexcept;
+
+namespace detail {
+
+// Where the writer's text goes, in order, in chunks of any size.
+class ShapeTextSink {
+ public:
+  virtual ~ShapeTextSink() = default;
+  // Takes the next `size` bytes. False when they could not be stored; the
+  // writer then stops at once.
+  virtual bool write(const char* data, std::size_t size) noexcept = 0;
+};
+
+// Produces the canonical text of the model (null: no text) into `sink`,
+// through a buffer of its own, so the text never sits in memory whole.
+// Returns false as soon as the sink refuses. Throws std::bad_alloc when the
+// buffer cannot be had.
+[[nodiscard]] bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
+
+// Test hooks for SaveShape's failure paths (not thread-safe): writing fails
+// like a full disk once `bytes` bytes of the file have been written
+// (kNoWriteFailure switches it off); the final sync to the disk fails.
+inline constexpr std::size_t kNoWriteFailure = SIZE_MAX;
+void SetWriteFailureAfterBytes(std::size_t bytes) noexcept;
+void SetSyncFailure(bool fail) noexcept;
+
+}  // namespace detail
 
 }  // namespace vemu

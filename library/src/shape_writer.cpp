@@ -1,0 +1,375 @@
+#include "zark/shape_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zark/number_text.h"
+#include "zark/token_reader.h"
+
+namespace vemu {
+namespace detail {
+namespace {
+
+std::size_t failWriteAfterBytes = kNoWriteFailure;
+bool failSync = false;
+
+constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
+
+// Four spaces, eight numbers with their gaps (two before each group after
+// the position), CR LF.
+constexpr std::size_t kMaxVertexLine = 4 + 8 * (kNumberTextMax + 2) + 2;
+
+// Collects lines and hands them to the sink in large chunks.
+class TextBuffer {
+ public:
+  explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(new char[kBufferBytes]) {}
+
+  // Makes room for `bytes` (at most kBufferBytes) in the buffer.
+  bool reserve(std::size_t bytes) {
+    return kBufferBytes - used_ >= bytes || flush();
+  }
+  char* cursor() noexcept { return data_.get() + used_; }
+  void advanceTo(char* end) noexcept { used_ = static_cast<std::size_t>(end - data_.get()); }
+
+  // Names have no length limit, so a long one bypasses the buffer.
+  bool text(std::string_view s) {
+    if (kBufferBytes - used_ >= s.size()) {
+      std::memcpy(data_.get() + used_, s.data(), s.size());
+      used_ += s.size();
+      return true;
+    }
+    if (!flush()) return false;
+    if (s.size() <= kBufferBytes) return text(s);
+    return sink_.write(s.data(), s.size());
+  }
+
+  bool flush() {
+    if (used_ == 0) return true;
+    const bool ok = sink_.write(data_.get(), used_);
+    used_ = 0;
+    return ok;
+  }
+
+ private:
+  ShapeTextSink& sink_;
+  std::unique_ptr<char[]> data_;
+  std::size_t used_ = 0;
+};
+
+char* putNumber(char* out, double value) noexcept { return NumberTextTo(out, value, '.'); }
+
+bool writeVertex(TextBuffer& out, const TZARK_Vertex& v, bool hasNormal, bool hasUV) {
+  if (!out.reserve(kMaxVertexLine)) return false;
+  char* p = out.cursor();
+  std::memcpy(p, "    ", 4);
+  p = putNumber(p + 4, v.X);
+  *p++ = ' ';
+  p = putNumber(p, v.Y);
+  *p++ = ' ';
+  p = putNumber(p, v.Z);
+  if (hasNormal) {
+    *p++ = ' ';
+    *p++ = ' ';
+    p = putNumber(p, v.NX);
+    *p++ = ' ';
+    p = putNumber(p, v.NY);
+    *p++ = ' ';
+    p = putNumber(p, v.NZ);
+  }
+  if (hasUV) {
+    *p++ = ' ';
+    *p++ = ' ';
+    p = putNumber(p, v.U);
+    *p++ = ' ';
+    p = putNumber(p, v.V);
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  out.advanceTo(p);
+  return true;
+}
+
+// A file descriptor as a sink: retries interrupted and short writes.
+class FileSink final : public ShapeTextSink {
+ public:
+  explicit FileSink(int fd) noexcept : fd_(fd) {}
+
+  bool write(const char* data, std::size_t size) noexcept override {
+    while (size > 0) {
+      std::size_t chunk = size;
+      if (failWriteAfterBytes != kNoWriteFailure) {
+        if (written_ >= failWriteAfterBytes) {
+          errno = ENOSPC;
+          return false;
+        }
+        if (chunk > failWriteAfterBytes - written_) chunk = failWriteAfterBytes - written_;
+      }
+      const ssize_t n = ::write(fd_, data, chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) {  // no progress on a regular file: treat as full
+        errno = ENOSPC;
+        return false;
+      }
+      const auto done = static_cast<std::size_t>(n);
+      data += done;
+      size -= done;
+      written_ += done;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::size_t written_ = 0;
+};
+
+// The temporary file beside the target. Until commit() it is closed and
+// removed on every way out, so a failed save leaves nothing behind.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty() && !committed_) ::unlink(path_.c_str());
+  }
+
+  // Creates ".<name>.vemu-XXXXXX" in `folder` (empty or ending in '/').
+  // Mode 0666 lets the umask decide, as for any new file.
+  bool create(const std::string& folder, std::string_view name) {
+    // Leave room in the name for the prefix and suffix under NAME_MAX.
+    if (name.size() > 200) name = name.substr(0, 200);
+    std::uint64_t seed = nextSeed();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = folder;
+      path += '.';
+      path += name;
+      path += ".vemu-";
+      for (int i = 0; i < 6; ++i) {
+        static constexpr char kAlphabet[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        path += kAlphabet[seed % 62];
+        seed /= 62;
+      }
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_ = fd;
+        path_ = std::move(path);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+      seed = nextSeed();
+    }
+    return false;
+  }
+
+  int fd() const noexcept { return fd_; }
+  const std::string& path() const noexcept { return path_; }
+
+  bool close() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    // Even an interrupted close releases the descriptor; the data may be
+    // lost, so any error counts as a failed save.
+    return ::close(fd) == 0;
+  }
+
+  void commit() noexcept { committed_ = true; }
+
+ private:
+  static std::uint64_t nextSeed() noexcept {
+    static std::uint64_t counter = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+    // splitmix64 finaliser: spreads the bits over the six characters.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+  }
+
+  int fd_ = -1;
+  std::string path_;
+  bool committed_ = false;
+};
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool readLink(const std::string& path, std::string& link) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      link.assign(buffer.data(), static_cast<std::size_t>(n));
+      return !link.empty();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Follows symlinks at `path` to the file that is to be replaced, so that the
+// rename lands beside it and the links survive. A missing file is fine (it
+// will be created); a dangling link leads to where its file would be.
+bool resolveTarget(const std::string& path, std::string& target, struct stat& info, bool& exists) {
+  target = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) return false;
+      exists = false;
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return true;
+    }
+    std::string link;
+    if (!readLink(target, link)) return false;
+    target = link.front() == '/' ? link : folderOf(target) + link;
+  }
+  return false;  // a loop of links
+}
+
+void syncFolder(const std::string& folder) noexcept {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The new file is complete either way; this only makes the rename durable.
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+bool syncFile(int fd) noexcept {
+  if (failSync) {
+    errno = EIO;
+    return false;
+  }
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool saveReplacing(const std::string& fileName, const TZARK_Object* shape) {
+  if (fileName.empty()) return false;
+
+  std::string target;
+  struct stat old {};
+  bool exists = false;
+  if (!resolveTarget(fileName, target, old, exists)) return false;
+  if (exists) {
+    // access() grants everything to root, so a read-only mode is checked on
+    // its own: the file's owner meant it not to be overwritten.
+    if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 ||
+        ::access(target.c_str(), W_OK) != 0) {
+      return false;
+    }
+  }
+
+  const std::string folder = folderOf(target);
+  const std::string_view name = std::string_view(target).substr(folder.size());
+  if (name.empty()) return false;  // "dir/" names a folder
+
+  TempFile temp;
+  if (!temp.create(folder, name)) return false;
+  if (exists) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
+        // Only a privileged user may give a file away; the content matters more.
+      }
+    }
+    if (::fchmod(temp.fd(), old.st_mode & 07777) != 0) return false;
+  }
+
+  FileSink sink(temp.fd());
+  if (!WriteShapeText(shape, sink)) return false;
+  if (!syncFile(temp.fd())) return false;
+  if (!temp.close()) return false;
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) return false;
+  temp.commit();
+  syncFolder(folder);
+  return true;
+}
+
+}  // namespace
+
+void SetWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes = bytes; }
+void SetSyncFailure(bool fail) noexcept { failSync = fail; }
+
+bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
+  if (Shape == nullptr) return true;
+  TextBuffer out(sink);
+  for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
+    if (!out.text("obj suf ") || !out.text(obj->Name) || !out.text(" {\r\n")) return false;
+    // Attribute lines follow record identity, not names, and start afresh
+    // in every object so each object reads on its own.
+    const TZARK_Attribute* previous = nullptr;
+    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
+      if (prim->Attribute != previous) {
+        previous = prim->Attribute;
+        if (previous != nullptr &&
+            (!out.text("atr ") || !out.text(previous->Name) || !out.text("\r\n"))) {
+          return false;
+        }
+      }
+      bool hasNormal = false;
+      bool hasUV = false;
+      std::string_view opening = "prim poly (\r\n";
+      switch (prim->Kind) {
+        case pkShade:
+          opening = "prim shade (\r\n";
+          hasNormal = true;
+          break;
+        case pkUVPoly:
+          opening = "prim uvpoly (\r\n";
+          hasUV = true;
+          break;
+        case pkUVShade:
+          opening = "prim uvshade (\r\n";
+          hasNormal = hasUV = true;
+          break;
+        case pkPoly:
+          break;
+      }
+      if (!out.text(opening)) return false;
+      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
+        if (!writeVertex(out, *v, hasNormal, hasUV)) return false;
+      }
+      if (!out.text(")\r\n")) return false;
+    }
+    if (!out.text("}\r\n")) return false;
+  }
+  return out.flush();
+}
+
+}  // namespace detail
+
+bool SaveShape(const std::string& FileName, const TZARK_Object* Shape) noexcept {
+  ZarkSource().ZarkMessage.clear();
+  try {
+    return detail::saveReplacing(FileName, Shape);
+  } catch (...) {
+    // Out of memory while building a path or the buffer: the temporary file
+    // is already gone and the old file untouched; report a failed save.
+    return false;
+  }
+}
+
+}  // namespace vemu

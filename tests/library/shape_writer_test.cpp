@@ -1,0 +1,387 @@
+#include "zark/shape_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "zark/token_reader.h"
+
+namespace vemu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Builds a model by hand, linked as the reader links it.
+class ModelBuilder {
+ public:
+  TZARK_Object* object(const std::string& name) {
+    auto* obj = new TZARK_Object;
+    obj->Name = name;
+    if (last_ == nullptr) {
+      model_.reset(obj);
+    } else {
+      last_->Next = obj;
+      obj->Prev = last_;
+      obj->Attrs = last_->Attrs;
+    }
+    last_ = obj;
+    prim_ = nullptr;
+    return obj;
+  }
+
+  // A new attribute at the head of the chain (needs an object first).
+  TZARK_Attribute* attribute(const std::string& name) {
+    auto* attr = new TZARK_Attribute;
+    attr->Name = name;
+    attr->Next = model_->Attrs;
+    for (TZARK_Object* obj = model_.get(); obj != nullptr; obj = obj->Next) obj->Attrs = attr;
+    return attr;
+  }
+
+  TZARK_Primitive* prim(TZARK_PrimKind kind, TZARK_Attribute* attr) {
+    auto* prim = new TZARK_Primitive;
+    prim->Kind = kind;
+    prim->Attribute = attr;
+    if (prim_ == nullptr) {
+      last_->Prims = prim;
+    } else {
+      prim_->Next = prim;
+      prim->Prev = prim_;
+    }
+    prim_ = prim;
+    vertex_ = nullptr;
+    return prim;
+  }
+
+  // The numbers the primitive's kind gives, in file order.
+  void vertex(std::initializer_list<double> numbers) {
+    auto* v = new TZARK_Vertex;
+    if (vertex_ == nullptr) {
+      prim_->Vertices = v;
+    } else {
+      vertex_->Next = v;
+      v->Prev = vertex_;
+    }
+    vertex_ = v;
+    const double* n = numbers.begin();
+    v->X = *n++;
+    v->Y = *n++;
+    v->Z = *n++;
+    if (prim_->Kind == pkShade || prim_->Kind == pkUVShade) {
+      v->NX = *n++;
+      v->NY = *n++;
+      v->NZ = *n++;
+    }
+    if (prim_->Kind == pkUVPoly || prim_->Kind == pkUVShade) {
+      v->U = *n++;
+      v->V = *n++;
+    }
+  }
+
+  const TZARK_Object* model() const { return model_.get(); }
+
+ private:
+  ShapePtr model_;
+  TZARK_Object* last_ = nullptr;
+  TZARK_Primitive* prim_ = nullptr;
+  TZARK_Vertex* vertex_ = nullptr;
+};
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ShapeWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeZarkSource();
+    char pattern[] = "/tmp/vemu-writer-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    detail::SetWriteFailureAfterBytes(detail::kNoWriteFailure);
+    detail::SetSyncFailure(false);
+    fs::remove_all(dir_);
+  }
+
+  std::set<std::string> folderEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ShapeWriterTest, WritesTheCanonicalLayout) {
+  ModelBuilder b;
+  b.object("box");
+  TZARK_Attribute* red = b.attribute("red");
+  b.prim(pkPoly, red);
+  b.vertex({0, 0, 0});
+  b.vertex({1, 0, 0});
+  b.vertex({1, 1, 0});
+  b.prim(pkUVShade, red);
+  b.vertex({0, 0, 1, 0, 0, 1, 0, 0.5});
+  b.vertex({1, 0, 1, 0, 0, 1, 1, 0.5});
+  b.vertex({1, 1, 1, 0, 0, 1, 1, 1});
+  TZARK_Attribute* blue = b.attribute("blue");
+  b.prim(pkShade, blue);
+  b.vertex({-0.5, 2.25, 1e-5, 0, 1, 0});
+  b.prim(pkUVPoly, blue);
+  b.vertex({0.1 + 0.2, -0.0, 1e15, 1.0 / 3, 2.0 / 3});
+
+  // An older, longer file at the path is replaced whole.
+  const fs::path path = dir_ / "out.suf";
+  writeFile(path, std::string(10000, 'x'));
+  ASSERT_TRUE(SaveShape(path.string(), b.model()));
+  EXPECT_EQ(readFile(path), crlf(R"(obj suf box {
+atr red
+prim poly (
+    0 0 0
+    1 0 0
+    1 1 0
+)
+prim uvshade (
+    0 0 1  0 0 1  0 0.5
+    1 0 1  0 0 1  1 0.5
+    1 1 1  0 0 1  1 1
+)
+atr blue
+prim shade (
+    -0.5 2.25 1E-5  0 1 0
+)
+prim uvpoly (
+    0.3 0 1E15  0.333333333333333 0.666666666666667
+)
+}
+)"));
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"out.suf"});
+}
+
+// The line goes by record identity: a second record named "red" gets its
+// own line, a primitive without attribute gets none but still counts as a
+// change, and every object starts afresh.
+TEST_F(ShapeWriterTest, AttributeLinesFollowRecordChanges) {
+  ModelBuilder b;
+  b.object("one");
+  TZARK_Attribute* a = b.attribute("red");
+  TZARK_Attribute* bAttr = b.attribute("blue");
+  TZARK_Attribute* sameName = b.attribute("red");
+  for (TZARK_Attribute* attr : {a, a, bAttr, a, sameName, static_cast<TZARK_Attribute*>(nullptr), a}) {
+    b.prim(pkPoly, attr);
+  }
+  b.object("two");
+  b.prim(pkPoly, a);
+  ASSERT_TRUE(SaveShape((dir_ / "a.suf").string(), b.model()));
+  EXPECT_EQ(readFile(dir_ / "a.suf"), crlf(R"(obj suf one {
+atr red
+prim poly (
+)
+prim poly (
+)
+atr blue
+prim poly (
+)
+atr red
+prim poly (
+)
+atr red
+prim poly (
+)
+prim poly (
+)
+atr red
+prim poly (
+)
+}
+obj suf two {
+atr red
+prim poly (
+)
+}
+)"));
+}
+
+TEST_F(ShapeWriterTest, SparseModels) {
+  ModelBuilder b;
+  b.object("");  // two spaces between suf and {
+  b.attribute("unused");
+  b.object("empty");
+  b.object("nulls");
+  b.prim(pkShade, nullptr);
+  b.vertex({1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(SaveShape((dir_ / "s.suf").string(), b.model()));
+  EXPECT_EQ(readFile(dir_ / "s.suf"), crlf(R"(obj suf  {
+}
+obj suf empty {
+}
+obj suf nulls {
+prim shade (
+    1 2 3  4 5 6
+)
+}
+)"));
+}
+
+TEST_F(ShapeWriterTest, EmptyModelGivesEmptyFile) {
+  const fs::path path = dir_ / "empty.suf";
+  writeFile(path, "old");
+  ASSERT_TRUE(SaveShape(path.string(), nullptr));
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(ShapeWriterTest, EmptiesZarkMessageOnEveryCall) {
+  ZarkSource().ZarkMessage = "left over";
+  EXPECT_TRUE(SaveShape((dir_ / "ok.suf").string(), nullptr));
+  EXPECT_EQ(ZarkSource().ZarkMessage, "");
+  ZarkSource().ZarkMessage = "left over";
+  EXPECT_FALSE(SaveShape((dir_ / "missing" / "x.suf").string(), nullptr));
+  EXPECT_EQ(ZarkSource().ZarkMessage, "");
+}
+
+TEST_F(ShapeWriterTest, UnwritablePathsFailWithoutTrace) {
+  fs::create_directory(dir_ / "folder");
+  const fs::path readOnly = dir_ / "readonly.suf";
+  writeFile(readOnly, "keep me");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::set<std::string> before = folderEntries();
+
+  ModelBuilder b;
+  b.object("x");
+  const std::string paths[] = {
+      "",
+      (dir_ / "missing" / "x.suf").string(),
+      (dir_ / "folder").string(),
+      (dir_ / "folder").string() + "/",
+      (dir_ / "new.suf").string() + "/",
+      readOnly.string(),  // mode 0444: refused even for root
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(SaveShape(path, b.model()));
+  }
+  EXPECT_EQ(folderEntries(), before);
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+  EXPECT_EQ(readFile(readOnly), "keep me");
+}
+
+// A disk that fills up at any point of the save, or a final flush that
+// fails, leaves the old file as it was and no temporary file behind.
+TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
+  ModelBuilder b;
+  b.object("big");
+  b.attribute("red");
+  b.prim(pkUVShade, nullptr);
+  for (int i = 0; i < 20000; ++i) b.vertex({i * 0.1, 1.0 / (i + 1), 2, 0, 0, 1, 0.25, i * 1e-3});
+  const fs::path path = dir_ / "model.suf";
+  const std::string old = "obj suf old {\r\n}\r\n";
+
+  // The full text, to pick failure points across the buffer's flushes.
+  ASSERT_TRUE(SaveShape((dir_ / "full.suf").string(), b.model()));
+  const std::size_t total = fs::file_size(dir_ / "full.suf");
+  ASSERT_GT(total, std::size_t{600} << 10);
+  fs::remove(dir_ / "full.suf");
+
+  for (std::size_t failAfter : {std::size_t{0}, std::size_t{10}, std::size_t{300} << 10, total - 1}) {
+    SCOPED_TRACE(failAfter);
+    writeFile(path, old);
+    detail::SetWriteFailureAfterBytes(failAfter);
+    EXPECT_FALSE(SaveShape(path.string(), b.model()));
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
+  }
+  detail::SetWriteFailureAfterBytes(total);  // exactly enough room
+  detail::SetSyncFailure(true);
+  EXPECT_FALSE(SaveShape(path.string(), b.model()));
+  EXPECT_EQ(readFile(path), old);
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
+
+  detail::SetSyncFailure(false);
+  EXPECT_TRUE(SaveShape(path.string(), b.model()));
+  EXPECT_EQ(fs::file_size(path), total);
+}
+
+TEST_F(ShapeWriterTest, SymlinkSurvivesAndItsFileIsReplaced) {
+  fs::create_directory(dir_ / "real");
+  writeFile(dir_ / "real" / "target.suf", "old");
+  fs::create_symlink("real/target.suf", dir_ / "link.suf");        // relative
+  fs::create_symlink(dir_ / "link.suf", dir_ / "chain.suf");       // to a link
+  fs::create_symlink("real/new.suf", dir_ / "dangling.suf");
+
+  ModelBuilder b;
+  b.object("linked");
+  ASSERT_TRUE(SaveShape((dir_ / "chain.suf").string(), b.model()));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.suf"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.suf"));
+  EXPECT_EQ(readFile(dir_ / "real" / "target.suf"), "obj suf linked {\r\n}\r\n");
+
+  ASSERT_TRUE(SaveShape((dir_ / "dangling.suf").string(), b.model()));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.suf"));
+  EXPECT_EQ(readFile(dir_ / "real" / "new.suf"), "obj suf linked {\r\n}\r\n");
+  EXPECT_EQ(folderEntries(), (std::set<std::string>{"real", "link.suf", "chain.suf", "dangling.suf"}));
+}
+
+TEST_F(ShapeWriterTest, PermissionsOfReplacedAndNewFiles) {
+  const fs::path old = dir_ / "old.suf";
+  writeFile(old, "old");
+  ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+  ASSERT_TRUE(SaveShape(old.string(), nullptr));
+  struct stat info {};
+  ASSERT_EQ(::stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const mode_t saved = ::umask(027);
+  const bool ok = SaveShape((dir_ / "new.suf").string(), nullptr);
+  ::umask(saved);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(::stat((dir_ / "new.suf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A name longer than the writer's buffer goes out whole and in order.
+TEST(WriteShapeText, LongNamePassesTheBuffer) {
+  struct StringSink final : detail::ShapeTextSink {
+    bool write(const char* data, std::size_t size) noexcept override {
+      text.append(data, size);
+      ++chunks;
+      return true;
+    }
+    std::string text;
+    int chunks = 0;
+  };
+  const std::string name(1 << 20, 'n');
+  ModelBuilder b;
+  b.object(name);
+  b.object("after");
+  StringSink sink;
+  ASSERT_TRUE(detail::WriteShapeText(b.model(), sink));
+  EXPECT_EQ(sink.text, "obj suf " + name + " {\r\n}\r\nobj suf after {\r\n}\r\n");
+  EXPECT_GT(sink.chunks, 1);
+}
+
+}  // namespace
+}  // namespace vemu
