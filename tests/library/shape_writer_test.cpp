@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "zark/shape_reader.h"
 #include "zark/token_reader.h"
 
 namespace vemu {
@@ -360,6 +361,26 @@ TEST_F(ShapeWriterTest, PermissionsOfReplacedAndNewFiles) {
   ASSERT_TRUE(ok);
   ASSERT_EQ(::stat((dir_ / "new.suf").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// What the writer wrote reads back as a model that is written the same,
+// with values rounded to 15 digits once and then stable.
+TEST_F(ShapeWriterTest, WrittenFileReadsBackAndWritesTheSameBytes) {
+  ModelBuilder b;
+  b.object("first");
+  TZARK_Attribute* red = b.attribute("red");
+  b.prim(pkPoly, nullptr);
+  b.vertex({0.1 + 0.2, -0.0, 1e-300});
+  b.prim(pkUVShade, red);
+  b.vertex({1.0 / 3, 2.5e-10, 123456789012345678.0, 0, -1, 0, 0.5, 0.999999999999999999});
+  b.object("second");
+  b.prim(pkShade, red);
+  b.vertex({4.9e-324, -1e15, 0.0001, 1, 0, 0});
+  ASSERT_TRUE(SaveShape((dir_ / "a.suf").string(), b.model()));
+  ShapePtr again(LoadShape((dir_ / "a.suf").string()));
+  ASSERT_NE(again, nullptr) << ZarkSource().ZarkMessage;
+  ASSERT_TRUE(SaveShape((dir_ / "b.suf").string(), again.get()));
+  EXPECT_EQ(readFile(dir_ / "b.suf"), readFile(dir_ / "a.suf"));
 }
 
 // A name longer than the writer's buffer goes out whole and in order.
