@@ -1,0 +1,201 @@
+#pragma once
+
+// Test doubles for the converter's logic: a canvas that records its calls,
+// a scripted main view, temporary folders, and models from inline text.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/attribute_selection.h"
+#include "core/canvas.h"
+#include "core/main_view.h"
+#include "zark/shape_model.h"
+#include "zark/shape_reader.h"
+
+namespace vemu::app::testing {
+
+// A model from shape text; fails the test when the text holds no model.
+inline ShapePtr LoadText(std::string_view text) {
+  ShapePtr shape(LoadShapeFromBytes(text));
+  EXPECT_NE(shape, nullptr) << "fixture text did not load";
+  return shape;
+}
+
+// Records every call; polygons keep their points.
+class RecordingCanvas final : public Canvas {
+ public:
+  explicit RecordingCanvas(int width = 256, int height = 256) : width_(width), height_(height) {}
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void fill(Color color) override { calls.push_back("fill " + hex(color)); }
+  void setBrushColor(Color color) override { calls.push_back("brush " + hex(color)); }
+  void setPenColor(Color color) override { calls.push_back("pen " + hex(color)); }
+  void polygon(const Point* points, std::size_t count) override {
+    calls.push_back("polygon " + std::to_string(count));
+    polygons.emplace_back(points, points + count);
+  }
+
+  void reset() {
+    calls.clear();
+    polygons.clear();
+  }
+
+  std::vector<std::string> calls;
+  std::vector<std::vector<Point>> polygons;
+
+ private:
+  static std::string hex(Color c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(c));
+    return text;
+  }
+  int width_;
+  int height_;
+};
+
+// A main view with scripted dialog answers. Every call that changes what the
+// user sees goes to `log`, in order.
+class FakeMainView final : public MainView {
+ public:
+  std::string caption() const override { return caption_; }
+  void setCaption(const std::string& text) override {
+    caption_ = text;
+    log.push_back("caption " + text);
+  }
+
+  std::optional<std::string> runOpenDialog() override {
+    log.push_back("open dialog");
+    return answer(openAnswers, openProposed);
+  }
+  std::string openDialogFileName() const override { return openProposed; }
+  void setOpenDialogFileName(const std::string& path) override { openProposed = path; }
+
+  std::optional<std::string> runSaveDialog() override {
+    log.push_back("save dialog proposing " + saveProposed);
+    return answer(saveAnswers, saveProposed);
+  }
+  std::string saveDialogFileName() const override { return saveProposed; }
+  void setSaveDialogFileName(const std::string& path) override { saveProposed = path; }
+
+  void setGoEnabled(bool enabled) override {
+    goEnabled = enabled;
+    log.push_back(enabled ? "go on" : "go off");
+  }
+
+  AttributeRows& attributeList() override { return list; }
+  const AttributeRows& attributeList() const override { return list; }
+
+  void setRangeText(RangeField field, const std::string& text) override {
+    static const char* const kNames[] = {"UMin", "VMin", "UMax", "VMax"};
+    range[field] = text;
+    log.push_back(std::string("field ") + kNames[static_cast<int>(field)] + " " + text);
+  }
+
+  Canvas& viewCanvas(TViewKind kind) override { return canvases[kind]; }
+  void showView(TViewKind kind) override {
+    static const char* const kNames[] = {"XY", "XZ", "YZ"};
+    log.push_back(std::string("show ") + kNames[kind]);
+  }
+
+  void showMessage(const std::string& text) override {
+    messages.push_back(text);
+    log.push_back("message " + text);
+  }
+
+  // Answers of the dialogs, taken front first; nullopt is a cancel. An empty
+  // queue cancels too.
+  std::deque<std::optional<std::string>> openAnswers;
+  std::deque<std::optional<std::string>> saveAnswers;
+
+  std::string openProposed;
+  std::string saveProposed;
+  bool goEnabled = false;
+  PlainAttributeRows list;
+  std::map<RangeField, std::string> range{{RangeField::UMin, "0"},
+                                          {RangeField::VMin, "0"},
+                                          {RangeField::UMax, "0"},
+                                          {RangeField::VMax, "0"}};
+  RecordingCanvas canvases[3];
+  std::vector<std::string> messages;
+  std::vector<std::string> log;
+
+  std::vector<std::string> rowNames() const {
+    std::vector<std::string> names;
+    for (std::size_t r = 0; r < list.rowCount(); ++r) names.push_back(list.rowName(r));
+    return names;
+  }
+  bool allRowsSelected() const {
+    for (std::size_t r = 0; r < list.rowCount(); ++r) {
+      if (!list.isRowSelected(r)) return false;
+    }
+    return true;
+  }
+
+ private:
+  static std::optional<std::string> answer(std::deque<std::optional<std::string>>& answers,
+                                           std::string& proposed) {
+    if (answers.empty()) return std::nullopt;
+    std::optional<std::string> a = answers.front();
+    answers.pop_front();
+    // A dialog keeps the path chosen last as its proposed name.
+    if (a) proposed = *a;
+    return a;
+  }
+
+  std::string caption_;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("vemu-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace vemu::app::testing

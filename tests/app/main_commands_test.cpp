@@ -1,0 +1,298 @@
+#include "core/main_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+
+namespace vemu::app {
+namespace {
+
+using testing::FakeMainView;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kStartCaption =
+    "Cylindrical map to  Sphrical map  UV Converter -Vemu- Version 1.0e-37 By T.Ubarek/Fenro ";
+
+std::string FileCaption(const std::string& path) {
+  return "Vemu  Version 1.0e-37 By T.Ubarek/Fenro  - " + path;
+}
+
+// Rows: cloth, skin. Range U 0..0.5, V 0..255.
+constexpr const char* kBall = R"(obj suf ball {
+atr skin
+prim uvpoly (
+  0 0 0  0.5 0
+  1 0 0  0.5 64
+  1 1 0  0.25 255
+)
+atr cloth
+prim uvpoly (
+  0 0 1  0 192
+)
+}
+)";
+
+constexpr const char* kCube = R"(obj suf cube {
+atr red
+prim uvpoly ( 0 0 0 0 -2  2 0 0 1 0.5 )
+atr green
+prim poly ( 0 2 2 )
+atr blue
+prim poly ( 2 2 2 )
+}
+)";
+
+class MainCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ball = dir.file("ball.suf");
+    cube = dir.file("cube.suf");
+    WriteFile(ball, kBall);
+    WriteFile(cube, kCube);
+    commands.FormCreate();
+    commands.FormShow();
+  }
+
+  void open(const std::string& path) {
+    view.openAnswers.push_back(path);
+    commands.OpenSufClick();
+  }
+  void go(const std::optional<std::string>& answer) {
+    view.saveAnswers.push_back(answer);
+    commands.GoClick();
+  }
+  std::vector<std::string> logSince(std::size_t start) const {
+    return {view.log.begin() + static_cast<std::ptrdiff_t>(start), view.log.end()};
+  }
+  bool hasPolygons() const {
+    for (const auto& canvas : view.canvases) {
+      if (canvas.polygons.empty()) return false;
+    }
+    return true;
+  }
+  void expectNoModel() const {
+    EXPECT_EQ(commands.state().CurrentShape, nullptr);
+    EXPECT_TRUE(commands.state().AttributeIndex.empty());
+    EXPECT_EQ(view.list.rowCount(), 0u);
+    EXPECT_FALSE(view.goEnabled);
+    EXPECT_EQ(view.caption(), kStartCaption);
+    for (const auto& canvas : view.canvases) {
+      ASSERT_FALSE(canvas.calls.empty());
+      EXPECT_EQ(canvas.calls.back(), "fill 000000");
+    }
+  }
+
+  TempDir dir;
+  std::string ball, cube;
+  FakeMainView view;
+  MainCommands commands{view};
+};
+
+TEST_F(MainCommandsTest, StartState) {
+  EXPECT_EQ(commands.state().BaseCaption, "Cylindrical map to  Sphrical map  UV Converter -Vemu-");
+  EXPECT_EQ(view.caption(), kStartCaption);
+  EXPECT_FALSE(view.goEnabled);
+  EXPECT_EQ(view.log, (std::vector<std::string>{"caption " + std::string(kDesignedCaption),
+                                                "caption " + kStartCaption, "show XY", "show XZ",
+                                                "show YZ"}));
+  for (const auto& canvas : view.canvases) {
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000"}));
+  }
+  // Go without a model does nothing, not even ask for a file.
+  go(dir.file("out.suf"));
+  EXPECT_EQ(view.log.size(), 5u);
+}
+
+TEST_F(MainCommandsTest, OpenListsDrawsAndShowsTheRange) {
+  open(ball);
+  EXPECT_EQ(view.rowNames(), (std::vector<std::string>{"cloth", "skin"}));
+  EXPECT_TRUE(view.allRowsSelected());
+  EXPECT_EQ(commands.state().CurrentFileName, ball);
+  EXPECT_TRUE(hasPolygons());
+  const std::vector<std::string> log = view.log;
+  ASSERT_GE(log.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 9, log.end()),
+            (std::vector<std::string>{"caption " + FileCaption(ball), "go on", "show XY",
+                                      "show XZ", "show YZ", "field UMin 0", "field VMin 0",
+                                      "field UMax 0.5", "field VMax 255"}));
+}
+
+TEST_F(MainCommandsTest, DecimalSeparatorIsUsedInTheFields) {
+  commands.setDecimalSeparator(',');
+  open(cube);
+  EXPECT_EQ(view.range[RangeField::UMax], "1");
+  EXPECT_EQ(view.range[RangeField::VMax], "0,5");
+  EXPECT_EQ(view.range[RangeField::VMin], "-2");
+}
+
+TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
+  open(ball);
+  view.list.setRowSelected(1, false);
+  const TZARK_Object* model = commands.state().CurrentShape.get();
+  std::size_t start = view.log.size();
+
+  view.openAnswers.push_back(std::nullopt);
+  commands.OpenSufClick();
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"open dialog"}));
+  EXPECT_EQ(commands.state().CurrentShape.get(), model);
+  EXPECT_FALSE(view.list.isRowSelected(1));
+
+  start = view.log.size();
+  go(std::nullopt);
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"save dialog proposing " + ball}));
+  EXPECT_EQ(commands.state().CurrentFileName, ball);
+  // Nothing was converted: a later Go converts once.
+  view.list.setRowSelected(1, true);
+  go(dir.file("out.suf"));
+  EXPECT_NE(ReadFile(dir.file("out.suf")).find("0.5 85.3333333333333\r\n"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, SecondFileReplacesTheFirst) {
+  open(ball);
+  view.list.setRowSelected(0, false);
+  open(cube);
+  EXPECT_EQ(view.rowNames(), (std::vector<std::string>{"blue", "green", "red"}));
+  EXPECT_TRUE(view.allRowsSelected());
+  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_EQ(view.range[RangeField::VMin], "-2");
+  EXPECT_EQ(view.range[RangeField::VMax], "0.5");
+  EXPECT_EQ(commands.state().AttributeIndex[0]->Name, "blue");
+}
+
+TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
+  open(ball);
+  const std::string first = dir.file("first.suf");
+  const std::string second = dir.file("second.suf");
+
+  std::size_t start = view.log.size();
+  go(first);
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"save dialog proposing " + ball,
+                                                       "caption " + FileCaption(first)}));
+  EXPECT_EQ(commands.state().CurrentFileName, first);
+  EXPECT_EQ(view.openProposed, first);
+  EXPECT_EQ(ReadFile(first),
+            "obj suf ball {\r\natr skin\r\nprim uvpoly (\r\n    0 0 0  0.5 0\r\n"
+            "    1 0 0  0.5 85.3333333333333\r\n    1 1 0  0.25 245.807440502124\r\n)\r\n"
+            "atr cloth\r\nprim uvpoly (\r\n    0 0 1  0 170.666666666667\r\n)\r\n}\r\n");
+
+  // The second Go starts from the file just written and converts the
+  // converted values again, with the range of the open.
+  start = view.log.size();
+  go(second);
+  EXPECT_EQ(view.log[start], "save dialog proposing " + first);
+  EXPECT_NE(ReadFile(second).find("0.5 100.307597319835\r\n"), std::string::npos);
+  EXPECT_EQ(view.range[RangeField::VMax], "255");
+
+  // Opening the written file shows the converted range.
+  open(first);
+  EXPECT_EQ(view.range[RangeField::VMax], "245.807440502124");
+}
+
+TEST_F(MainCommandsTest, GoConvertsOnlyTheSelectedRows) {
+  open(ball);
+  view.list.setRowSelected(1, false);  // skin
+  go(dir.file("out.suf"));
+  const std::string text = ReadFile(dir.file("out.suf"));
+  EXPECT_NE(text.find("0.5 64\r\n"), std::string::npos);
+  EXPECT_NE(text.find("0 170.666666666667\r\n"), std::string::npos);
+}
+
+TEST_F(MainCommandsTest, FailedSaveRestoresTheValuesAndSaysSo) {
+  open(ball);
+  const std::string bad = (dir.path() / "no such folder" / "out.suf").string();
+  go(bad);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0], SaveFailedMessage(bad));
+  EXPECT_NE(view.messages[0].find(bad), std::string::npos);
+  EXPECT_EQ(view.caption(), FileCaption(ball));
+  EXPECT_EQ(commands.state().CurrentFileName, ball);
+  EXPECT_EQ(view.openProposed, ball);
+  EXPECT_TRUE(view.goEnabled);
+
+  // A retry under another name converts once, not twice.
+  const std::size_t start = view.log.size();
+  go(dir.file("retry.suf"));
+  EXPECT_EQ(view.log[start], "save dialog proposing " + ball);
+  const std::string text = ReadFile(dir.file("retry.suf"));
+  EXPECT_NE(text.find("0.5 85.3333333333333\r\n"), std::string::npos);
+  EXPECT_EQ(view.caption(), FileCaption(dir.file("retry.suf")));
+}
+
+TEST_F(MainCommandsTest, SelectionChangesRedrawWithoutTouchingTheRange) {
+  open(ball);
+  view.list.setRowSelected(0, false);
+  for (auto& canvas : view.canvases) canvas.reset();
+  std::size_t start = view.log.size();
+  commands.AttributeListClick();
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"show XY", "show XZ", "show YZ"}));
+  EXPECT_EQ(view.canvases[vkXY].polygons.size(), 1u);  // skin only
+
+  for (auto& canvas : view.canvases) canvas.reset();
+  start = view.log.size();
+  commands.AllSelectClick();
+  EXPECT_TRUE(view.allRowsSelected());
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"show XY", "show XZ", "show YZ"}));
+  EXPECT_EQ(view.canvases[vkXY].polygons.size(), 2u);
+}
+
+struct FailedLoadCase {
+  const char* name;
+  const char* content;  // null: the file does not exist
+  const char* message;
+};
+
+class FailedLoad : public MainCommandsTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+TEST_P(FailedLoad, LeavesNoTraceOfTheOldModel) {
+  open(ball);
+  const std::string path = dir.file("broken.suf");
+  if (GetParam().content != nullptr) WriteFile(path, GetParam().content);
+  open(path);
+
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0], GetParam().message);
+  expectNoModel();
+
+  // Go stays off, and even when called writes nothing.
+  const std::size_t start = view.log.size();
+  go(dir.file("out.suf"));
+  EXPECT_TRUE(logSince(start).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.suf")));
+
+  // The next good open works as usual.
+  open(cube);
+  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_TRUE(view.goEnabled);
+}
+
+// clang-format off
+const FailedLoadCase kFailedLoads[] = {
+  // name, file content, message shown
+  {"UnknownFormat", "obj SUF x {\n", "1行において未知の形式の形状ファイルです。"},
+  {"Grammar",       "\n\natr red\n", "形状データの文法が3行において変です。"},
+  {"NoObject",      "/* only a comment */\n", "形状データにオブジェクトがありません。"},
+  {"BadNumber",     "obj suf x {\natr a\nprim poly ( 1 2 zz )\n}\n",
+                    "'zz' は浮動小数点数ではありません"},
+  {"Overflow",      "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
+  {"MissingFile",   nullptr, "ﾌｧｲﾙが見つかりません"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedLoad, ::testing::ValuesIn(kFailedLoads),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MainCommandsTest, OpenFileNeedsNoDialog) {
+  commands.OpenFile(cube);
+  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_EQ(view.rowNames().size(), 3u);
+  EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "open dialog"), 0);
+}
+
+}  // namespace
+}  // namespace vemu::app

@@ -1,0 +1,197 @@
+#include "core/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+
+namespace vemu::app {
+namespace {
+
+using testing::LoadText;
+using testing::RecordingCanvas;
+
+struct Listed {
+  ShapePtr shape;
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  explicit Listed(std::string_view text) : shape(LoadText(text)) {
+    FillAttributeList(shape.get(), rows, index);
+  }
+};
+
+using Points = std::vector<Point>;
+
+constexpr const char* kFlatSquare = R"(obj suf square {
+atr a
+prim poly ( -1 -1 0  1 -1 0  1 1 0  -1 1 0 )
+}
+)";
+
+TEST(RenderView, FlatSquareFillsXYAndLinesTheOtherViews) {
+  Listed l(kFlatSquare);
+  const struct {
+    TViewKind kind;
+    Points expected;
+  } views[] = {
+      {vkXY, {{0, 255}, {256, 255}, {256, -1}, {0, -1}}},
+      {vkXZ, {{0, 255}, {256, 255}, {256, 255}, {0, 255}}},
+      {vkYZ, {{0, 255}, {0, 255}, {256, 255}, {256, 255}}},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(static_cast<int>(view.kind));
+    RecordingCanvas canvas;
+    RenderView(canvas, l.rows, l.index, view.kind);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000",
+                                                      "brush 008000", "pen 00FF00",
+                                                      "polygon 4"}));
+    ASSERT_EQ(canvas.polygons.size(), 1u);
+    EXPECT_EQ(canvas.polygons[0], view.expected);
+  }
+}
+
+TEST(RenderView, HalvesRoundToEven) {
+  // X spans 0..1, so A = 256 X: 0.498046875 gives 127.5 and 0.494140625
+  // gives 126.5.
+  Listed l("obj suf x {\natr a\nprim poly ( 0 0 0  1 1 0  0.498046875 0 0  0.494140625 0 0 )\n}\n");
+  RecordingCanvas canvas;
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 1u);
+  EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, -1}, {128, 255}, {126, 255}}));
+}
+
+TEST(RenderView, EveryVisitedPrimitiveIsDrawnAndLongOnesAreCut) {
+  std::string text = "obj suf x {\natr a\nprim poly (\n";
+  for (int i = 0; i < 300; ++i) text += std::to_string(i) + " " + std::to_string(i % 2) + " 0\n";
+  text += ")\nprim poly ( 0 0 0  299 1 0 )\nprim poly ( 5 0 0 )\nprim poly ( )\n}\n";
+  Listed l(text);
+  RecordingCanvas canvas;
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 4u);
+  ASSERT_EQ(canvas.polygons[0].size(), kMaxPolygonPoints);
+  // Vertex 255 (X 255 of 0..299) is the last point; the canvas closes the
+  // polygon back to the first.
+  EXPECT_EQ(canvas.polygons[0].back(), (Point{218, -1}));  // 256 * 255 / 299 = 218.33
+  EXPECT_EQ(canvas.polygons[1], (Points{{0, 255}, {256, -1}}));  // a segment
+  EXPECT_EQ(canvas.polygons[2].size(), 1u);
+  EXPECT_EQ(canvas.polygons[3].size(), 0u);
+}
+
+TEST(RenderView, DrawsInWalkOrderAndSkipsUnlistedPrimitives) {
+  // Rows: second, first. The unattributed primitive is never drawn.
+  Listed l(R"(obj suf x {
+prim poly ( 0.5 0.5 0  0.5 0.5 1 )
+atr first
+prim poly ( 0 0 0  1 0 0  1 1 0 )
+atr second
+prim poly ( 0 0 1  0 1 1 )
+}
+)");
+  RecordingCanvas canvas;
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 2u);
+  EXPECT_EQ(canvas.polygons[0].size(), 2u);  // "second" is row 0
+  EXPECT_EQ(canvas.polygons[1].size(), 3u);
+
+  // A subset rescales to its own bounds.
+  l.rows.setRowSelected(0, false);
+  canvas.reset();
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 1u);
+  EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, 255}, {256, -1}}));
+}
+
+TEST(RenderView, NothingToDrawLeavesTheViewBlack) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool deselect;
+  } cases[] = {
+      {"all vertices at one point", "obj suf x {\natr a\nprim poly ( 1 2 3  1 2 3 )\n}\n", false},
+      {"only unattributed primitives", "obj suf x {\nprim poly ( 0 0 0  1 1 1 )\n}\n", false},
+      {"no row selected", "obj suf x {\natr a\nprim poly ( 0 0 0  1 1 1 )\n}\n", true},
+      {"extent below 1e-7", "obj suf x {\natr a\nprim poly ( 0 0 0  5e-8 5e-8 0 )\n}\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listed l(c.text);
+    if (c.deselect) l.rows.setRowSelected(0, false);
+    RecordingCanvas canvas;
+    RenderView(canvas, l.rows, l.index, vkYZ);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000"}));
+  }
+}
+
+TEST(RenderView, TinyButLongEnoughExtentUsesScaleOneOnFlatAxes) {
+  // Extent 2e-7 along X only: drawn, X scaled, Y and Z flat (scale 1).
+  Listed l("obj suf x {\natr a\nprim poly ( 0 0 0  2e-7 0 0 )\n}\n");
+  RecordingCanvas canvas;
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 1u);
+  EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, 255}}));
+}
+
+TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
+  Listed l("obj suf x {\natr a\nprim poly ( 0.1 -3 1e-50  2.5 7 -1e-50 )\n}\n");
+  TViewBounds b;
+  SelectedBounds(l.rows, l.index, b);
+  EXPECT_EQ(b.XMin, 0.1f);
+  EXPECT_EQ(b.XMax, 2.5f);
+  EXPECT_EQ(b.YMin, -3.0f);
+  EXPECT_EQ(b.YMax, 7.0f);
+  // Below the float range both round to zero.
+  EXPECT_EQ(b.ZMin, 0.0f);
+  EXPECT_EQ(b.ZMax, 0.0f);
+
+  l.rows.setRowSelected(0, false);
+  b.XMin = 42;
+  SelectedBounds(l.rows, l.index, b);
+  EXPECT_EQ(b.XMin, 0.0f);
+  EXPECT_EQ(b.XMax, 0.0f);
+}
+
+TEST(RenderView, CoordinatesBeyondTheFloatRangeAreHeld) {
+  // The classic platform raised an error here; this build holds the values
+  // at the ends of the float and int32 ranges and draws on.
+  Listed l("obj suf x {\natr a\nprim poly ( -1e300 0 0  1e39 1 0  1e300 2 0 )\n}\n");
+  TViewBounds b;
+  SelectedBounds(l.rows, l.index, b);
+  EXPECT_EQ(b.XMin, -FLT_MAX);
+  EXPECT_EQ(b.XMax, FLT_MAX);
+  RecordingCanvas canvas;
+  RenderView(canvas, l.rows, l.index, vkXY);
+  ASSERT_EQ(canvas.polygons.size(), 1u);
+  const Points& p = canvas.polygons[0];
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].X, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(p[2].X, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(p[1].Y, 127);
+}
+
+TEST(NearestInt32, RoundsHalvesToEvenAndHoldsTheEnds) {
+  const struct {
+    float value;
+    std::int32_t expected;
+  } cases[] = {
+      {0.5f, 0},          {1.5f, 2},
+      {2.5f, 2},          {-0.5f, 0},
+      {-1.5f, -2},        {127.5f, 128},
+      {126.5f, 126},      {2147483520.0f, 2147483520},
+      {3e9f, std::numeric_limits<std::int32_t>::max()},
+      {-3e9f, std::numeric_limits<std::int32_t>::min()},
+      {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(detail::NearestInt32(c.value), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vemu::app

@@ -1,0 +1,164 @@
+#include "core/remap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+#include "zark/errors.h"
+#include "zark/number_text.h"
+
+namespace vemu::app {
+namespace {
+
+using testing::LoadText;
+
+double D(double vmin, double vmax) {
+  return static_cast<double>((static_cast<long double>(vmax) - vmin) + 1.0L);
+}
+
+std::string Remapped(double vmin, double vmax, double v) {
+  return NumberText(detail::RemapV(v, D(vmin, vmax), vmin), '.');
+}
+
+struct RemapCase {
+  const char* name;
+  double vmin, vmax, v;
+  const char* expected;  // the number text of the new V
+};
+
+class RemapValue : public ::testing::TestWithParam<RemapCase> {};
+
+TEST_P(RemapValue, MatchesToTheLastDigit) {
+  const RemapCase& c = GetParam();
+  EXPECT_EQ(Remapped(c.vmin, c.vmax, c.v), c.expected);
+}
+
+// clang-format off
+const RemapCase kRemapCases[] = {
+  // name              vmin  vmax   v          expected
+  {"Bottom0to255",      0,   255,   0,          "0"},
+  {"Quarter0to255",     0,   255,  64,          "85.3333333333333"},
+  {"Middle0to255",      0,   255, 128,          "128"},
+  {"ThreeQuarters",     0,   255, 192,          "170.666666666667"},
+  {"Top0to255",         0,   255, 255,          "245.807440502124"},
+  {"UnitZero",          0,     1,   0,          "0"},
+  {"UnitQuarter",       0,     1,   0.25,       "0.460106912325232"},
+  {"UnitHalf",          0,     1,   0.5,        "0.666666666666667"},
+  {"UnitThreeQuarters", 0,     1,   0.75,       "0.839138753489667"},
+  {"UnitOne",           0,     1,   1,          "1"},
+  {"AboveRangeMax",     0,   0.8,   0.8,        "0.836206297915572"},
+  {"ConstantRange",     5,     5,   5,          "5"},
+  {"ConstantNegative", -3,    -3,  -3,          "-3"},
+  // Near the bottom pole 1 - t*t cancels: acos, (1-t)(1+t) and the closed
+  // form all give other last digits here.
+  {"NearPoleA",         0,   255,   3.239493283757968e-08,  "0.00183332167144777"},
+  {"NearPoleB",         0,   255,   2.1643592251217933e-07, "0.00473876068384399"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, RemapValue, ::testing::ValuesIn(kRemapCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RemapV, SecondPassMovesFurtherTowardsTheMiddle) {
+  const double once = detail::RemapV(64, 256, 0);
+  EXPECT_EQ(NumberText(once, '.'), "85.3333333333333");
+  EXPECT_EQ(NumberText(detail::RemapV(once, 256, 0), '.'), "100.307597319835");
+}
+
+TEST(RemapV, IsIncreasingAndKeepsItsFixedPoints) {
+  const struct {
+    double vmin, vmax;
+  } ranges[] = {{0, 255}, {0, 1}, {-2, 0.75}, {1e6, 1e6 + 3}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(std::to_string(r.vmin) + ".." + std::to_string(r.vmax));
+    const double d = D(r.vmin, r.vmax);
+    EXPECT_EQ(detail::RemapV(r.vmin, d, r.vmin), r.vmin);
+    EXPECT_EQ(detail::RemapV(r.vmin + d / 2, d, r.vmin), r.vmin + d / 2);
+    double previous = -INFINITY;
+    for (int i = 0; i <= 1000; ++i) {
+      const double v = r.vmin + (r.vmax - r.vmin) * i / 1000.0;
+      const double mapped = detail::RemapV(v, d, r.vmin);
+      EXPECT_GE(mapped, previous) << "at V = " << v;
+      EXPECT_GE(mapped, r.vmin);
+      EXPECT_LE(mapped, r.vmin + d);
+      previous = mapped;
+    }
+  }
+}
+
+TEST(RemapV, TopOfAHugeRangeStaysFinite) {
+  // d rounds down to the extent itself here, so the top value gives a
+  // normalised height one ulp above 1; it must map to the top, not to NaN.
+  const double vmin = -8.92618747391295E299;
+  const double vmax = 9.04967E299;
+  const double mapped = detail::RemapV(vmax, D(vmin, vmax), vmin);
+  EXPECT_EQ(NumberText(mapped, '.'), "9.04967E299");
+}
+
+constexpr const char* kTwoAttributes = R"(obj suf a {
+atr skin
+prim uvpoly (
+  0 0 0  0.5 64
+  1 0 0  0.5 255
+)
+atr cloth
+prim uvshade (
+  0 1 0  0 0 1  0.25 192
+)
+prim poly (
+  0 0 1
+)
+}
+)";
+
+std::vector<double> VValues(const TZARK_Object* shape) {
+  std::vector<double> values;
+  for (const TZARK_Object* o = shape; o != nullptr; o = o->Next) {
+    for (const TZARK_Primitive* p = o->Prims; p != nullptr; p = p->Next) {
+      for (const TZARK_Vertex* v = p->Vertices; v != nullptr; v = v->Next) values.push_back(v->V);
+    }
+  }
+  return values;
+}
+
+TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
+  ShapePtr shape = LoadText(kTwoAttributes);
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  FillAttributeList(shape.get(), rows, index);
+  ASSERT_EQ(rows.rowName(0), "cloth");
+  UVRange range;
+  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  ASSERT_EQ(range.RangeVMin, 0);  // the poly's V
+  ASSERT_EQ(range.RangeVMax, 255);
+
+  rows.setRowSelected(1, false);  // skin keeps its V
+  RemapSelected(rows, index, range);
+
+  const std::vector<double> v = VValues(shape.get());
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], 64);
+  EXPECT_EQ(v[1], 255);
+  EXPECT_EQ(NumberText(v[2], '.'), "170.666666666667");
+  EXPECT_EQ(v[3], 0);  // the poly vertex's V sits at the bottom of the range
+  // Nothing but V changes.
+  EXPECT_EQ(shape->Prims->Next->Vertices->U, 0.25);
+  EXPECT_EQ(range.RangeVMax, 255);
+}
+
+TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
+  ShapePtr shape = LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  FillAttributeList(shape.get(), rows, index);
+  UVRange range;
+  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  EXPECT_THROW(RemapSelected(rows, index, range), OverflowError);
+  EXPECT_EQ(VValues(shape.get()), (std::vector<double>{-1.7e308, 1.7e308}));
+}
+
+}  // namespace
+}  // namespace vemu::app
