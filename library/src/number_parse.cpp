@@ -32,17 +32,29 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
 
   // Mantissa. `leadExponent` becomes the decimal exponent of its first
   // non-zero digit (d.ddd x 10^leadExponent) before the exponent part is
-  // added; it is what tells an overflow from an underflow below.
+  // added; it is what tells an overflow from an underflow below. Up to 19
+  // significant digits are also gathered into `digits`, with `scale` the
+  // power of ten they stand for, for the exact fast path at the end.
   const char* const mantissaBegin = p;
   bool anyNonZero = false;
   std::int64_t leadExponent = 0;
+  std::uint64_t digits = 0;
+  int significant = 0;  // digits from the first non-zero one on
+  std::int64_t scale = 0;
   const char* const intBegin = p;
   while (p != end && isDigit(*p)) {
     if (!anyNonZero && *p != '0') {
       anyNonZero = true;
       leadExponent = -1;  // counted up by the digits that follow it
     }
-    if (anyNonZero) ++leadExponent;
+    if (anyNonZero) {
+      ++leadExponent;
+      if (++significant <= 19) {
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      } else {
+        ++scale;
+      }
+    }
     ++p;
   }
   bool anyDigit = p != intBegin;
@@ -55,6 +67,12 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
       if (!anyNonZero && *p != '0') {
         anyNonZero = true;
         leadExponent = -static_cast<std::int64_t>(p - fracBegin) - 1;
+      }
+      if (anyNonZero && ++significant <= 19) {
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        --scale;
+      } else if (!anyNonZero) {
+        --scale;
       }
       ++p;
     }
@@ -89,6 +107,22 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
     // "0", ".", "-0e999": zero keeps its sign.
     value = negative ? -0.0 : 0.0;
     return NumberStatus::kOk;
+  }
+
+  // Exact fast path: digits below 2^53 are a double as they are, and so is
+  // every power of ten up to 10^22, so one multiplication or division rounds
+  // once, correctly. This covers the numbers exporters write.
+  if (significant <= 19 && digits <= (std::uint64_t{1} << 53)) {
+    const std::int64_t power = scale + exponent;
+    if (power >= -22 && power <= 22) {
+      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      const auto m = static_cast<double>(digits);
+      const double magnitude = power >= 0 ? m * kPowers[power] : m / kPowers[-power];
+      value = negative ? -magnitude : magnitude;
+      return NumberStatus::kOk;
+    }
   }
 
   // from_chars is correctly rounded and takes "5." and ".5", but no sign of

@@ -58,8 +58,13 @@ struct RecordPool::Block {
   std::size_t bytes;
 };
 
+// Records hold pointers, doubles and strings, none aligned beyond 8 bytes;
+// rounding a 40-byte primitive up to 16 would cost a fifth of its size.
+constexpr std::size_t kRecordAlign = alignof(void*);
+static_assert(kRecordAlign >= alignof(double));
+
 RecordPool::RecordPool(std::size_t recordSize) noexcept
-    : recordSize_((recordSize + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1)),
+    : recordSize_((recordSize + kRecordAlign - 1) & ~(kRecordAlign - 1)),
       nextBlockBytes_(kFirstBlockBytes) {
   if (recordSize_ < sizeof(void*)) recordSize_ = sizeof(void*);
 }

@@ -22,6 +22,10 @@ detail::RecordPool& poolOf() {
   }                                                                              \
   void Type::operator delete(void* p) noexcept { poolOf<Type>().deallocate(p); }
 
+static_assert(alignof(TZARK_Vertex) <= alignof(void*) && alignof(TZARK_Primitive) <= alignof(void*) &&
+              alignof(TZARK_Attribute) <= alignof(void*) && alignof(TZARK_Object) <= alignof(void*));
+static_assert(sizeof(TZARK_Vertex) == 80 && sizeof(TZARK_Primitive) == 40);
+
 VEMU_DEFINE_POOLED_RECORD(TZARK_Vertex)
 VEMU_DEFINE_POOLED_RECORD(TZARK_Primitive)
 VEMU_DEFINE_POOLED_RECORD(TZARK_Attribute)

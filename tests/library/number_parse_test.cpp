@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -134,6 +136,26 @@ TEST(NumberParse, ThrowsWithTheExactMessages) {
     FAIL() << "no exception";
   } catch (const OverflowError& e) {
     EXPECT_STREQ(e.what(), "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ");
+  }
+}
+
+// Short decimals take an exact shortcut; it must agree bit for bit with the
+// general, correctly rounded conversion, also at the shortcut's limits.
+TEST(NumberParse, ShortDecimalsAgreeWithTheGeneralConversion) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int digitCount = 1 + static_cast<int>(random() % 20);
+    std::string digits;
+    for (int d = 0; d < digitCount; ++d) digits += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digitCount + 1));
+    std::string token = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                        digits.substr(static_cast<std::size_t>(point));
+    if (random() % 2 != 0) token += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    double expected = 0.0;
+    std::from_chars(token.data(), token.data() + token.size(), expected);
+    double value = 0.0;
+    ASSERT_EQ(TryParseNumber(token, value), NumberStatus::kOk) << token;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << token;
   }
 }
 
