@@ -1,0 +1,282 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+#include "core/main_commands.h"
+
+namespace vemu::cli {
+namespace {
+
+using app::testing::FakeMainView;
+using app::testing::ReadFile;
+using app::testing::TempDir;
+using app::testing::WriteFile;
+
+namespace fs = std::filesystem;
+
+// Rows: cloth, skin, -dash. Range V 0..255.
+constexpr const char* kShape = R"(obj suf s {
+atr skin
+prim uvpoly ( 0 0 0  0 64  1 0 0  0 255 )
+atr cloth
+prim uvpoly ( 0 1 0  0.5 192 )
+atr -dash
+prim uvpoly ( 0 1 1  1 0 )
+}
+)";
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = runCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input = dir.file("shape.suf");
+    output = dir.file("out.suf");
+    WriteFile(input, kShape);
+  }
+  TempDir dir;
+  std::string input, output;
+};
+
+TEST_F(CliTest, HelpForTheToolAndEachCommand) {
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"--help"}, "convert"},
+      {{"convert", "--help"}, "--passes"},
+      {{"info", "--help"}, "INPUT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_NE(run.out.find("Usage: vemu-cli"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.mentions), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+  const std::string other = dir.file("other.suf");
+  WriteFile(other, kShape);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {"no command", {}, "command"},
+      {"unknown command", {"frob"}, "frob"},
+      {"no input", {"convert", "-o", output}, "INPUT"},
+      {"no output", {"convert", input}, "-o OUTPUT"},
+      {"negative passes", {"convert", input, "-o", output, "--passes", "-1"}, ""},
+      {"fractional passes", {"convert", input, "-o", output, "--passes", "1.5"}, "'1.5'"},
+      {"word as passes", {"convert", input, "-o", output, "--passes", "two"}, "'two'"},
+      {"empty passes", {"convert", input, "-o", output, "--passes", ""}, "--passes"},
+      {"passes too large", {"convert", input, "-o", output, "--passes", "99999999999"}, "99999999999"},
+      {"unknown option", {"convert", input, "-o", output, "--bogus"}, "--bogus"},
+      {"two inputs, one output", {"convert", input, other, "-o", output}, "--out-dir"},
+      {"-o with --out-dir", {"convert", input, "-o", output, "--out-dir", dir.path().string()}, ""},
+      {"unknown attribute", {"convert", input, "-o", output, "--attr", "Skin"}, "'Skin'"},
+      {"info without input", {"info"}, "INPUT"},
+      {"info with two inputs", {"info", input, other}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, kExitUsage);
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+struct LoadFailure {
+  const char* name;
+  const char* content;  // null: no such file
+  const char* message;
+};
+
+// clang-format off
+const LoadFailure kLoadFailures[] = {
+  {"unknown format", "obj SUF x {\n",                              "1行において未知の形式の形状ファイルです。"},
+  {"grammar",        "\r\n\r\natr red\r\n",                       "形状データの文法が3行において変です。"},
+  {"no object",      "/* nothing */\n",                           "no object in file (nothing to convert)"},
+  {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n", "'3)' は浮動小数点数ではありません"},
+  {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",        "'' は浮動小数点数ではありません"},
+  {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
+  {"missing file",   nullptr,                                     "ﾌｧｲﾙが見つかりません"},
+};
+// clang-format on
+
+TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
+  for (const LoadFailure& f : kLoadFailures) {
+    SCOPED_TRACE(f.name);
+    const std::string broken = dir.file("broken.suf");
+    fs::remove(broken);
+    if (f.content != nullptr) WriteFile(broken, f.content);
+    const std::string expected = "vemu-cli: " + broken + ": " + f.message + "\n";
+
+    WriteFile(output, "keep me");
+    CliRun run = Cli({"convert", broken, "-o", output});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(ReadFile(output), "keep me");
+
+    fs::remove(output);
+    run = Cli({"convert", broken, "-o", output, "--attr", "skin"});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_FALSE(fs::exists(output));
+
+    run = Cli({"info", broken});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CliTest, FailedSaveExitsOneAndKeepsWhatWasThere) {
+  const std::string folder = dir.file("taken");
+  fs::create_directory(folder);
+  CliRun run = Cli({"convert", input, "-o", folder});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(Lines(run.err), 1u);
+  EXPECT_NE(run.err.find(folder), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  const std::string nowhere = dir.file("missing/out.suf");
+  run = Cli({"convert", input, "-o", nowhere});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(CliTest, ConvertsTheNamedAttributesOnlyWithTheWholeRange) {
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* skinTop;  // V of skin's second vertex
+    const char* cloth;    // V of cloth's vertex
+  } cases[] = {
+      {"all", {}, "245.807440502124", "170.666666666667"},
+      {"skin", {"--attr", "skin"}, "245.807440502124", "192"},
+      {"cloth", {"--attr", "cloth"}, "255", "170.666666666667"},
+      {"both, repeated", {"--attr", "cloth", "--attr", "skin", "--attr", "skin"},
+       "245.807440502124", "170.666666666667"},
+      {"name with a dash", {"--attr=-dash"}, "255", "192"},
+      {"no pass", {"--passes", "0"}, "255", "192"},
+      {"two passes", {"--passes", "2", "--attr", "cloth"}, "255", "155.692402680165"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"convert", input, "-o", output};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string text = ReadFile(output);
+    EXPECT_NE(text.find(std::string("1 0 0  0 ") + c.skinTop + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("0 1 0  0.5 ") + c.cloth + "\r\n"), std::string::npos) << text;
+  }
+}
+
+TEST_F(CliTest, EmptyAttributeNameIsAName) {
+  // "atr" as the file's last word names an attribute with an empty name.
+  WriteFile(input, std::string(kShape) + "atr");
+  EXPECT_EQ(Cli({"convert", input, "-o", output, "--attr", ""}).code, kExitOk);
+  WriteFile(input, kShape);
+  EXPECT_EQ(Cli({"convert", input, "-o", output, "--attr", ""}).code, kExitUsage);
+}
+
+TEST_F(CliTest, InfoCountsEverythingAndListsInListOrder) {
+  WriteFile(input, "obj suf a {\nprim uvpoly ( 0 0 0 -7 -7 )\natr x\nprim poly ( 0 0 0 1 1 1 )\n}\n"
+                   "obj suf b {\natr y\nprim uvpoly ( 0 0 0 0.5 -0.25  1 1 1 1E15 3 )\n}\n");
+  const CliRun run = Cli({"info", input});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out,
+            "objects: 2\nprimitives: 3\nvertices: 5\nattribute: y\nattribute: x\n"
+            "u-range: 0 1E15\nv-range: -0.25 3\n");
+}
+
+TEST_F(CliTest, ConvertAndGoWriteTheSameBytes) {
+  // The window's Go and the tool's convert run the same steps.
+  FakeMainView view;
+  app::MainCommands commands(view);
+  commands.FormCreate();
+  commands.OpenFile(input);
+  ASSERT_EQ(view.rowNames(), (std::vector<std::string>{"-dash", "cloth", "skin"}));
+  view.list.setRowSelected(0, false);
+  view.list.setRowSelected(1, false);
+  const std::string byWindow = dir.file("window.suf");
+  view.saveAnswers.push_back(byWindow);
+  commands.GoClick();
+
+  ASSERT_EQ(Cli({"convert", input, "-o", output, "--attr", "skin"}).code, kExitOk);
+  EXPECT_EQ(ReadFile(output), ReadFile(byWindow));
+}
+
+TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
+  const fs::path in = dir.path() / "in";
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(in / "sub");
+  fs::create_directories(out);
+  const std::string a = (in / "a.suf").string();
+  const std::string bad = (in / "bad.suf").string();
+  const std::string c = (in / "c.suf").string();
+  WriteFile(a, kShape);
+  WriteFile(bad, "obj SUF\n");
+  WriteFile(c, kShape);
+
+  CliRun run = Cli({"convert", a, bad, c, "--out-dir", out.string()});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(Lines(run.err), 1u);
+  EXPECT_NE(run.err.find(bad), std::string::npos);
+  EXPECT_NE(ReadFile((out / "a.suf").string()).find("245.807440502124"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "c.suf"));
+  EXPECT_FALSE(fs::exists(out / "bad.suf"));
+
+  // Into the inputs' own folder: refused for each file, inputs untouched.
+  run = Cli({"convert", a, c, "--out-dir", in.string()});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(Lines(run.err), 2u);
+  EXPECT_EQ(ReadFile(a), kShape);
+
+  // Two inputs of one name would meet in one output: nothing is written.
+  WriteFile((in / "sub" / "a.suf").string(), kShape);
+  fs::remove_all(out);
+  fs::create_directories(out);
+  run = Cli({"convert", a, (in / "sub" / "a.suf").string(), "--out-dir", out.string()});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_TRUE(fs::is_empty(out));
+
+  run = Cli({"convert", a, "--out-dir", (dir.path() / "nowhere").string()});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
+  run = Cli({"convert", a, c, "--out-dir", out.string(), "--passes", "0"});
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(ReadFile((out / "c.suf").string()).find("245.807440502124"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vemu::cli
