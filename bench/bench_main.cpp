@@ -92,14 +92,16 @@ void BM_SaveShape(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Arg 0: numbers as exporters write them (15 significant digits or fewer),
+// whose shortest digits are the text; arg 1: full-precision results of a
+// computation (17 digits), which take the exact rounding route.
 void BM_NumberText(benchmark::State& state) {
-  // Typical exporter numbers (15-17 digits) and short ones, mixed.
   std::mt19937_64 random(42);
   std::uniform_real_distribution<double> uniform(-10.0, 10.0);
   std::vector<double> values(4096);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double v = uniform(random);
-    values[i] = i % 4 == 0 ? std::round(v * 100) / 100 : v;
+  for (double& value : values) {
+    value = uniform(random);
+    if (state.range(0) == 0) value = vemu::detail::ParseNumber(vemu::NumberText(value, '.'));
   }
   char buffer[vemu::kNumberTextMax];
   std::size_t i = 0;
@@ -108,7 +110,7 @@ void BM_NumberText(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_NumberText);
+BENCHMARK(BM_NumberText)->Arg(0)->Arg(1);
 
 }  // namespace
 

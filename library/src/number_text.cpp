@@ -1,7 +1,9 @@
 #include "zark/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -32,6 +34,117 @@ int splitScientific(const char* first, const char* last, char* digits, int& coun
   return negative ? -exponent : exponent;
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Finds the decimal of 15 significant digits whose nearest double is
+// `magnitude`, if there is one within reach of exact double arithmetic
+// (powers of ten up to 10^22 and integers below 2^53 are exact, so each
+// conversion below rounds once). Writes its 15 digits and the exponent of
+// the first one.
+bool shortDecimal(double magnitude, char* digits, int& count, int& sciExponent) noexcept {
+  if (!(magnitude >= 1e-8 && magnitude < 1e36)) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int binaryExponent = static_cast<int>(bits >> 52) - 1023;  // floor(log2(magnitude))
+  // floor(log10(magnitude)), or one less (78913 / 2^18 is log10(2) from below).
+  int exponent10 = (binaryExponent * 78913) >> 18;
+  if (exponent10 + 1 <= 22 && exponent10 + 1 >= 0 && magnitude >= kPowersOfTen[exponent10 + 1]) {
+    ++exponent10;
+  }
+  const int scale = 14 - exponent10;
+  if (scale > 22 || scale < -22) return false;
+  const double scaled = scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale];
+  if (!(scaled >= 1e14 - 0.5 && scaled < 1e15 - 0.5)) return false;
+  // Below 2^52, adding and taking away 2^52 rounds to the nearest integer,
+  // ties to even, in the default rounding mode.
+  constexpr double kRounder = 4503599627370496.0;
+  const double rounded = (scaled + kRounder) - kRounder;
+  const double back = scale >= 0 ? rounded / kPowersOfTen[scale] : rounded * kPowersOfTen[-scale];
+  if (back != magnitude) return false;
+  auto integer = static_cast<std::uint64_t>(rounded);
+  for (int i = kMaxDigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + integer % 10);
+    integer /= 10;
+  }
+  count = kMaxDigits;
+  sciExponent = exponent10;
+  return true;
+}
+
+// Whether m * 2^q >= n * 10^p exactly, for p < 0, when the 128-bit
+// arithmetic allows (`ok` turns false when it does not).
+bool atLeast(std::uint64_t m, int q, std::uint64_t n, int p, bool& ok) noexcept {
+  static constexpr std::uint64_t kPowersOfFive[] = {
+      1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+      9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+      152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+      476837158203125ull, 2384185791015625ull};
+  // m * 2^q >= n * 5^p * 2^p  <=>  m * 5^-p * 2^(q - p) >= n
+  __extension__ typedef unsigned __int128 u128;
+  const u128 lhs = static_cast<u128>(m) * kPowersOfFive[-p];
+  const int shift = q - p;
+  if (shift >= 0) {
+    if (shift >= 12) return true;  // lhs >= 2^52 and n < 2^62
+    return (lhs << shift) >= n;
+  }
+  if (-shift > 64) {
+    ok = false;
+    return false;
+  }
+  return lhs >= (static_cast<u128>(n) << -shift);
+}
+
+// The exact route for magnitudes from 1E-5 up to 1E15, where fixed-point
+// numbers are written: instead of printing 18 digits, decide the 15-digit
+// result by comparing the value exactly with the point from which its
+// rounding to 18 digits and then to 15 goes up. Returns false outside that
+// range, for the general route.
+bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent) noexcept {
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int q = static_cast<int>(bits >> 52) - 1075;  // magnitude = m * 2^q
+  bool ok = true;
+
+  // floor(log10(magnitude)): the estimate is exact or one too small.
+  int exponent10 = ((q + 52) * 78913) >> 18;
+  const int next = exponent10 + 1;
+  if (next >= 0 ? magnitude >= kPowersOfTen[next] : atLeast(m, q, 1, next, ok)) ++exponent10;
+  if (!ok || exponent10 < -5 || exponent10 > 14) return false;
+
+  // Units of the 15th digit are 10^(exponent10 - 14); the result A is the
+  // number of them such that T(A - 1) <= magnitude < T(A), where
+  // T(k) = (k + 0.4995) units: from there the 18-digit rounding reaches
+  // k + 0.5 units (a tie at T itself goes to the even ...500), and the
+  // 15-digit rounding goes up. T(k) = (2000k + 999) * 10^(exponent10 - 17) / 2.
+  const int p = exponent10 - 17;
+  const double scaled = magnitude * kPowersOfTen[14 - exponent10];  // close to A
+  const auto estimate = static_cast<std::uint64_t>(std::llround(scaled));
+  std::uint64_t result = estimate;
+  if (atLeast(m, q + 1, 2000 * estimate + 999, p, ok)) {
+    result = estimate + 1;
+  } else if (!atLeast(m, q + 1, 2000 * (estimate - 1) + 999, p, ok)) {
+    result = estimate - 1;
+  }
+  if (!ok) return false;
+
+  if (result >= 1'000'000'000'000'000) {
+    // All nines carried out of the first digit: 1 at the next power of ten.
+    digits[0] = '1';
+    count = 1;
+    sciExponent = exponent10 + 1;
+    return true;
+  }
+  for (int i = kMaxDigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + result % 10);
+    result /= 10;
+  }
+  count = kMaxDigits;
+  sciExponent = exponent10;
+  return true;
+}
+
 // The digits of a finite, non-zero magnitude: rounded to 18 significant
 // digits (ties to even, as to_chars does), then to 15 with a 16th digit of 5
 // or more rounding up.
@@ -39,17 +152,15 @@ Decimal decimalDigits(double magnitude) noexcept {
   Decimal d{};
   char text[40];
 
-  // Fast path: when the shortest round-trip text has at most 15 digits, the
-  // double lies within half an ulp of it, far less than half a unit of the
-  // 15th digit, so the two roundings land exactly on those digits. Not so
-  // for subnormals, whose ulp can be most of the value ("5e-324").
+  // Fast path: a double that is the nearest one to a decimal of at most 15
+  // significant digits lies within half an ulp of it, far less than half a
+  // unit of the 15th digit, so both roundings land exactly on that decimal's
+  // digits. Guess the decimal by scaling, and keep it only if it converts
+  // back to the very same double. Subnormals never qualify ("5e-324"): their
+  // ulp can be most of the value.
   int sciExponent = 0;
-  d.count = kMaxDigits + 1;
-  if (magnitude >= std::numeric_limits<double>::min()) {
-    const auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
-    sciExponent = splitScientific(text, r.ptr, d.digits, d.count);
-  }
-  if (d.count > kMaxDigits) {
+  if (!shortDecimal(magnitude, d.digits, d.count, sciExponent) &&
+      !roundedDecimal(magnitude, d.digits, d.count, sciExponent)) {
     const auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
     sciExponent = splitScientific(text, r.ptr, d.digits, d.count);  // 18 digits
     const bool roundUp = d.digits[kMaxDigits] >= '5';

@@ -192,5 +192,29 @@ TEST(NumberText, RandomValuesRoundToFifteenDigitsAndReadBack) {
   }
 }
 
+// Where numbers are written in fixed form the 18-then-15 rounding is decided
+// by exact comparison; probe it at the points where the result turns over
+// (15 digits followed by 4995, the 18-digit tie that goes up) and around them.
+TEST(NumberText, FixedRangeRoundsAtTheExactTurningPoints) {
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = std::to_string(random() % 9 + 1);
+    for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
+    switch (i % 4) {
+      case 0: text += "4995"; break;
+      case 1: text += "4994999"; break;
+      case 2: text += "9995"; break;
+      default: text += std::to_string(random() % 100000); break;
+    }
+    text += "e" + std::to_string(static_cast<int>(random() % 20) - 19);  // 1E-5 .. 1E15
+    double value = parsed(text);
+    const int step = static_cast<int>(random() % 3);
+    if (step == 1) value = std::nextafter(value, 0.0);
+    if (step == 2) value = std::nextafter(value, kInf);
+    SCOPED_TRACE(testing::Message() << text << " step " << step << " " << std::hexfloat << value);
+    ASSERT_EQ(digitsOf(NumberText(value, '.')), referenceDigits(value));
+  }
+}
+
 }  // namespace
 }  // namespace vemu
