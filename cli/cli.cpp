@@ -82,9 +82,10 @@ int OpenShape(const std::string& input, OpenedShape& opened, std::ostream& err) 
 // Selects exactly the rows named in `names` (byte for byte).
 int SelectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
                     const std::string& input, std::ostream& err) {
-  std::set<std::string> unknown(names.begin(), names.end());
+  const std::set<std::string> wanted(names.begin(), names.end());
+  std::set<std::string> unknown = wanted;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    const bool named = std::find(names.begin(), names.end(), rows.rowName(r)) != names.end();
+    const bool named = wanted.count(rows.rowName(r)) != 0;
     rows.setRowSelected(r, named);
     if (named) unknown.erase(rows.rowName(r));
   }

@@ -99,14 +99,14 @@ TEST_F(MainCommandsTest, StartState) {
   EXPECT_EQ(view.caption(), kStartCaption);
   EXPECT_FALSE(view.goEnabled);
   EXPECT_EQ(view.log, (std::vector<std::string>{"caption " + std::string(kDesignedCaption),
-                                                "caption " + kStartCaption, "show XY", "show XZ",
-                                                "show YZ"}));
+                                                "go off", "caption " + kStartCaption, "show XY",
+                                                "show XZ", "show YZ"}));
   for (const auto& canvas : view.canvases) {
     EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000"}));
   }
   // Go without a model does nothing, not even ask for a file.
   go(dir.file("out.suf"));
-  EXPECT_EQ(view.log.size(), 5u);
+  EXPECT_EQ(view.log.size(), 6u);
 }
 
 TEST_F(MainCommandsTest, OpenListsDrawsAndShowsTheRange) {

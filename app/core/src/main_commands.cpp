@@ -36,6 +36,7 @@ void MainCommands::runCommand(F&& steps) {
 void MainCommands::FormCreate() {
   state_.BaseCaption = kDesignedCaption;
   view_.setCaption(state_.BaseCaption);
+  view_.setGoEnabled(false);  // Go needs a model
 }
 
 void MainCommands::FormShow() {

@@ -4,6 +4,10 @@
 
 #include "zark/errors.h"
 
+#if defined(__FAST_MATH__)
+#error "The remapping must round as written: build without -ffast-math."
+#endif
+
 namespace vemu::app {
 namespace detail {
 

@@ -54,8 +54,8 @@ class MainCommands {
   char decimalSeparator() const noexcept { return decimalSeparator_; }
 
   // Window events.
-  void FormCreate();          // takes the designed caption into BaseCaption
-  void FormShow();            // sets the caption and clears the previews to black
+  void FormCreate();          // takes the designed caption into BaseCaption; Go off
+  void FormShow();            // once, at first show: caption, previews cleared to black
   void OpenSufClick();        // open command: dialog, then OpenFile
   void AllSelectClick();      // selects every row, redraws the previews
   void AttributeListClick();  // the user changed the selection: redraws the previews

@@ -1,0 +1,48 @@
+#include "preview_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace vemu::preview {
+
+PreviewCreateFunction LoadPreviewModule(std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    error = "cannot find the program's folder: " + ec.message();
+    return nullptr;
+  }
+  const fs::path folder = self.parent_path();
+  const std::vector<fs::path> candidates = {
+      folder / kPreviewModuleFile,
+      folder / ".." / "lib" / "vemu" / kPreviewModuleFile,
+  };
+  std::string reasons;
+  for (const fs::path& candidate : candidates) {
+    if (!fs::exists(candidate, ec)) continue;
+    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* reason = dlerror();
+      reasons = reason != nullptr ? reason : candidate.string();
+      continue;
+    }
+    void* entry = dlsym(handle, kPreviewModuleEntry);
+    if (entry == nullptr) {
+      reasons = candidate.string() + " has no entry " + kPreviewModuleEntry;
+      dlclose(handle);
+      continue;
+    }
+    return reinterpret_cast<PreviewCreateFunction>(entry);
+  }
+  error = reasons.empty() ? "the preview module " + std::string(kPreviewModuleFile) +
+                                " was found neither in " + candidates[0].parent_path().string() +
+                                " nor in " + candidates[1].parent_path().lexically_normal().string()
+                          : "cannot load the preview module: " + reasons;
+  return nullptr;
+}
+
+}  // namespace vemu::preview
