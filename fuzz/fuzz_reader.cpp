@@ -1,0 +1,152 @@
+// The reader on arbitrary bytes: every input either gives a model that keeps
+// the model's invariants, or fails by its result with one of the reader's
+// three messages, or throws one of the library's errors. Whatever happens,
+// the file is closed, the load guard released and nothing leaks.
+//
+// The same bytes also go through the token reader alone, whose tokens must
+// be trimmed, non-empty until the end and end for good.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "fuzz_support.h"
+#include "zark/errors.h"
+#include "zark/shape_reader.h"
+#include "zark/token_reader.h"
+
+namespace {
+
+using namespace vemu;
+
+struct TokenSummary {
+  bool hasObj = false;
+  std::int32_t lastLine = 0;
+};
+
+TokenSummary checkTokens(std::string_view bytes) {
+  ResetTokenReader();
+  OpenTokenReaderOnMemory(bytes);
+  static const std::string kName = "<memory>";
+  TokenSummary summary;
+  std::size_t tokenBytes = 0;
+  std::int32_t line = 0;
+  for (;;) {
+    const std::string_view token = ReadTokenView(kName);
+    FUZZ_CHECK(ZarkSource().LineCount >= line);
+    line = ZarkSource().LineCount;
+    if (token.empty()) break;
+    FUZZ_CHECK(!IsBlank(static_cast<unsigned char>(token.front())));
+    FUZZ_CHECK(!IsBlank(static_cast<unsigned char>(token.back())));
+    tokenBytes += token.size();
+    FUZZ_CHECK(tokenBytes <= bytes.size());
+    if (token == "obj") summary.hasObj = true;
+  }
+  FUZZ_CHECK(!ZarkSource().ShapeFileOpen);
+  FUZZ_CHECK(!ZarkSource().InComment);
+  // The end is for good: no file is opened again.
+  FUZZ_CHECK(ReadTokenView(kName).empty());
+  FUZZ_CHECK(ReadWordView(kName).empty());
+  // A line is counted only when a byte starts it.
+  FUZZ_CHECK(static_cast<std::size_t>(line) <= bytes.size());
+  summary.lastLine = line;
+  ResetTokenReader();
+  return summary;
+}
+
+void checkModel(const TZARK_Object* shape) {
+  // Attributes: one chain, reachable from every object, unique names.
+  const TZARK_Attribute* head = shape->Attrs;
+  std::unordered_set<const TZARK_Attribute*> records;
+  std::unordered_set<std::string_view> names;
+  for (const TZARK_Attribute* a = head; a != nullptr; a = a->Next) {
+    FUZZ_CHECK(records.insert(a).second);
+    FUZZ_CHECK(names.insert(a->Name).second);
+  }
+
+  const TZARK_Object* previousObject = nullptr;
+  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
+    FUZZ_CHECK(obj->Prev == previousObject);
+    FUZZ_CHECK(obj->Attrs == head);
+    previousObject = obj;
+
+    bool anyVertex = false;
+    bool seenAttribute = false;
+    const TZARK_Primitive* previousPrim = nullptr;
+    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
+      FUZZ_CHECK(prim->Prev == previousPrim);
+      previousPrim = prim;
+      FUZZ_CHECK(prim->Kind <= pkUVShade);
+      // The current attribute is never reset, so primitives without one
+      // come before all others in their object.
+      if (prim->Attribute != nullptr) {
+        FUZZ_CHECK(records.count(prim->Attribute) == 1);
+        seenAttribute = true;
+      } else {
+        FUZZ_CHECK(!seenAttribute);
+      }
+      const bool hasNormal = prim->Kind == pkShade || prim->Kind == pkUVShade;
+      const bool hasUV = prim->Kind == pkUVPoly || prim->Kind == pkUVShade;
+      const TZARK_Vertex* previousVertex = nullptr;
+      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
+        FUZZ_CHECK(v->Prev == previousVertex);
+        previousVertex = v;
+        for (double x : {v->X, v->Y, v->Z, v->NX, v->NY, v->NZ, v->U, v->V}) {
+          FUZZ_CHECK(std::isfinite(x));
+        }
+        if (!hasNormal) FUZZ_CHECK(v->NX == 0.0 && v->NY == 0.0 && v->NZ == 0.0);
+        if (!hasUV) FUZZ_CHECK(v->U == 0.0 && v->V == 0.0);
+        FUZZ_CHECK(obj->MinX <= v->X && v->X <= obj->MaxX);
+        FUZZ_CHECK(obj->MinY <= v->Y && v->Y <= obj->MaxY);
+        FUZZ_CHECK(obj->MinZ <= v->Z && v->Z <= obj->MaxZ);
+        anyVertex = true;
+      }
+    }
+    if (!anyVertex) {
+      for (double bound : {obj->MinX, obj->MinY, obj->MinZ, obj->MaxX, obj->MaxY, obj->MaxZ}) {
+        FUZZ_CHECK(bound == 0.0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = vemu::fuzz::AsText(data, size);
+  ZarkSourceState& s = ZarkSource();
+  const TokenSummary tokens = checkTokens(bytes);
+
+  s.ZarkMessage = "left over";
+  try {
+    ShapePtr shape(LoadShapeFromBytes(bytes));
+    if (shape != nullptr) {
+      FUZZ_CHECK(s.ZarkMessage.empty());
+      FUZZ_CHECK(tokens.hasObj);
+      // A load that succeeds has read the file to its end.
+      FUZZ_CHECK(s.LineCount == tokens.lastLine);
+      checkModel(shape.get());
+    } else if (s.ZarkMessage.empty()) {
+      FUZZ_CHECK(!tokens.hasObj);
+    } else {
+      const std::int32_t line = s.LineCount;
+      FUZZ_CHECK(line >= 1 && line <= tokens.lastLine);
+      FUZZ_CHECK(s.ZarkMessage == UnknownFormatMessage(line) ||
+                 s.ZarkMessage == GrammarMessage(line));
+    }
+  } catch (const ConversionError& e) {
+    FUZZ_CHECK(s.ZarkMessage.empty());
+    FUZZ_CHECK(std::string_view(e.what()) ==
+               "'" + e.token() + "' は浮動小数点数ではありません");
+  } catch (const OverflowError&) {
+    FUZZ_CHECK(s.ZarkMessage.empty());
+  }
+  // Bytes in memory never fail to open or read: an InOutError (or anything
+  // else) escapes and stops the run.
+  FUZZ_CHECK(!s.ShapeFileOpen);
+  FUZZ_CHECK(!s.loading);
+  return 0;
+}
