@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -13,6 +14,8 @@
 
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
+#include "core/preview.h"
+#include "preview_module.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
 
@@ -34,6 +37,12 @@ struct ConvertOptions {
 
 struct InfoOptions {
   std::string input;
+};
+
+struct PreviewOptions {
+  std::string input;
+  std::string output;
+  std::vector<std::string> attributes;
 };
 
 // Every report is one line, whatever bytes a message or a path holds.
@@ -231,6 +240,43 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   }
 }
 
+// The three views of the selection, drawn as the window draws them, into a
+// PNG. The drawing needs Qt, which only the preview module loads.
+int RunPreview(const PreviewOptions& options, std::ostream& err) {
+  try {
+    OpenedShape opened;
+    if (const int code = OpenShape(options.input, opened, err); code != kExitOk) return code;
+    if (!options.attributes.empty()) {
+      if (const int code = SelectNamedRows(opened.rows, options.attributes, options.input, err);
+          code != kExitOk) {
+        return code;
+      }
+    }
+    std::string error;
+    const preview::PreviewCreateFunction create = preview::LoadPreviewModule(error);
+    if (create == nullptr) {
+      err << kProgram << ": " << OneLine(error) << '\n';
+      return kExitFailure;
+    }
+    const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
+    if (!sheet) {
+      err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+      return kExitFailure;
+    }
+    for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
+      app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
+    }
+    if (!sheet->savePng(options.output, error)) {
+      Report(err, options.output, error);
+      return kExitFailure;
+    }
+    return kExitOk;
+  } catch (const std::exception& error) {
+    Report(err, options.input, error.what());
+    return kExitFailure;
+  }
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -277,6 +323,23 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "info", "Print the counts, the attributes in list order and the UV range of a file");
     info->add_option("INPUT", infoOptions.input, "Shape file")->required()->type_name("FILE");
 
+    PreviewOptions previewOptions;
+    CLI::App* preview = app.add_subcommand(
+        "preview",
+        "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
+        "window shows them, into a PNG image");
+    preview->add_option("INPUT", previewOptions.input, "Shape file")
+        ->required()
+        ->type_name("FILE");
+    preview->add_option("-o,--output", previewOptions.output, "PNG file to write")
+        ->required()
+        ->type_name("IMAGE");
+    preview
+        ->add_option("--attr", previewOptions.attributes,
+                     "Draw only this attribute (exact name; repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+
     // A first word that is no command would otherwise be reported as a
     // missing command.
     if (!args.empty() && !args.front().empty() && args.front().front() != '-') {
@@ -300,6 +363,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     if (convert->parsed()) return RunConvert(convertOptions, err);
     if (info->parsed()) return RunInfo(infoOptions, out, err);
+    if (preview->parsed()) return RunPreview(previewOptions, err);
     return UsageError(err, "a command is required");
   } catch (const std::exception& error) {
     err << kProgram << ": " << OneLine(error.what()) << '\n';

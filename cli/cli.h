@@ -5,6 +5,7 @@
 //   vemu-cli convert INPUT -o OUTPUT [--attr NAME]... [--passes N]
 //   vemu-cli convert INPUT... --out-dir DIR [--attr NAME]... [--passes N]
 //   vemu-cli info INPUT
+//   vemu-cli preview INPUT -o IMAGE.png [--attr NAME]...
 //
 // Exit codes: 0 success; 1 a file could not be read, held no object, or
 // could not be written; 2 a usage error (unknown option, missing or bad

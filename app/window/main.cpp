@@ -1,0 +1,52 @@
+// vemu: the desktop program.
+//
+//   vemu [FILE.suf]
+
+#include <QFile>
+#include <QIcon>
+#include <QMetaObject>
+#include <cstdio>
+#include <cstring>
+
+#include "vemu_application.h"
+#include "vemu_mainform.h"
+#include "zark/token_reader.h"
+#include "zark_form.h"
+
+int main(int argc, char** argv) {
+  // The library's state comes before the window's, and goes after it.
+  vemu::InitializeZarkSource();
+
+  vemu::app::VemuApplication application(argc, argv);  // takes Qt's own options out of argv
+  if (argc > 2 ||
+      (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
+    std::fputs("usage: vemu [FILE.suf]\n", argc > 2 ? stderr : stdout);
+    vemu::FinalizeZarkSource();
+    return argc > 2 ? 2 : 0;
+  }
+  QApplication::setApplicationName(QStringLiteral("Vemu"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vemu")));
+  vemu::app::InstallFontSubstitutes();
+
+  // The main window first, so it is the application's main window; then the
+  // library's host window, which stays hidden.
+  vemu::app::TVemu_mainform Vemu_mainform;
+  vemu::app::TZARK ZARK;
+
+  Vemu_mainform.show();
+  if (argc == 2) {
+    // Opened from within the loop, where an error is reported like any other.
+    const QString path = QFile::decodeName(argv[1]);
+    QMetaObject::invokeMethod(
+        &Vemu_mainform, [&Vemu_mainform, path] { Vemu_mainform.openPath(path); },
+        Qt::QueuedConnection);
+  }
+  const int result = QApplication::exec();
+
+  // The window's state (model, attribute index) goes first, then the
+  // library's; the windows are destroyed last.
+  Vemu_mainform.releaseState();
+  vemu::FinalizeZarkSource();
+  return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The previews' pixels: vemu::app::Canvas drawn with QPainter on a QImage.
+// Needs Qt GUI only (no widgets and no application object), so the
+// command-line tool's preview module shares it with the window.
+
+#include <QImage>
+#include <QPainter>
+
+#include "core/canvas.h"
+#include "core/preview.h"
+
+namespace vemu::app {
+
+// The colour value 0x00BBGGRR as a Qt colour.
+QColor ToQColor(Color color);
+
+// A bitmap of fixed size in Format_RGB32, black at first. Polygons are drawn
+// without antialiasing, filled by the even-odd rule and outlined with a
+// 1-pixel pen, so the smallest coordinate's edge lands on column 0 / the
+// bottom row while an edge one past the last column or above row 0 is
+// clipped away.
+class QImageCanvas final : public Canvas {
+ public:
+  QImageCanvas(int width, int height);
+  QImageCanvas(const QImageCanvas&) = delete;
+  QImageCanvas& operator=(const QImageCanvas&) = delete;
+  ~QImageCanvas() override;
+
+  int width() const override { return image_.width(); }
+  int height() const override { return image_.height(); }
+  void fill(Color color) override;
+  void setBrushColor(Color color) override { brush_ = ToQColor(color); }
+  void setPenColor(Color color) override { pen_ = ToQColor(color); }
+  void polygon(const Point* points, std::size_t count) override;
+
+  // The picture so far. Ends the painting under way, so the image may be
+  // copied or shown.
+  const QImage& image() const;
+
+ private:
+  void beginPainting();
+
+  QImage image_;
+  mutable QPainter painter_;  // kept active between polygons: one begin per picture
+  QColor brush_;
+  QColor pen_;
+};
+
+// Where the window places each preview (left, top; 256 x 256 each), and the
+// size of its client area.
+inline constexpr int kPreviewSize = 256;
+inline constexpr int kWindowClientWidth = 532;
+inline constexpr int kWindowClientHeight = 535;
+QPoint PreviewOrigin(TViewKind kind);
+
+// The three previews on a black picture of the window's client size, each at
+// its place in the window; the area of the window's buttons, list and fields
+// stays black. Used for `vemu-cli preview`.
+QImage LayOutPreviews(const QImage& xy, const QImage& xz, const QImage& yz);
+
+}  // namespace vemu::app

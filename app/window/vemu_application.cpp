@@ -1,0 +1,25 @@
+#include "vemu_application.h"
+
+#include <exception>
+
+#include "display_text.h"
+
+namespace vemu::app {
+
+VemuApplication::VemuApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VemuApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    const QString text = MessageToDisplay(error.what());
+    if (errorSink_) {
+      errorSink_(text);
+    } else {
+      ShowMessageBox(activeWindow(), text);
+    }
+    return false;
+  }
+}
+
+}  // namespace vemu::app

@@ -1,0 +1,366 @@
+#include "vemu_mainform.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QUrl>
+#include <functional>
+#include <utility>
+
+#include "display_text.h"
+
+namespace vemu::app {
+
+// A paint box: repaints itself from its bitmap on every paint request and
+// draws nothing else.
+class PreviewBox final : public QWidget {
+ public:
+  PreviewBox(QWidget* parent, std::function<void(QPainter&)> paint)
+      : QWidget(parent), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paint_(painter);
+  }
+
+ private:
+  std::function<void(QPainter&)> paint_;
+};
+
+namespace {
+
+QByteArray Bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString PathText(const std::string& path) { return QFile::decodeName(Bytes(path)); }
+
+// The decimal separator of the user's locale; '.' when it is not one ASCII
+// character, which the range fields' byte text could not carry.
+char LocaleDecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point.front().unicode() > 0x20 && point.front().unicode() < 0x7F) {
+    return static_cast<char>(point.front().unicode());
+  }
+  return '.';
+}
+
+// The local .suf file among dropped URLs, if any.
+std::optional<QString> DroppedShapeFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (path.endsWith(QStringLiteral(".suf"), Qt::CaseInsensitive)) return path;
+  }
+  return std::nullopt;
+}
+
+// Black with lime text, selected rows on dark green so that the selection
+// stays visible without the style's blue.
+void PaintBlackAndLime(QWidget& widget) {
+  QPalette palette = widget.palette();
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, Qt::black);
+    palette.setColor(group, QPalette::Text, QColor(0, 255, 0));
+    palette.setColor(group, QPalette::Highlight, QColor(0, 100, 0));
+    palette.setColor(group, QPalette::HighlightedText, QColor(0, 255, 0));
+  }
+  widget.setPalette(palette);
+}
+
+}  // namespace
+
+// Marks a change of the list made by the program, so that no
+// AttributeListClick follows it.
+class AttributeListRows::ProgramChange {
+ public:
+  explicit ProgramChange(AttributeListRows& rows) : rows_(rows) { ++rows_.programChanges_; }
+  ProgramChange(const ProgramChange&) = delete;
+  ProgramChange& operator=(const ProgramChange&) = delete;
+  ~ProgramChange() { --rows_.programChanges_; }
+
+ private:
+  AttributeListRows& rows_;
+};
+
+void AttributeListRows::clearRows() {
+  ProgramChange change(*this);
+  list_.clear();
+}
+
+void AttributeListRows::addRow(const std::string& name) {
+  ProgramChange change(*this);
+  auto* item = new QListWidgetItem(ShiftJisToDisplay(name));
+  item->setData(Qt::UserRole, Bytes(name));  // the name's bytes, as in the model
+  list_.addItem(item);
+}
+
+std::size_t AttributeListRows::rowCount() const { return static_cast<std::size_t>(list_.count()); }
+
+void AttributeListRows::setRowSelected(std::size_t row, bool selected) {
+  ProgramChange change(*this);
+  list_.item(static_cast<int>(row))->setSelected(selected);
+}
+
+bool AttributeListRows::isRowSelected(std::size_t row) const {
+  return list_.item(static_cast<int>(row))->isSelected();
+}
+
+void InstallFontSubstitutes() {
+  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+  QFont::insertSubstitution(QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"));
+  QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+  QFont::insertSubstitution(QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"));
+}
+
+QFont DesignedFont() {
+  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+  font.setPixelSize(12);
+  return font;
+}
+
+TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Vemu_mainform"));
+  // A small window with a close button only; not resizable.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(kWindowClientWidth, kWindowClientHeight);
+  setFont(DesignedFont());
+  setAcceptDrops(true);
+
+  for (auto& bitmap : bitmaps_) bitmap = std::make_unique<QImageCanvas>(kPreviewSize, kPreviewSize);
+  createControls();
+  listRows_ = std::make_unique<AttributeListRows>(*AttributeList);
+
+  commands_ = std::make_unique<MainCommands>(*this);
+  readDecimalSeparator();
+  connect(OpenSuf, &QPushButton::clicked, this, [this] {
+    if (commands_) commands_->OpenSufClick();
+  });
+  connect(AllSelect, &QPushButton::clicked, this, [this] {
+    if (commands_) commands_->AllSelectClick();
+  });
+  connect(Go, &QPushButton::clicked, this, [this] {
+    if (commands_) commands_->GoClick();
+  });
+  connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
+    if (commands_ && !listRows_->isProgramChange()) commands_->AttributeListClick();
+  });
+  commands_->FormCreate();
+}
+
+TVemu_mainform::~TVemu_mainform() = default;
+
+void TVemu_mainform::createControls() {
+  auto button = [this](const char* name, const QString& text, int left, int top) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, top, 257, 21);
+    return b;
+  };
+  auto label = [this](const char* name, const QString& text, int left, int top, bool bold) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QLatin1String(name));
+    if (bold) {
+      QFont font = l->font();
+      font.setBold(true);
+      l->setFont(font);
+    }
+    l->move(left, top);
+    l->adjustSize();  // sized to fit its text
+    return l;
+  };
+  auto field = [this](const char* name, int left, int top) {
+    auto* f = new QLineEdit(QStringLiteral("0"), this);
+    f->setObjectName(QLatin1String(name));
+    f->setGeometry(left, top, 41, 20);
+    PaintBlackAndLime(*f);
+    return f;
+  };
+  auto preview = [this](const char* name, int left, int top,
+                        void (TVemu_mainform::*paint)(QPainter&)) {
+    auto* box = new PreviewBox(this, [this, paint](QPainter& painter) { (this->*paint)(painter); });
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(left, top, kPreviewSize, kPreviewSize);
+    return box;
+  };
+  auto bevel = [this](const char* name, QFrame::Shape shape, int left, int top, int width,
+                      int height) {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(shape);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(left, top, width, height);
+    return frame;
+  };
+
+  ViewXY = preview("ViewXY", 8, 8, &TVemu_mainform::ViewXYPaint);
+  ViewXY->setEnabled(false);  // takes no mouse input
+  Bevel1 = bevel("Bevel1", QFrame::HLine, 16, 267, 241, 4);
+  ViewXZ = preview("ViewXZ", 8, 272, &TVemu_mainform::ViewXZPaint);
+  Bevel2 = bevel("Bevel2", QFrame::VLine, 267, 280, 4, 241);
+  ViewYZ = preview("ViewYZ", 272, 272, &TVemu_mainform::ViewYZPaint);
+
+  OpenSuf = button("OpenSuf", QStringLiteral("形状データを開く"), 272, 8);
+  Label1 = label("Label1", QStringLiteral("形状データに含まれるアトリビュート"), 312, 36, false);
+  AttributeList = new QListWidget(this);
+  AttributeList->setObjectName(QStringLiteral("AttributeList"));
+  AttributeList->setGeometry(272, 48, 257, 121);
+  AttributeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  AttributeList->setSortingEnabled(false);
+  PaintBlackAndLime(*AttributeList);
+  AllSelect = button("AllSelect", QStringLiteral("全選択"), 272, 168);
+  Label3 = label("Label3", QStringLiteral("UV最小値"), 376, 196, false);
+  UMin = field("UMin", 432, 192);
+  Label2 = label("Label2", QStringLiteral(","), 476, 196, true);
+  VMin = field("VMin", 488, 192);
+  Label5 = label("Label5", QStringLiteral("UV最大値"), 376, 220, false);
+  UMax = field("UMax", 432, 216);
+  Label4 = label("Label4", QStringLiteral(","), 476, 220, true);
+  VMax = field("VMax", 488, 216);
+  Go = button("Go", QStringLiteral("Go"), 272, 240);
+  Go->setEnabled(false);
+
+  // In each line of the range the V field comes before the U field.
+  setTabOrder(OpenSuf, AttributeList);
+  setTabOrder(AttributeList, AllSelect);
+  setTabOrder(AllSelect, VMin);
+  setTabOrder(VMin, UMin);
+  setTabOrder(UMin, VMax);
+  setTabOrder(VMax, UMax);
+  setTabOrder(UMax, Go);
+}
+
+void TVemu_mainform::openPath(const QString& path) {
+  if (!commands_) return;
+  const std::string bytes = PathBytes(path);
+  setOpenDialogFileName(bytes);
+  commands_->OpenFile(bytes);
+}
+
+void TVemu_mainform::releaseState() { commands_.reset(); }
+
+void TVemu_mainform::setCaption(const std::string& text) {
+  caption_ = text;
+  setWindowTitle(MessageToDisplay(text));
+}
+
+std::optional<std::string> TVemu_mainform::runDialog(FileDialogRequest request,
+                                                     std::string& proposed) {
+  request.proposedPath = PathText(proposed);
+  const std::optional<QString> chosen =
+      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+  if (!chosen) return std::nullopt;
+  proposed = PathBytes(*chosen);  // the dialog starts from its last choice
+  return proposed;
+}
+
+std::optional<std::string> TVemu_mainform::runOpenDialog() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::Open;
+  request.nameFilter = QStringLiteral("Fenro KVL SYSTEM 形状データ (*.suf)");
+  request.defaultSuffix = QStringLiteral("SUF");
+  return runDialog(std::move(request), openFileName_);
+}
+
+std::optional<std::string> TVemu_mainform::runSaveDialog() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::Save;
+  request.nameFilter = QStringLiteral("suf (*.suf)");
+  request.defaultSuffix = QStringLiteral("suf");
+  return runDialog(std::move(request), saveFileName_);
+}
+
+void TVemu_mainform::setGoEnabled(bool enabled) { Go->setEnabled(enabled); }
+
+void TVemu_mainform::setRangeText(RangeField field, const std::string& text) {
+  QLineEdit* edit = nullptr;
+  switch (field) {
+    case RangeField::UMin:
+      edit = UMin;
+      break;
+    case RangeField::VMin:
+      edit = VMin;
+      break;
+    case RangeField::UMax:
+      edit = UMax;
+      break;
+    case RangeField::VMax:
+      edit = VMax;
+      break;
+  }
+  if (edit == nullptr) return;
+  edit->setText(MessageToDisplay(text));
+  edit->setCursorPosition(0);  // a long number shows its leading digits
+}
+
+void TVemu_mainform::showView(TViewKind kind) {
+  switch (kind) {
+    case vkXY:
+      ViewXY->update();
+      break;
+    case vkXZ:
+      ViewXZ->update();
+      break;
+    case vkYZ:
+      ViewYZ->update();
+      break;
+  }
+}
+
+void TVemu_mainform::showMessage(const std::string& text) {
+  const QString message = MessageToDisplay(text);
+  if (showMessage_) {
+    showMessage_(message);
+  } else {
+    ShowMessageBox(this, message);
+  }
+}
+
+void TVemu_mainform::ViewXYPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXY)); }
+void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXZ)); }
+void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkYZ)); }
+
+void TVemu_mainform::readDecimalSeparator() {
+  if (commands_) commands_->setDecimalSeparator(LocaleDecimalSeparator());
+}
+
+bool TVemu_mainform::event(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) readDecimalSeparator();
+  return QWidget::event(event);
+}
+
+void TVemu_mainform::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Restoring a minimised window is no new show: the previews stay.
+  if (!event->spontaneous() && commands_) commands_->FormShow();
+}
+
+void TVemu_mainform::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedShapeFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TVemu_mainform::dropEvent(QDropEvent* event) {
+  const std::optional<QString> path = DroppedShapeFile(event->mimeData());
+  if (!path) return;
+  event->acceptProposedAction();
+  // Opened once the drop is over: a message box about the file must not
+  // hold the dragging program up.
+  QMetaObject::invokeMethod(
+      this, [this, file = *path] { openPath(file); }, Qt::QueuedConnection);
+}
+
+}  // namespace vemu::app

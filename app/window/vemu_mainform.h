@@ -1,0 +1,144 @@
+#pragma once
+
+// The converter's main window: the layout, colours and fonts of the
+// original form on Qt Widgets, the three preview bitmaps, and the two file
+// dialogs. It implements MainView and hands every command to MainCommands.
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/main_commands.h"
+#include "core/main_view.h"
+#include "file_dialogs.h"
+#include "qimage_canvas.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPainter;
+class QPushButton;
+
+namespace vemu::app {
+
+class PreviewBox;
+
+// The list widget as MainView's AttributeRows: rows show the names decoded
+// from Shift-JIS; selections set here raise no AttributeListClick.
+class AttributeListRows final : public AttributeRows {
+ public:
+  explicit AttributeListRows(QListWidget& list) : list_(list) {}
+
+  void clearRows() override;
+  void addRow(const std::string& name) override;
+  std::size_t rowCount() const override;
+  void setRowSelected(std::size_t row, bool selected) override;
+  bool isRowSelected(std::size_t row) const override;
+
+  // True while the program itself changes the list.
+  bool isProgramChange() const noexcept { return programChanges_ > 0; }
+
+ private:
+  class ProgramChange;
+  QListWidget& list_;
+  int programChanges_ = 0;
+};
+
+class TVemu_mainform final : public QWidget, public MainView {
+  Q_OBJECT
+
+ public:
+  explicit TVemu_mainform(QWidget* parent = nullptr);
+  ~TVemu_mainform() override;
+
+  // Replace the real dialogs and message boxes, for tests.
+  void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }
+  void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
+
+  // The command logic and its state; null once releaseState has run.
+  MainCommands* commands() noexcept { return commands_.get(); }
+
+  // Opens `path` as the open button does, without its dialog (a file named
+  // on the command line or dropped onto the window). The open dialog then
+  // proposes that file, and so does the next Go.
+  void openPath(const QString& path);
+
+  // The end of the program: releases the model and the attribute index
+  // while the windows still exist. The window shows on, but no longer acts.
+  void releaseState();
+
+  // MainView.
+  std::string caption() const override { return caption_; }
+  void setCaption(const std::string& text) override;
+  std::optional<std::string> runOpenDialog() override;
+  std::string openDialogFileName() const override { return openFileName_; }
+  void setOpenDialogFileName(const std::string& path) override { openFileName_ = path; }
+  std::optional<std::string> runSaveDialog() override;
+  std::string saveDialogFileName() const override { return saveFileName_; }
+  void setSaveDialogFileName(const std::string& path) override { saveFileName_ = path; }
+  void setGoEnabled(bool enabled) override;
+  AttributeRows& attributeList() override { return *listRows_; }
+  const AttributeRows& attributeList() const override { return *listRows_; }
+  void setRangeText(RangeField field, const std::string& text) override;
+  Canvas& viewCanvas(TViewKind kind) override { return *bitmaps_[kind]; }
+  void showView(TViewKind kind) override;
+  void showMessage(const std::string& text) override;
+
+  // The bitmap behind a preview, as drawn so far.
+  const QImage& bitmap(TViewKind kind) const { return bitmaps_[kind]->image(); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void createControls();
+  void ViewXYPaint(QPainter& painter);
+  void ViewXZPaint(QPainter& painter);
+  void ViewYZPaint(QPainter& painter);
+  void readDecimalSeparator();
+  std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
+
+  // The preview bitmaps exist as long as the window, black at first.
+  std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
+
+  QPushButton* OpenSuf = nullptr;
+  QListWidget* AttributeList = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* AllSelect = nullptr;
+  QLineEdit* VMin = nullptr;
+  QLineEdit* UMin = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  PreviewBox* ViewXY = nullptr;
+  PreviewBox* ViewXZ = nullptr;
+  PreviewBox* ViewYZ = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QFrame* Bevel2 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLineEdit* VMax = nullptr;
+  QLineEdit* UMax = nullptr;
+  QPushButton* Go = nullptr;
+
+  std::unique_ptr<AttributeListRows> listRows_;
+  std::string caption_;
+  std::string openFileName_;  // the open dialog's proposed (last chosen) path
+  std::string saveFileName_;  // the save dialog's
+  FileDialogRunner runDialog_;
+  MessageSink showMessage_;
+  // Declared last: made once the controls exist, gone before they are.
+  std::unique_ptr<MainCommands> commands_;
+};
+
+// The font of the original forms, and a metric-compatible installed face in
+// its place: fontconfig knows no alias for these names.
+void InstallFontSubstitutes();
+QFont DesignedFont();
+
+}  // namespace vemu::app

@@ -1,0 +1,129 @@
+#include "zark_form.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <exception>
+
+#include "display_text.h"
+#include "vemu_mainform.h"
+
+namespace vemu::app {
+
+TZARK::TZARK(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ZARK"));
+  setWindowTitle(QStringLiteral("ZARK"));
+  // Closing it hides it; the program goes on.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFont(DesignedFont());
+  // Designed at 759, 521 with an outer size of 389 x 300: the client area
+  // inside a classic sizeable frame (4-pixel borders, 19-pixel caption).
+  move(759, 521);
+  resize(389 - 8, 300 - 8 - 19);
+
+  auto button = [this](const char* name, const char* text, int top) {
+    auto* b = new QPushButton(QLatin1String(text), this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(240, top, 137, 33);
+    return b;
+  };
+  FreeSufTest = button("FreeSufTest", "FreeSufTest", 80);
+  LoadTest = button("LoadTest", "LoadTest", 152);
+  SaveTest = button("SaveTest", "SaveTest", 192);
+  SaveTest->setEnabled(false);
+  EndButton = button("EndButton", "End", 232);
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setGeometry(8, 8, 217, 249);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox1->setUniformItemSizes(true);
+
+  setTabOrder(LoadTest, ListBox1);
+  setTabOrder(ListBox1, EndButton);
+  setTabOrder(EndButton, SaveTest);
+  setTabOrder(SaveTest, FreeSufTest);
+
+  connect(LoadTest, &QPushButton::clicked, this, &TZARK::LoadTestClick);
+  connect(EndButton, &QPushButton::clicked, this, &TZARK::EndButtonClick);
+  connect(SaveTest, &QPushButton::clicked, this, &TZARK::SaveTestClick);
+  connect(FreeSufTest, &QPushButton::clicked, this, &TZARK::FreeSufTestClick);
+}
+
+std::optional<std::string> TZARK::runDialog(FileDialogRequest request) {
+  request.nameFilter = QStringLiteral("形状ファイル (*.suf)");
+  request.proposedPath = dialogPath_;
+  const std::optional<QString> chosen =
+      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+  if (!chosen) return std::nullopt;
+  dialogPath_ = *chosen;
+  return QFile::encodeName(*chosen).toStdString();
+}
+
+void TZARK::report(const std::exception& error) {
+  const QString text = MessageToDisplay(error.what());
+  if (showMessage_) {
+    showMessage_(text);
+  } else {
+    ShowMessageBox(this, text);
+  }
+}
+
+namespace {
+
+// Rows 12 pixels high, as designed.
+void AddRow(QListWidget& list, const QString& text) {
+  auto* item = new QListWidgetItem(text);
+  item->setSizeHint(QSize(0, 12));
+  list.addItem(item);
+}
+
+}  // namespace
+
+void TZARK::LoadTestClick() {
+  try {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    const std::optional<std::string> path = runDialog(std::move(request));
+    if (!path) return;
+    ZarkSourceState& source = ZarkSource();
+    FreeShape(source.TestShape);
+    source.TestShape = LoadShape(*path);
+    SaveTest->setEnabled(true);
+    ListBox1->clear();
+    if (source.TestShape != nullptr) {
+      for (const TZARK_Object* object = source.TestShape; object != nullptr;
+           object = object->Next) {
+        AddRow(*ListBox1, ShiftJisToDisplay(object->Name));
+      }
+    } else {
+      AddRow(*ListBox1, MessageToDisplay(source.ZarkMessage));
+    }
+  } catch (const std::exception& error) {
+    report(error);
+  }
+}
+
+void TZARK::EndButtonClick() { close(); }
+
+void TZARK::SaveTestClick() {
+  try {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.defaultSuffix = QStringLiteral("suf");
+    const std::optional<std::string> path = runDialog(std::move(request));
+    if (!path) return;
+    if (!SaveShape(*path, ZarkSource().TestShape)) {
+      ListBox1->clear();
+      AddRow(*ListBox1, MessageToDisplay(ZarkSource().ZarkMessage));  // empty after a save
+    }
+  } catch (const std::exception& error) {
+    report(error);
+  }
+}
+
+void TZARK::FreeSufTestClick() {
+  FreeShape(ZarkSource().TestShape);
+  ListBox1->clear();
+}
+
+}  // namespace vemu::app

@@ -1,0 +1,444 @@
+#include "vemu_mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+#include <sstream>
+
+#include "cli.h"
+#include "window_test_support.h"
+#include "zark/token_reader.h"
+
+namespace vemu::app {
+namespace {
+
+using namespace vemu::app::testing;
+
+const std::string kStartCaption = std::string(kDesignedCaption) + kVersionText;
+
+// U from 0.25 to 0.75, V from -2 to 0.5: every range field differs.
+constexpr const char* kUVRange = R"(obj suf tile {
+atr skin
+prim uvpoly (
+  0 0 0  0.25 -2
+  1 0 0  0.75 0
+  1 1 0  0.5 0.5
+)
+}
+)";
+
+// Two attributes far apart along X: either alone fills the XY view.
+constexpr const char* kTwoSquares = R"(obj suf pair {
+atr left
+prim poly (
+  0 0 0
+  1 0 0
+  1 1 0
+  0 1 0
+)
+atr right
+prim poly (
+  10 0 0
+  11 0 0
+  11 1 0
+  10 1 0
+)
+}
+)";
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeZarkSource();
+    form = std::make_unique<TVemu_mainform>();
+    form->setFileDialogRunner(bench.dialog());
+    form->setMessageSink(bench.sink());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void TearDown() override {
+    form.reset();
+    FinalizeZarkSource();
+  }
+
+  template <typename T>
+  T* control(const char* name) {
+    T* widget = form->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QListWidget* list() { return control<QListWidget>("AttributeList"); }
+  QString field(const char* name) { return control<QLineEdit>(name)->text(); }
+
+  void click(const char* button) {
+    QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+  }
+  // Opens `path` through the open button and the dialog.
+  void openThroughDialog(const QString& path) {
+    bench.answers.push_back(path);
+    click("OpenSuf");
+  }
+  void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+    const QRect rect = list()->visualItemRect(list()->item(row));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center());
+  }
+  std::vector<bool> selection() {
+    std::vector<bool> rows;
+    for (int i = 0; i < list()->count(); ++i) rows.push_back(list()->item(i)->isSelected());
+    return rows;
+  }
+  QImage shown(const char* box) { return control<QWidget>(box)->grab().toImage(); }
+
+  Workbench bench;
+  std::unique_ptr<TVemu_mainform> form;
+};
+
+TEST_F(MainFormTest, StartsWithDesignedCaptionGoOffAndBlackPreviews) {
+  EXPECT_EQ(form->caption(), kStartCaption);
+  EXPECT_EQ(form->windowTitle().toStdString(), kStartCaption);
+  EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
+  EXPECT_EQ(list()->count(), 0);
+  for (const char* name : {"UMin", "VMin", "UMax", "VMax"}) EXPECT_EQ(field(name), "0") << name;
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(IsAllBlack(form->bitmap(kind)));
+  for (const char* box : {"ViewXY", "ViewXZ", "ViewYZ"}) EXPECT_TRUE(IsAllBlack(shown(box))) << box;
+}
+
+TEST_F(MainFormTest, ControlsSitWhereDesigned) {
+  EXPECT_EQ(form->size(), QSize(532, 535));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
+
+  struct Placed {
+    const char* name;
+    QRect rect;
+    QString text;
+  };
+  // clang-format off
+  const Placed controls[] = {
+      // name           left, top, width, height     text
+      {"ViewXY",        {8, 8, 256, 256},            {}},
+      {"Bevel1",        {16, 267, 241, 4},           {}},
+      {"ViewXZ",        {8, 272, 256, 256},          {}},
+      {"Bevel2",        {267, 280, 4, 241},          {}},
+      {"ViewYZ",        {272, 272, 256, 256},        {}},
+      {"OpenSuf",       {272, 8, 257, 21},           QStringLiteral("形状データを開く")},
+      {"AttributeList", {272, 48, 257, 121},         {}},
+      {"AllSelect",     {272, 168, 257, 21},         QStringLiteral("全選択")},
+      {"UMin",          {432, 192, 41, 20},          QStringLiteral("0")},
+      {"VMin",          {488, 192, 41, 20},          QStringLiteral("0")},
+      {"UMax",          {432, 216, 41, 20},          QStringLiteral("0")},
+      {"VMax",          {488, 216, 41, 20},          QStringLiteral("0")},
+      {"Go",            {272, 240, 257, 21},         QStringLiteral("Go")},
+  };
+  const Placed labels[] = {
+      {"Label1", {312, 36, 0, 0}, QStringLiteral("形状データに含まれるアトリビュート")},
+      {"Label3", {376, 196, 0, 0}, QStringLiteral("UV最小値")},
+      {"Label2", {476, 196, 0, 0}, QStringLiteral(",")},
+      {"Label5", {376, 220, 0, 0}, QStringLiteral("UV最大値")},
+      {"Label4", {476, 220, 0, 0}, QStringLiteral(",")},
+  };
+  // clang-format on
+  for (const Placed& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* widget = control<QWidget>(c.name);
+    EXPECT_EQ(widget->geometry(), c.rect);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_EQ(button->text(), c.text);
+    }
+  }
+  for (const Placed& l : labels) {
+    SCOPED_TRACE(l.name);
+    auto* label = control<QLabel>(l.name);
+    EXPECT_EQ(label->pos(), l.rect.topLeft());
+    EXPECT_EQ(label->text(), l.text);
+    EXPECT_GE(label->width(), label->sizeHint().width());  // fits its text
+  }
+  EXPECT_TRUE(control<QLabel>("Label2")->font().bold());
+  EXPECT_FALSE(control<QWidget>("ViewXY")->isEnabled());
+  EXPECT_EQ(list()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+  // Black with lime text, the selection included.
+  for (const char* name : {"AttributeList", "UMin", "VMin", "UMax", "VMax"}) {
+    SCOPED_TRACE(name);
+    const QPalette palette = control<QWidget>(name)->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(palette.color(QPalette::Text), QColor(0, 255, 0));
+    EXPECT_EQ(palette.color(QPalette::HighlightedText), QColor(0, 255, 0));
+    EXPECT_NE(palette.color(QPalette::Highlight), palette.color(QPalette::Base));
+  }
+
+  // The tab order visits the V field of each line before its U field.
+  std::vector<QString> order;
+  QWidget* widget = control<QWidget>("OpenSuf");
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget->objectName());
+    widget = widget->nextInFocusChain();
+  } while (widget != control<QWidget>("OpenSuf"));
+  const std::vector<QString> expected = {"OpenSuf", "AttributeList", "AllSelect", "VMin",
+                                         "UMin",    "VMax",          "UMax",      "Go"};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(MainFormTest, OpeningAnExampleListsDrawsAndMeasuresIt) {
+  const QString path = ExamplePath("globe.suf");
+  openThroughDialog(path);
+
+  ASSERT_EQ(bench.requests.size(), 1u);
+  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Open);
+  EXPECT_EQ(bench.requests[0].nameFilter, QStringLiteral("Fenro KVL SYSTEM 形状データ (*.suf)"));
+  EXPECT_EQ(bench.requests[0].defaultSuffix, QStringLiteral("SUF"));
+  EXPECT_TRUE(bench.messages.empty());
+
+  EXPECT_EQ(form->caption(), std::string("Vemu ") + kVersionText + " - " + path.toStdString());
+  EXPECT_TRUE(control<QPushButton>("Go")->isEnabled());
+  // The attribute first named last in the file heads the list.
+  ASSERT_EQ(list()->count(), 3);
+  EXPECT_EQ(list()->item(0)->text(), "ocean");
+  EXPECT_EQ(list()->item(1)->text(), "land");
+  EXPECT_EQ(list()->item(2)->text(), "ice");
+  EXPECT_EQ(selection(), std::vector<bool>(3, true));
+  EXPECT_EQ(field("UMin"), "0");
+  EXPECT_EQ(field("VMin"), "0");
+  EXPECT_EQ(field("UMax"), "1");
+  EXPECT_EQ(field("VMax"), "1");
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_FALSE(IsAllBlack(form->bitmap(kind)));
+  // The paint boxes show their bitmaps.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("ViewXZ") == form->bitmap(vkXZ); }, 5000));
+
+  // Cancelling the next open changes nothing.
+  const std::string caption = form->caption();
+  click("OpenSuf");
+  ASSERT_EQ(bench.requests.size(), 2u);
+  EXPECT_EQ(bench.requests[1].proposedPath, path);  // starts from the last choice
+  EXPECT_EQ(form->caption(), caption);
+  EXPECT_EQ(list()->count(), 3);
+}
+
+TEST_F(MainFormTest, RangeFieldsTakeEachBoundAndTheLocaleSeparator) {
+  const QString path = bench.write("tile.suf", kUVRange);
+  openThroughDialog(path);
+  EXPECT_EQ(field("UMin"), "0.25");
+  EXPECT_EQ(field("VMin"), "-2");
+  EXPECT_EQ(field("UMax"), "0.75");
+  EXPECT_EQ(field("VMax"), "0.5");
+
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QEvent change(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(form.get(), &change);
+  EXPECT_EQ(field("UMin"), "0.25");  // shown text stays until the next range
+  openThroughDialog(path);
+  QLocale::setDefault(saved);
+  EXPECT_EQ(field("UMin"), "0,25");
+  EXPECT_EQ(field("VMax"), "0,5");
+}
+
+TEST_F(MainFormTest, FlatSquareFillsXYAndLinesTheOtherViews) {
+  openThroughDialog(bench.write("square.suf", kFlatSquare));
+  ASSERT_EQ(list()->count(), 1);
+
+  // The square maps to columns 0..256 and rows 255..-1: the right and top
+  // edges fall outside and are clipped away.
+  const QImage xy = form->bitmap(vkXY);
+  int wrong = 0;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const QRgb expected = (x == 0 || y == 255) ? kLime : kGreen;
+      if (Pixel(xy, x, y) != expected && ++wrong <= 5) {
+        ADD_FAILURE() << "XY pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // Z is flat: every up value is 0, the bottom row.
+  for (const TViewKind kind : {vkXZ, vkYZ}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const QImage view = form->bitmap(kind);
+    EXPECT_EQ(SingleColour(view.copy(0, 255, 256, 1)), kLime);
+    EXPECT_EQ(SingleColour(view.copy(0, 0, 256, 255)), kBlack);
+  }
+}
+
+TEST_F(MainFormTest, UserSelectionRedrawsButProgramSelectionDoesNot) {
+  openThroughDialog(bench.write("pair.suf", kTwoSquares));
+  ASSERT_EQ(list()->count(), 2);
+  EXPECT_EQ(list()->item(0)->text(), "right");
+  // Both squares on one scale: the middle of the XY view is the gap.
+  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+
+  // A selection set by the program raises no redraw.
+  form->viewCanvas(vkXY).fill(0x0000FF);
+  form->attributeList().setRowSelected(1, false);
+  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), qRgb(255, 0, 0));
+
+  // A click selects that row alone; the view rescales to it.
+  clickRow(1);
+  EXPECT_EQ(selection(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kGreen);
+
+  clickRow(0, Qt::ControlModifier);
+  EXPECT_EQ(selection(), (std::vector<bool>{true, true}));
+  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+
+  clickRow(0);
+  form->viewCanvas(vkXY).fill(0x0000FF);
+  click("AllSelect");
+  EXPECT_EQ(selection(), (std::vector<bool>{true, true}));
+  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+}
+
+// Go writes the same bytes as `vemu-cli convert` for the same selection.
+TEST_F(MainFormTest, GoWritesWhatTheCommandLineToolWrites) {
+  struct Case {
+    const char* name;
+    int onlyRow;  // -1: all rows
+    std::vector<std::string> attrs;
+  };
+  const Case cases[] = {{"all attributes", -1, {}}, {"land alone", 1, {"land"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString input = ExamplePath("globe.suf");
+    openThroughDialog(input);
+    ASSERT_EQ(list()->item(1)->text(), "land");
+    if (c.onlyRow >= 0) clickRow(c.onlyRow);
+
+    const QString output = bench.path(QString::fromLatin1(c.name) + ".suf");
+    bench.requests.clear();
+    bench.answers.push_back(output);
+    click("Go");
+    ASSERT_EQ(bench.requests.size(), 1u);
+    EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(bench.requests[0].nameFilter, QStringLiteral("suf (*.suf)"));
+    EXPECT_EQ(bench.requests[0].defaultSuffix, QStringLiteral("suf"));
+    EXPECT_EQ(bench.requests[0].proposedPath, input);  // the file just opened
+    EXPECT_TRUE(bench.messages.empty());
+    EXPECT_EQ(form->caption(), std::string("Vemu ") + kVersionText + " - " + output.toStdString());
+
+    const QString expected = bench.path(QString::fromLatin1(c.name) + ".cli.suf");
+    std::vector<std::string> args = {"convert", input.toStdString(), "-o", expected.toStdString()};
+    for (const std::string& attr : c.attrs) args.insert(args.end(), {"--attr", attr});
+    std::ostringstream out, err;
+    ASSERT_EQ(vemu::cli::runCli(args, out, err), 0) << err.str();
+    const std::string written = ReadBytes(output);
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == ReadBytes(expected));
+
+    // The next open starts at the file just written.
+    bench.requests.clear();
+    click("OpenSuf");
+    ASSERT_EQ(bench.requests.size(), 1u);
+    EXPECT_EQ(bench.requests[0].proposedPath, output);
+  }
+}
+
+TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nothing: no such file
+    QString message;                   // empty: any text
+  };
+  const Case cases[] = {
+      {"attribute before any object", "atr x\nobj suf a {\n}\n",
+       QStringLiteral("形状データの文法が1行において変です。")},
+      {"unknown format", "\nobj dxf a {\n}\n",
+       QStringLiteral("2行において未知の形式の形状ファイルです。")},
+      {"file ends inside a vertex", "obj suf a {\nprim poly (\n 0 0 0\n", {}},
+      {"bad number", "obj suf a {\natr x\nprim poly (\n 0 1.2.3 0\n)\n}\n",
+       QStringLiteral("'1.2.3' は浮動小数点数ではありません")},
+      {"no object", "", QString::fromStdString(NoObjectMessage())},
+      {"missing file", std::nullopt, QStringLiteral("ﾌｧｲﾙが見つかりません")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openThroughDialog(ExamplePath("mixed.suf"));
+    ASSERT_EQ(list()->count(), 3);
+    bench.messages.clear();
+
+    const QString bad = c.bytes ? bench.write("bad.suf", *c.bytes) : bench.path("missing.suf");
+    openThroughDialog(bad);
+    ASSERT_EQ(bench.messages.size(), 1u);
+    EXPECT_FALSE(bench.messages[0].isEmpty());
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(bench.messages[0], c.message);
+    }
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
+    EXPECT_EQ(form->caption(), kStartCaption);
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(IsAllBlack(form->bitmap(kind)));
+  }
+}
+
+TEST_F(MainFormTest, FailedSaveIsShownAndAConvertsOnceRetryFollows) {
+  const QString input = ExamplePath("globe.suf");
+  openThroughDialog(input);
+  const std::string caption = form->caption();
+
+  const QString nowhere = bench.path("no-such-folder/out.suf");
+  bench.answers.push_back(nowhere);
+  click("Go");
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(bench.messages[0].toStdString(), SaveFailedMessage(nowhere.toStdString()));
+  EXPECT_EQ(form->caption(), caption);
+  EXPECT_FALSE(QFile::exists(nowhere));
+
+  const QString retry = bench.path("retry.suf");
+  bench.answers.push_back(retry);
+  click("Go");
+  const QString expected = bench.path("expected.suf");
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      vemu::cli::runCli({"convert", input.toStdString(), "-o", expected.toStdString()}, out, err),
+      0);
+  EXPECT_TRUE(ReadBytes(retry) == ReadBytes(expected));
+}
+
+TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
+  const QString first = ExamplePath("mixed.suf");
+  form->openPath(first);
+  EXPECT_EQ(list()->count(), 3);
+  EXPECT_EQ(form->openDialogFileName(), first.toStdString());
+
+  const QString second = bench.write("square.suf", kFlatSquare);
+  auto mime = std::make_unique<QMimeData>();
+  mime->setUrls({QUrl::fromLocalFile(second)});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.get(), &drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list()->count() == 1; }, 5000));
+  EXPECT_EQ(form->caption(), std::string("Vemu ") + kVersionText + " - " + second.toStdString());
+
+  // Other files are refused at the door.
+  auto text = std::make_unique<QMimeData>();
+  text->setUrls({QUrl::fromLocalFile(bench.write("notes.txt", "hello"))});
+  QDragEnterEvent refused(QPoint(100, 100), Qt::CopyAction, text.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+  refused.setAccepted(false);
+  QCoreApplication::sendEvent(form.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainFormTest, ReleasedStateLeavesAWindowThatNoLongerActs) {
+  openThroughDialog(ExamplePath("mixed.suf"));
+  form->releaseState();
+  EXPECT_EQ(form->commands(), nullptr);
+  bench.answers.push_back(ExamplePath("globe.suf"));
+  click("OpenSuf");
+  EXPECT_TRUE(bench.answers.size() == 1u);  // no dialog ran
+}
+
+}  // namespace
+}  // namespace vemu::app

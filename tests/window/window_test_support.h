@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_dialogs.h"
+
+namespace vemu::app::testing {
+
+inline const QRgb kBlack = qRgb(0, 0, 0);
+inline const QRgb kGreen = qRgb(0, 128, 0);
+inline const QRgb kLime = qRgb(0, 255, 0);
+
+// A square in the plane Z = 0 with corners at X, Y = +-1.
+inline constexpr const char* kFlatSquare = R"(obj suf square {
+atr face
+prim poly (
+  -1 -1 0
+  1 -1 0
+  1 1 0
+  -1 1 0
+)
+}
+)";
+
+inline QString ExamplePath(const char* name) {
+  return QStringLiteral(VEMU_SOURCE_DIR "/examples/") + QLatin1String(name);
+}
+
+inline std::string ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+// The colour of every pixel, or nothing when they differ.
+inline std::optional<QRgb> SingleColour(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb first = rgb.pixel(0, 0);
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (rgb.pixel(x, y) != first) return std::nullopt;
+    }
+  }
+  return qRgb(qRed(first), qGreen(first), qBlue(first));
+}
+
+inline bool IsAllBlack(const QImage& image) { return SingleColour(image) == kBlack; }
+
+inline QRgb Pixel(const QImage& image, int x, int y) {
+  const QRgb p = image.pixel(x, y);
+  return qRgb(qRed(p), qGreen(p), qBlue(p));
+}
+
+// Files in a fresh folder, and a dialog that answers from a script and
+// records what it was asked.
+class Workbench {
+ public:
+  QString write(const QString& name, const std::string& bytes) const {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    return path;
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  FileDialogRunner dialog() {
+    return [this](const FileDialogRequest& request) {
+      requests.push_back(request);
+      if (answers.empty()) return std::optional<QString>{};
+      std::optional<QString> answer = answers.front();
+      answers.pop_front();
+      return answer;
+    };
+  }
+  MessageSink sink() {
+    return [this](const QString& text) { messages.push_back(text); };
+  }
+
+  QTemporaryDir dir;
+  std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
+  std::vector<FileDialogRequest> requests;
+  std::vector<QString> messages;
+};
+
+}  // namespace vemu::app::testing
