@@ -120,7 +120,7 @@ int ConvertOne(const std::string& input, const std::string& output,
     }
   }
   if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                           options.passes)) {
+                           options.passes, app::OnSaveFailure::kKeep)) {
     Report(err, output, "cannot write the file; an existing file was left as it was");
     return kExitFailure;
   }

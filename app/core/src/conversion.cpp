@@ -29,8 +29,9 @@ namespace {
 // was committed; walk order is stable while the selection does not change.
 class SavedVValues {
  public:
-  SavedVValues(const AttributeRows& list, const AttributeRowIndex& index)
-      : list_(list), index_(index) {
+  SavedVValues(const AttributeRows& list, const AttributeRowIndex& index, bool active)
+      : list_(list), index_(index), committed_(!active) {
+    if (!active) return;
     ForEachSelectedVertex(list_, index_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
   }
   SavedVValues(const SavedVValues&) = delete;
@@ -48,14 +49,15 @@ class SavedVValues {
   const AttributeRows& list_;
   const AttributeRowIndex& index_;
   std::vector<double> values_;
-  bool committed_ = false;
+  bool committed_;
 };
 
 }  // namespace
 
 bool ConvertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
-                    const AttributeRowIndex& index, const UVRange& range, unsigned passes) {
-  SavedVValues saved(list, index);
+                    const AttributeRowIndex& index, const UVRange& range, unsigned passes,
+                    OnSaveFailure onFailure) {
+  SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range);
   if (!SaveShape(path, shape)) return false;
   saved.commit();

@@ -30,15 +30,22 @@ struct LoadedShape {
 // file: ZarkError) pass on to the caller; nothing is left behind then.
 [[nodiscard]] LoadedShape LoadShapeForConversion(const std::string& path);
 
+// What becomes of the converted V values when the file cannot be written.
+enum class OnSaveFailure {
+  kRestore,  // put them back, so that a retry under another name converts once
+  kKeep,     // leave them: the caller discards the model anyway, and keeping
+             // a copy of every V would cost 8 bytes a vertex on large files
+};
+
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
 // RemapSelected and `range`, then saves the whole model to `path` with
-// SaveShape. Returns whether the file was written. When it was not, the V
-// values are put back as they were before the call, so that a retry under
-// another name converts them once, not twice; the same holds when an error
-// passes out (OverflowError for a range beyond the double range, thrown
-// before anything is converted or written).
+// SaveShape. Returns whether the file was written. With kRestore, when it
+// was not, the V values are put back as they were before the call; the same
+// holds when an error passes out (OverflowError for a range beyond the double
+// range, thrown before anything is converted or written).
 [[nodiscard]] bool ConvertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
-                                  const UVRange& range, unsigned passes);
+                                  const UVRange& range, unsigned passes,
+                                  OnSaveFailure onFailure = OnSaveFailure::kRestore);
 
 }  // namespace vemu::app
