@@ -13,16 +13,27 @@
 #include "zark/token_reader.h"
 #include "zark_form.h"
 
+namespace {
+constexpr const char* kUsage = "usage: vemu [FILE.suf]\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before any display is needed.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+
   // The library's state comes before the window's, and goes after it.
   vemu::InitializeZarkSource();
 
   vemu::app::VemuApplication application(argc, argv);  // takes Qt's own options out of argv
-  if (argc > 2 ||
-      (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
-    std::fputs("usage: vemu [FILE.suf]\n", argc > 2 ? stderr : stdout);
+  if (argc > 2) {
+    std::fputs(kUsage, stderr);
     vemu::FinalizeZarkSource();
-    return argc > 2 ? 2 : 0;
+    return 2;
   }
   QApplication::setApplicationName(QStringLiteral("Vemu"));
   QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));

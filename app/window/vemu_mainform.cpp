@@ -162,7 +162,12 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   commands_->FormCreate();
 }
 
-TVemu_mainform::~TVemu_mainform() = default;
+TVemu_mainform::~TVemu_mainform() {
+  // The controls are destroyed after the members: a selection signal sent
+  // while the list goes away must not reach the released state.
+  AttributeList->disconnect(this);
+  commands_.reset();
+}
 
 void TVemu_mainform::createControls() {
   auto button = [this](const char* name, const QString& text, int left, int top) {
