@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "zark/alloc_hooks.h"
 
@@ -71,10 +72,26 @@ RecordPool::RecordPool(std::size_t recordSize) noexcept
 
 RecordPool::~RecordPool() { releaseAll(); }
 
+// Held for a few instructions at a time, so waiting spins; it is taken once
+// per record, where an uncontended exchange costs far less than a mutex.
+class RecordPool::Lock {
+ public:
+  explicit Lock(std::atomic_flag& flag) noexcept : flag_(flag) {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~Lock() { flag_.clear(std::memory_order_release); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  std::atomic_flag& flag_;
+};
+
 #ifdef VEMU_POOL_PASSTHROUGH
 // Sanitizer builds: every record is its own heap allocation, so that the
 // address sanitizer sees each use after release and each leak.
 void* RecordPool::allocate() {
+  const Lock lock(busy_);
   checkInjectedFailure();
   ++allocationCount;
   void* p = ::operator new(recordSize_);
@@ -84,6 +101,7 @@ void* RecordPool::allocate() {
 
 void RecordPool::deallocate(void* p) noexcept {
   if (p == nullptr) return;
+  const Lock lock(busy_);
   ::operator delete(p);
   --live_;
 }
@@ -92,6 +110,7 @@ void RecordPool::addBlock() {}
 void RecordPool::releaseAll() noexcept {}
 #else
 void* RecordPool::allocate() {
+  const Lock lock(busy_);
   checkInjectedFailure();
   ++allocationCount;
   void* p;
@@ -109,6 +128,7 @@ void* RecordPool::allocate() {
 
 void RecordPool::deallocate(void* p) noexcept {
   if (p == nullptr) return;
+  const Lock lock(busy_);
   *static_cast<void**>(p) = freeList_;
   freeList_ = p;
   // When the last record goes, so do the blocks: a released model gives its

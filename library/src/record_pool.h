@@ -5,6 +5,7 @@
 // comes from large blocks: touching fresh pages is the main cost of building
 // a big model, and large blocks can be backed by huge pages.
 
+#include <atomic>
 #include <cstddef>
 
 namespace vemu::detail {
@@ -24,6 +25,7 @@ class RecordPool {
 
  private:
   struct Block;
+  class Lock;
   void addBlock();
   void releaseAll() noexcept;
 
@@ -34,6 +36,9 @@ class RecordPool {
   void* freeList_ = nullptr;
   std::size_t live_ = 0;
   std::size_t nextBlockBytes_;
+  // Loads run one at a time, but a model may be released on one thread
+  // while another thread loads, so every pool operation takes this lock.
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
 };
 
 }  // namespace vemu::detail
