@@ -1,0 +1,212 @@
+// Memory that runs out at any ordinary heap allocation, not only at the
+// model's records (shape_reader_test covers those): strings, the reader's
+// name table, the file buffer, the writer's buffer and paths. The global
+// operator new is replaced here, which is why these tests are an executable
+// of their own.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zark/shape_reader.h"
+#include "zark/shape_writer.h"
+#include "zark/token_reader.h"
+
+namespace {
+
+// The countdown: when armed, the n-th allocation from now throws
+// std::bad_alloc, once, and records the reader's line at that moment.
+bool counting = false;
+std::size_t allocations = 0;
+std::size_t failIn = 0;  // 0: off
+std::int32_t lineAtFailure = -1;
+
+void* allocate(std::size_t size) {
+  if (failIn != 0 && --failIn == 0) {
+    lineAtFailure = vemu::ZarkSource().LineCount;
+    throw std::bad_alloc();
+  }
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vemu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names longer than a string keeps inside itself, so that they allocate.
+constexpr std::string_view kShape =
+    "obj suf an_object_with_a_long_name {\r\n"
+    "atr an_attribute_with_a_long_name\r\n"
+    "prim uvshade (\r\n"
+    "    0 0 1  0 0 1  0 0.5\r\n"
+    "    1 0 1  0 0 1  1 0.5\r\n"
+    ")\r\n"
+    "atr another_attribute_with_a_long_name\r\n"
+    "prim poly (\r\n"
+    "    7 8 9\r\n"
+    ")\r\n"
+    "}\r\n"
+    "obj suf second_object_with_a_long_name {\r\n"
+    "atr an_attribute_with_a_long_name\r\n"
+    "prim uvpoly (\r\n"
+    "    1 2 3  0.25 0.75\r\n"
+    ")\r\n"
+    "}\r\n";
+
+std::string textOf(const TZARK_Object* shape) {
+  struct StringSink final : detail::ShapeTextSink {
+    bool write(const char* data, std::size_t size) noexcept override {
+      text.append(data, size);
+      return true;
+    }
+    std::string text;
+  } sink;
+  EXPECT_TRUE(detail::WriteShapeText(shape, sink));
+  return sink.text;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> entriesOf(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+class HeapFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeZarkSource();
+    char pattern[] = "/tmp/vemu-heap-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ / "shape.suf", std::ios::binary) << kShape;
+  }
+  void TearDown() override {
+    failIn = 0;
+    counting = false;
+    fs::remove_all(dir_);
+  }
+
+  // Allocations that `f` makes when nothing fails.
+  template <typename F>
+  static std::size_t countAllocations(F&& f) {
+    allocations = 0;
+    counting = true;
+    f();
+    counting = false;
+    return allocations;
+  }
+
+  fs::path dir_;
+};
+
+// Every allocation of a load, from the first to the last, fails in turn:
+// the load gives no model and the memory message with the line it was
+// reading, closes the file, leaks nothing, and the next load is whole.
+TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
+  const std::string path = (dir_ / "shape.suf").string();
+  const std::string expected = [&] {
+    ShapePtr shape(LoadShapeFromBytes(kShape));
+    return textOf(shape.get());
+  }();
+  struct Source {
+    const char* name;
+    TZARK_Object* (*load)(const std::string& path);
+  };
+  const Source sources[] = {
+      {"memory", [](const std::string&) { return LoadShapeFromBytes(kShape); }},
+      {"file", [](const std::string& p) { return LoadShape(p); }},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    // The first load of a file allocates the reader's buffer, which is kept
+    // for the next files; count once it is there.
+    ShapePtr(source.load(path));
+    const std::size_t total = countAllocations([&] { ShapePtr(source.load(path)); });
+    ASSERT_GT(total, 5u);
+    for (std::size_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE(n);
+      lineAtFailure = -1;
+      ShapePtr shape;
+      bool escaped = false;
+      failIn = n;
+      try {
+        shape.reset(source.load(path));
+      } catch (...) {
+        escaped = true;
+      }
+      const bool failed = failIn == 0;
+      failIn = 0;
+      ASSERT_TRUE(failed) << "allocation " << n << " was not made";
+      EXPECT_FALSE(escaped);
+      EXPECT_EQ(shape, nullptr);
+      EXPECT_EQ(ZarkSource().ZarkMessage, OutOfMemoryMessage(lineAtFailure));
+      EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+      EXPECT_FALSE(ZarkSource().loading);
+
+      ShapePtr next(source.load(path));
+      ASSERT_NE(next, nullptr) << ZarkSource().ZarkMessage;
+      EXPECT_EQ(textOf(next.get()), expected);
+    }
+  }
+}
+
+// Every allocation of a save fails in turn: false, the old file as it was,
+// no temporary file left.
+TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
+  ShapePtr shape(LoadShapeFromBytes(kShape));
+  ASSERT_NE(shape, nullptr);
+  const fs::path target = dir_ / "out.suf";
+  const std::string old = "obj suf old {\r\n}\r\n";
+  std::ofstream(target, std::ios::binary) << old;
+  const std::set<std::string> entries = entriesOf(dir_);
+
+  const std::string probe = (dir_ / "probe.suf").string();
+  const std::string path = target.string();
+  bool saved = false;
+  const std::size_t total = countAllocations([&] { saved = SaveShape(probe, shape.get()); });
+  ASSERT_TRUE(saved);
+  fs::remove(probe);
+  ASSERT_GT(total, 0u);
+  for (std::size_t n = 1; n <= total; ++n) {
+    SCOPED_TRACE(n);
+    failIn = n;
+    saved = SaveShape(path, shape.get());
+    const bool failed = failIn == 0;
+    failIn = 0;
+    ASSERT_TRUE(failed) << "allocation " << n << " was not made";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(entriesOf(dir_), entries);
+  }
+  EXPECT_TRUE(SaveShape(target.string(), shape.get()));
+  EXPECT_EQ(readFile(target), textOf(shape.get()));
+}
+
+}  // namespace
+}  // namespace vemu
