@@ -76,9 +76,11 @@ class Workbench {
   FileDialogRunner dialog() {
     return [this](const FileDialogRequest& request) {
       requests.push_back(request);
-      if (answers.empty()) return std::optional<QString>{};
-      std::optional<QString> answer = answers.front();
-      answers.pop_front();
+      std::optional<QString> answer;
+      if (!answers.empty()) {
+        answer.swap(answers.front());
+        answers.pop_front();
+      }
       return answer;
     };
   }
