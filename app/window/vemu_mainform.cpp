@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -99,6 +100,8 @@ class AttributeListRows::ProgramChange {
 void AttributeListRows::clearRows() {
   ProgramChange change(*this);
   list_.clear();
+  selected_.clear();
+  widgetBehind_ = false;
 }
 
 void AttributeListRows::addRow(const std::string& name) {
@@ -106,17 +109,45 @@ void AttributeListRows::addRow(const std::string& name) {
   auto* item = new QListWidgetItem(ShiftJisToDisplay(name));
   item->setData(Qt::UserRole, Bytes(name));  // the name's bytes, as in the model
   list_.addItem(item);
+  selected_.push_back(0);
 }
-
-std::size_t AttributeListRows::rowCount() const { return static_cast<std::size_t>(list_.count()); }
 
 void AttributeListRows::setRowSelected(std::size_t row, bool selected) {
-  ProgramChange change(*this);
-  list_.item(static_cast<int>(row))->setSelected(selected);
+  selected_.at(row) = selected ? 1 : 0;
+  widgetBehind_ = true;
 }
 
-bool AttributeListRows::isRowSelected(std::size_t row) const {
-  return list_.item(static_cast<int>(row))->isSelected();
+void AttributeListRows::showSelection() {
+  if (!widgetBehind_) return;
+  widgetBehind_ = false;
+  // One range per run of selected rows, set in a single step.
+  QItemSelection selection;
+  const QAbstractItemModel* model = list_.model();
+  const int rows = static_cast<int>(selected_.size());
+  for (int first = 0; first < rows;) {
+    if (selected_[static_cast<std::size_t>(first)] == 0) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last + 1 < rows && selected_[static_cast<std::size_t>(last + 1)] != 0) ++last;
+    selection.select(model->index(first, 0), model->index(last, 0));
+    first = last + 1;
+  }
+  ProgramChange change(*this);
+  list_.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void AttributeListRows::takeUserSelection() {
+  std::fill(selected_.begin(), selected_.end(), 0);
+  for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      if (row >= 0 && static_cast<std::size_t>(row) < selected_.size()) {
+        selected_[static_cast<std::size_t>(row)] = 1;
+      }
+    }
+  }
+  widgetBehind_ = false;
 }
 
 void InstallFontSubstitutes() {
@@ -130,6 +161,13 @@ QFont DesignedFont() {
   QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
   font.setPixelSize(12);
   return font;
+}
+
+template <typename Command>
+void TVemu_mainform::command(Command&& run) {
+  if (!commands_) return;
+  run(*commands_);
+  listRows_->showSelection();
 }
 
 TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
@@ -147,17 +185,16 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
 
   commands_ = std::make_unique<MainCommands>(*this);
   readDecimalSeparator();
-  connect(OpenSuf, &QPushButton::clicked, this, [this] {
-    if (commands_) commands_->OpenSufClick();
-  });
-  connect(AllSelect, &QPushButton::clicked, this, [this] {
-    if (commands_) commands_->AllSelectClick();
-  });
-  connect(Go, &QPushButton::clicked, this, [this] {
-    if (commands_) commands_->GoClick();
-  });
+  connect(OpenSuf, &QPushButton::clicked, this,
+          [this] { command([](MainCommands& c) { c.OpenSufClick(); }); });
+  connect(AllSelect, &QPushButton::clicked, this,
+          [this] { command([](MainCommands& c) { c.AllSelectClick(); }); });
+  connect(Go, &QPushButton::clicked, this,
+          [this] { command([](MainCommands& c) { c.GoClick(); }); });
   connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
-    if (commands_ && !listRows_->isProgramChange()) commands_->AttributeListClick();
+    if (listRows_->isProgramChange()) return;
+    listRows_->takeUserSelection();
+    command([](MainCommands& c) { c.AttributeListClick(); });
   });
   commands_->FormCreate();
 }
@@ -253,7 +290,7 @@ void TVemu_mainform::openPath(const QString& path) {
   if (!commands_) return;
   const std::string bytes = PathBytes(path);
   setOpenDialogFileName(bytes);
-  commands_->OpenFile(bytes);
+  command([&bytes](MainCommands& c) { c.OpenFile(bytes); });
 }
 
 void TVemu_mainform::releaseState() { commands_.reset(); }
@@ -351,7 +388,7 @@ bool TVemu_mainform::event(QEvent* event) {
 void TVemu_mainform::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Restoring a minimised window is no new show: the previews stay.
-  if (!event->spontaneous() && commands_) commands_->FormShow();
+  if (!event->spontaneous()) command([](MainCommands& c) { c.FormShow(); });
 }
 
 void TVemu_mainform::dragEnterEvent(QDragEnterEvent* event) {
