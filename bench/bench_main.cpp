@@ -14,6 +14,9 @@
 #include <string>
 
 #include "bench_shape.h"
+#include "core/attribute_selection.h"
+#include "core/preview.h"
+#include "core/remap.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
@@ -111,6 +114,59 @@ void BM_NumberText(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_NumberText)->Arg(0)->Arg(1);
+
+// A model with its attribute list filled (all selected) and its range.
+struct Selection {
+  vemu::ShapePtr shape;
+  vemu::app::PlainAttributeRows rows;
+  vemu::app::AttributeRowIndex index;
+  vemu::app::UVRange range;
+  explicit Selection(std::size_t vertices) : shape(vemu::LoadShape(shapeFile(vertices))) {
+    vemu::app::FillAttributeList(shape.get(), rows, index);
+    vemu::app::ComputeUVRange(rows, index, range);
+  }
+};
+
+void BM_RemapSelected(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    // Each pass converts the values of the last: the same work every time.
+    vemu::app::RemapSelected(selection.rows, selection.index, selection.range);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RemapSelected)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_FillAttributeListAndRange(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    vemu::app::FillAttributeList(selection.shape.get(), selection.rows, selection.index);
+    vemu::app::ComputeUVRange(selection.rows, selection.index, selection.range);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_FillAttributeListAndRange)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The geometry of one view without pixels: bounds, scales, integer points.
+class NullCanvas final : public vemu::app::Canvas {
+ public:
+  int width() const override { return 256; }
+  int height() const override { return 256; }
+  void fill(vemu::app::Color) override {}
+  void setBrushColor(vemu::app::Color) override {}
+  void setPenColor(vemu::app::Color) override {}
+  void polygon(const vemu::app::Point* points, std::size_t count) override {
+    if (count != 0) benchmark::DoNotOptimize(points[count - 1]);
+  }
+};
+
+void BM_RenderViewGeometry(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  NullCanvas canvas;
+  for (auto _ : state) vemu::app::RenderView(canvas, selection.rows, selection.index, vemu::app::vkXZ);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

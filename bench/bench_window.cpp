@@ -1,0 +1,92 @@
+// The window's open command on large files: load, list, range and the three
+// previews drawn with QPainter, through the same command logic the window
+// runs, with a view that has real bitmaps but no widgets.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench_shape.h"
+#include "core/main_commands.h"
+#include "core/main_view.h"
+#include "qimage_canvas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BitmapView final : public vemu::app::MainView {
+ public:
+  std::string caption() const override { return caption_; }
+  void setCaption(const std::string& text) override { caption_ = text; }
+  std::optional<std::string> runOpenDialog() override { return std::nullopt; }
+  std::string openDialogFileName() const override { return {}; }
+  void setOpenDialogFileName(const std::string&) override {}
+  std::optional<std::string> runSaveDialog() override { return std::nullopt; }
+  std::string saveDialogFileName() const override { return {}; }
+  void setSaveDialogFileName(const std::string&) override {}
+  void setGoEnabled(bool) override {}
+  vemu::app::AttributeRows& attributeList() override { return rows_; }
+  const vemu::app::AttributeRows& attributeList() const override { return rows_; }
+  void setRangeText(vemu::app::RangeField, const std::string&) override {}
+  vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
+  void showView(vemu::app::TViewKind kind) override { benchmark::DoNotOptimize(canvases_[kind]->image()); }
+  void showMessage(const std::string& text) override { message_ = text; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string caption_;
+  std::string message_;
+  vemu::app::PlainAttributeRows rows_;
+  std::unique_ptr<vemu::app::QImageCanvas> canvases_[3] = {
+      std::make_unique<vemu::app::QImageCanvas>(256, 256),
+      std::make_unique<vemu::app::QImageCanvas>(256, 256),
+      std::make_unique<vemu::app::QImageCanvas>(256, 256)};
+};
+
+std::string makeFile(std::size_t vertices) {
+  const std::string path = (fs::temp_directory_path() /
+                            ("vemu-bench-window-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(vertices) + ".suf"))
+                               .string();
+  std::ofstream out(path, std::ios::binary);
+  vemu::bench::WriteShape(vertices, vemu::bench::LineEnd::kCrLf,
+                          [&out](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); });
+  return path;
+}
+
+// The whole open command: what the user waits for after choosing a file.
+void BM_OpenCommand(benchmark::State& state) {
+  const std::string path = makeFile(static_cast<std::size_t>(state.range(0)));
+  BitmapView view;
+  vemu::app::MainCommands commands(view);
+  commands.FormCreate();
+  commands.FormShow();
+  for (auto _ : state) {
+    commands.OpenFile(path);
+    if (!view.message().empty()) state.SkipWithError(view.message().c_str());
+  }
+  fs::remove(path);
+}
+BENCHMARK(BM_OpenCommand)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The three previews alone, as after a change of the selection.
+void BM_RenderPreviewsQPainter(benchmark::State& state) {
+  const std::string path = makeFile(static_cast<std::size_t>(state.range(0)));
+  BitmapView view;
+  vemu::app::MainCommands commands(view);
+  commands.FormCreate();
+  commands.FormShow();
+  commands.OpenFile(path);
+  for (auto _ : state) commands.AttributeListClick();
+  fs::remove(path);
+}
+BENCHMARK(BM_RenderPreviewsQPainter)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
