@@ -13,8 +13,6 @@ namespace vemu::detail {
 namespace {
 
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
-constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 std::size_t failAt = 0;  // 0: never fail
 bool failing = false;
@@ -27,6 +25,10 @@ void checkInjectedFailure() {
     throw std::bad_alloc();
   }
 }
+
+#ifndef VEMU_POOL_PASSTHROUGH
+constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // Anonymous memory aligned to its own size (up to the huge-page size), so
 // that the kernel can back a whole block with huge pages.
@@ -44,6 +46,7 @@ void* mapBlock(std::size_t bytes) {
   if (bytes >= kHugePageBytes) ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
+#endif
 
 }  // namespace
 
