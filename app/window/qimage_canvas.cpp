@@ -31,17 +31,21 @@ void QImageCanvas::fill(Color color) {
 void QImageCanvas::beginPainting() {
   if (painter_.isActive()) return;
   painter_.begin(&image_);
+  toolsChanged_ = true;  // a new painting starts with the default tools
   painter_.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void QImageCanvas::polygon(const Point* points, std::size_t count) {
   if (count < 2 || points == nullptr) return;
   beginPainting();
-  QPen pen(pen_);
-  pen.setWidth(1);
-  pen.setStyle(Qt::SolidLine);
-  painter_.setPen(pen);
-  painter_.setBrush(QBrush(brush_, Qt::SolidPattern));
+  if (toolsChanged_) {
+    QPen pen(pen_);
+    pen.setWidth(1);
+    pen.setStyle(Qt::SolidLine);
+    painter_.setPen(pen);
+    painter_.setBrush(QBrush(brush_, Qt::SolidPattern));
+    toolsChanged_ = false;
+  }
   // The previews hand out at most kMaxPolygonPoints points: no allocation
   // per polygon for them.
   std::array<QPoint, kMaxPolygonPoints> small;

@@ -30,8 +30,14 @@ class QImageCanvas final : public Canvas {
   int width() const override { return image_.width(); }
   int height() const override { return image_.height(); }
   void fill(Color color) override;
-  void setBrushColor(Color color) override { brush_ = ToQColor(color); }
-  void setPenColor(Color color) override { pen_ = ToQColor(color); }
+  void setBrushColor(Color color) override {
+    brush_ = ToQColor(color);
+    toolsChanged_ = true;
+  }
+  void setPenColor(Color color) override {
+    pen_ = ToQColor(color);
+    toolsChanged_ = true;
+  }
   void polygon(const Point* points, std::size_t count) override;
 
   // The picture so far. Ends the painting under way, so the image may be
@@ -45,6 +51,9 @@ class QImageCanvas final : public Canvas {
   mutable QPainter painter_;  // kept active between polygons: one begin per picture
   QColor brush_;
   QColor pen_;
+  // The painter's pen and brush are set only when they changed: a preview
+  // draws hundreds of thousands of polygons with the same two.
+  bool toolsChanged_ = true;
 };
 
 // Where the window places each preview (left, top; 256 x 256 each), and the
