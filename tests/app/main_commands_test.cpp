@@ -256,7 +256,7 @@ TEST_P(FailedLoad, LeavesNoTraceOfTheOldModel) {
   open(path);
 
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0], GetParam().message);
+  EXPECT_EQ(view.messages[0], LoadFailedMessage(path, GetParam().message));
   expectNoModel();
 
   // Go stays off, and even when called writes nothing.

@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -369,8 +370,10 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
     openThroughDialog(bad);
     ASSERT_EQ(bench.messages.size(), 1u);
     EXPECT_FALSE(bench.messages[0].isEmpty());
+    EXPECT_TRUE(bench.messages[0].startsWith(QStringLiteral("「") + bad));
     if (!c.message.isEmpty()) {
-      EXPECT_EQ(bench.messages[0], c.message);
+      EXPECT_EQ(bench.messages[0], QString::fromStdString(LoadFailedMessage(
+                                       QFile::encodeName(bad).toStdString(), c.message.toStdString())));
     }
     EXPECT_EQ(list()->count(), 0);
     EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());

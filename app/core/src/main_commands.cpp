@@ -5,12 +5,17 @@
 #include <utility>
 
 #include "core/conversion.h"
+#include "zark/errors.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
 
 std::string SaveFailedMessage(const std::string& path) {
   return "「" + path + "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
+}
+
+std::string LoadFailedMessage(const std::string& path, const std::string& reason) {
+  return "「" + path + "」を開けませんでした。\n" + reason;
 }
 
 std::string NoObjectMessage() { return "形状データにオブジェクトがありません。"; }
@@ -81,13 +86,19 @@ void MainCommands::openFileSteps(const std::string& path) {
   // Everything of the old model is gone before the load starts, so a load
   // that fails, or throws, leaves nothing behind that points into it.
   releaseModel();
-  LoadedShape loaded = LoadShapeForConversion(path);
+  LoadedShape loaded;
+  try {
+    loaded = LoadShapeForConversion(path);
+  } catch (const ZarkError& error) {
+    view_.showMessage(LoadFailedMessage(path, error.what()));
+    return;
+  }
   if (loaded.status == LoadStatus::kRejected) {
-    view_.showMessage(loaded.message);
+    view_.showMessage(LoadFailedMessage(path, loaded.message));
     return;
   }
   if (loaded.status == LoadStatus::kNoObject) {
-    view_.showMessage(NoObjectMessage());
+    view_.showMessage(LoadFailedMessage(path, NoObjectMessage()));
     return;
   }
   state_.CurrentShape = std::move(loaded.shape);

@@ -34,6 +34,9 @@ struct MainState {
 
 // The message shown when Go could not write `path` (UTF-8, path bytes as given).
 std::string SaveFailedMessage(const std::string& path);
+// The message shown when the file at `path` could not be opened: it names
+// the file, then gives the reason (with the line, where there is one).
+std::string LoadFailedMessage(const std::string& path, const std::string& reason);
 // The message shown when an opened file holds no object.
 std::string NoObjectMessage();
 
