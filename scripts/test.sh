@@ -20,3 +20,11 @@ run_preset() {
 }
 
 run_preset ci
+
+# The whole suite again with the address and undefined-behaviour sanitizers
+# and leak checking.
+run_preset asan
+
+# Bounded fuzzing: a minute per target on the seeds, every crash saved to
+# fuzz/regressions/ (VEMU_FUZZ_SECONDS changes the budget).
+bash scripts/fuzz.sh "${VEMU_FUZZ_SECONDS:-60}"
