@@ -127,12 +127,22 @@ class FileSink final : public ShapeTextSink {
       size -= done;
       written_ += done;
     }
+    // Start writing back to the disk while the rest is still being made, so
+    // that the final fsync finds little left to wait for. Best effort: the
+    // fsync reports any error.
+    if (written_ - started_ >= kWritebackBytes) {
+      (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                              SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
     return true;
   }
 
  private:
+  static constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
   int fd_;
   std::size_t written_ = 0;
+  std::size_t started_ = 0;  // bytes whose writeback has been started
 };
 
 // The temporary file beside the target. Until commit() it is closed and
