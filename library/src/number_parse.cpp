@@ -16,9 +16,57 @@ constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // the bound keeps the arithmetic below from overflowing.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
 
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case in one pass: a sign, at most 19 digits around an optional
+// point, an optional short exponent, and a value that exact double
+// arithmetic reaches (digits below 2^53, a power of ten up to 10^22). Anything
+// else, valid or not, is left to the full check below (false).
+bool parseCommon(const char* p, const char* end, double& value) noexcept {
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t digits = 0;  // wraps beyond 19 digits, which are refused
+  const char* const intBegin = p;
+  while (p != end && isDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::int64_t count = p - intBegin;
+  std::int64_t power = 0;
+  if (p != end && *p == '.') {
+    const char* const fracBegin = ++p;
+    while (p != end && isDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    power = -(p - fracBegin);
+    count -= power;
+  }
+  if (count == 0 || count > 19) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == '-' || *p == '+')) negativeExponent = *p++ == '-';
+    const char* const expBegin = p;
+    int exponent = 0;
+    while (p != end && isDigit(*p) && p - expBegin < 4) exponent = exponent * 10 + (*p++ - '0');
+    if (p == expBegin) return false;  // "1e": the full check knows that form
+    power += negativeExponent ? -exponent : exponent;
+  }
+  if (p != end) return false;
+  if (digits == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (digits > (std::uint64_t{1} << 53) || power < -22 || power > 22) return false;
+  const auto m = static_cast<double>(digits);
+  const double magnitude = power >= 0 ? m * kExactPowers[power] : m / kExactPowers[-power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
+  if (parseCommon(token.data(), token.data() + token.size(), value)) return NumberStatus::kOk;
+
+  // The full check: every accepted form, and the limits of the range.
   const char* p = token.data();
   const char* const end = p + token.size();
 
@@ -32,29 +80,17 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
 
   // Mantissa. `leadExponent` becomes the decimal exponent of its first
   // non-zero digit (d.ddd x 10^leadExponent) before the exponent part is
-  // added; it is what tells an overflow from an underflow below. Up to 19
-  // significant digits are also gathered into `digits`, with `scale` the
-  // power of ten they stand for, for the exact fast path at the end.
+  // added; it is what tells an overflow from an underflow below.
   const char* const mantissaBegin = p;
   bool anyNonZero = false;
   std::int64_t leadExponent = 0;
-  std::uint64_t digits = 0;
-  int significant = 0;  // digits from the first non-zero one on
-  std::int64_t scale = 0;
   const char* const intBegin = p;
   while (p != end && isDigit(*p)) {
     if (!anyNonZero && *p != '0') {
       anyNonZero = true;
       leadExponent = -1;  // counted up by the digits that follow it
     }
-    if (anyNonZero) {
-      ++leadExponent;
-      if (++significant <= 19) {
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-      } else {
-        ++scale;
-      }
-    }
+    if (anyNonZero) ++leadExponent;
     ++p;
   }
   bool anyDigit = p != intBegin;
@@ -67,12 +103,6 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
       if (!anyNonZero && *p != '0') {
         anyNonZero = true;
         leadExponent = -static_cast<std::int64_t>(p - fracBegin) - 1;
-      }
-      if (anyNonZero && ++significant <= 19) {
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-        --scale;
-      } else if (!anyNonZero) {
-        --scale;
       }
       ++p;
     }
@@ -107,22 +137,6 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
     // "0", ".", "-0e999": zero keeps its sign.
     value = negative ? -0.0 : 0.0;
     return NumberStatus::kOk;
-  }
-
-  // Exact fast path: digits below 2^53 are a double as they are, and so is
-  // every power of ten up to 10^22, so one multiplication or division rounds
-  // once, correctly. This covers the numbers exporters write.
-  if (significant <= 19 && digits <= (std::uint64_t{1} << 53)) {
-    const std::int64_t power = scale + exponent;
-    if (power >= -22 && power <= 22) {
-      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      const auto m = static_cast<double>(digits);
-      const double magnitude = power >= 0 ? m * kPowers[power] : m / kPowers[-power];
-      value = negative ? -magnitude : magnitude;
-      return NumberStatus::kOk;
-    }
   }
 
   // from_chars is correctly rounded and takes "5." and ".5", but no sign of
