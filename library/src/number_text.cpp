@@ -38,6 +38,26 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Writes the 15 decimal digits of `value` (below 10^15, leading zeros
+// included), two at a time in 32-bit arithmetic.
+void writeFifteenDigits(char* out, std::uint64_t value) noexcept {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
+  auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
+  for (int i = 14; i >= 8; i -= 2) {
+    std::memcpy(out + i - 1, kPairs + 2 * (low % 100), 2);
+    low /= 100;
+  }
+  for (int i = 6; i >= 1; i -= 2) {
+    std::memcpy(out + i - 1, kPairs + 2 * (high % 100), 2);
+    high /= 100;
+  }
+  out[0] = static_cast<char>('0' + high);
+}
+
 // Finds the decimal of 15 significant digits whose nearest double is
 // `magnitude`, if there is one within reach of exact double arithmetic
 // (powers of ten up to 10^22 and integers below 2^53 are exact, so each
@@ -62,11 +82,7 @@ bool shortDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
   const double rounded = (scaled + kRounder) - kRounder;
   const double back = scale >= 0 ? rounded / kPowersOfTen[scale] : rounded * kPowersOfTen[-scale];
   if (back != magnitude) return false;
-  auto integer = static_cast<std::uint64_t>(rounded);
-  for (int i = kMaxDigits - 1; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + integer % 10);
-    integer /= 10;
-  }
+  writeFifteenDigits(digits, static_cast<std::uint64_t>(rounded));
   count = kMaxDigits;
   sciExponent = exponent10;
   return true;
@@ -136,10 +152,7 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
     sciExponent = exponent10 + 1;
     return true;
   }
-  for (int i = kMaxDigits - 1; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + result % 10);
-    result /= 10;
-  }
+  writeFifteenDigits(digits, result);
   count = kMaxDigits;
   sciExponent = exponent10;
   return true;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +32,31 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 constexpr std::array<unsigned char, 256> kClass = makeClasses();
 
 inline unsigned char classOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+// The number of word bytes (neither blank nor punctuation) at the start of
+// [p, p + n). Sixteen bytes at a time where SSE2 is there (every x86-64):
+// a token is mostly a number of some twenty bytes.
+std::size_t wordLength(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i blankTop = _mm_set1_epi8(0x20);
+    const __m128i punct[10] = {_mm_set1_epi8(','), _mm_set1_epi8('('), _mm_set1_epi8(')'),
+                               _mm_set1_epi8('{'), _mm_set1_epi8('}'), _mm_set1_epi8('['),
+                               _mm_set1_epi8(']'), _mm_set1_epi8('`'), _mm_set1_epi8('"'),
+                               _mm_set1_epi8('\'')};
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, blankTop), v);  // v <= 0x20
+      for (const __m128i& c : punct) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, c));
+      const int mask = _mm_movemask_epi8(stop);
+      if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (i < n && classOf(p[i]) == kWord) ++i;
+  return i;
+}
 
 constexpr std::size_t kInitialBuffer = std::size_t{256} << 10;
 
@@ -144,10 +173,9 @@ int ShapeFile::peekSlow(std::size_t i) {
 
 }  // namespace detail
 
-ZarkSourceState& ZarkSource() noexcept {
-  static ZarkSourceState state;
-  return state;
-}
+// Constant-initialised, so it exists before any other unit's static
+// initialisation could load a shape.
+constinit ZarkSourceState detail::zarkSourceState;
 
 void ResetTokenReader() noexcept {
   ZarkSourceState& s = ZarkSource();
@@ -298,8 +326,7 @@ std::string_view ReadWordView(const std::string& FileName) {
     std::size_t length = 0;
     for (;;) {
       const std::string_view window = file.available();
-      std::size_t i = length;
-      while (i < window.size() && classOf(window[i]) == kWord) ++i;
+      const std::size_t i = length + wordLength(window.data() + length, window.size() - length);
       if (i < window.size()) {
         const unsigned char cls = classOf(window[i]);
         if (cls == kCarriageReturn) {

@@ -108,8 +108,12 @@ struct ZarkSourceState {
   std::atomic<bool> loading{false};  // a LoadShape is under way
 };
 
+namespace detail {
+extern ZarkSourceState zarkSourceState;
+}
+
 // The library's one state. Single-threaded by design; see ReaderBusyError.
-ZarkSourceState& ZarkSource() noexcept;
+inline ZarkSourceState& ZarkSource() noexcept { return detail::zarkSourceState; }
 
 // The library's start state: reader ready, no file, empty texts, no model.
 void InitializeZarkSource() noexcept;
