@@ -1,8 +1,8 @@
 // Write, read back, write again. For every input that loads:
-//  - SaveShape succeeds, and the file it wrote loads again;
-//  - when the names allow it (below), the second save writes exactly the
-//    bytes of the first, and every number of the second model is the first
-//    model's number rounded by its number text.
+//  - SaveShape succeeds, and loading what it wrote never crashes;
+//  - when the names and numbers allow it (below), that load gives a model
+//    whose every number is the first model's number rounded by its number
+//    text, and saving it writes exactly the bytes of the first save.
 //
 // Which names survive the trip. The writer puts a name between blanks
 // ("obj suf NAME {", "atr NAME") and the reader takes the one token there.
@@ -10,8 +10,9 @@
 // 0x1A, at most one punctuation delimiter and only as its last byte, and
 // "*/" in it is plain text outside a comment. Two kinds of names do not come
 // back as they were:
-//  - the empty name ("obj suf" or "atr" as the file's last words): the next
-//    token ("{", or the following line's first word) is read in its place;
+//  - the empty name, which only the file's end gives: "obj suf" as the last
+//    words is an object whose line reads back with "{" as its name ("atr"
+//    as the last word names no primitive, so it is never written);
 //  - a name holding "/*" (possible, since the reader removes only the first
 //    comment of a word: "a/*1*/b/*2" is the name "ab/*2"): read back, it
 //    opens a comment.
