@@ -174,8 +174,14 @@ int ShapeFile::peekSlow(std::size_t i) {
 }  // namespace detail
 
 // Constant-initialised, so it exists before any other unit's static
-// initialisation could load a shape.
+// initialisation could load a shape. clang 14 cannot evaluate libstdc++ 12's
+// std::string constructor at compile time; built with it (the fuzz targets),
+// the state is initialised before main instead.
+#if defined(__clang__) && __clang_major__ < 15
+ZarkSourceState detail::zarkSourceState;
+#else
 constinit ZarkSourceState detail::zarkSourceState;
+#endif
 
 void ResetTokenReader() noexcept {
   ZarkSourceState& s = ZarkSource();
