@@ -7,7 +7,8 @@
 #   bench/compare.sh [VERTICES] [RUNS] [EOL]
 #
 # VERTICES defaults to 1000000, RUNS (pairs) to 5, EOL (crlf, lf or none for
-# a single line) to crlf. Builds the Release tools into build/bench first.
+# a single line) to crlf. Builds the Release tools into build/bench first
+# (the `bench` preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +23,8 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEMU_BUILD_BENCH=ON -DVEMU_BUILD_APP=OFF \
-  -DVEMU_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vemu-cli vemu-floor vemu-make-shape >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" --target vemu-cli vemu-floor vemu-make-shape >/dev/null
 
 mkdir -p "$work"
 input="$work/shape-$vertices-$eol.suf"
