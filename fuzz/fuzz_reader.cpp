@@ -3,8 +3,8 @@
 // three messages, or throws one of the library's errors. Whatever happens,
 // the file is closed, the load guard released and nothing leaks.
 //
-// The same bytes also go through the token reader alone, whose tokens must
-// be trimmed, non-empty until the end and end for good.
+// The same bytes also go through the token reader alone, whose tokens and
+// line numbers must be those of a plain model of the token rules.
 
 #include <cmath>
 #include <cstddef>
@@ -27,22 +27,119 @@ struct TokenSummary {
   std::int32_t lastLine = 0;
 };
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// The token rules written out plainly, line by line, as the model the
+// reader's fast scanning is compared with: lines end at CR (an LF right
+// after it belongs to the line end), 0x1A ends the file, a raw word runs up
+// to and including its first delimiter, the rest of the line is trimmed, and
+// a word's first "/*" opens a comment that a later "*/" closes.
+class ModelTokenReader {
+ public:
+  explicit ModelTokenReader(std::string_view bytes) : data_(bytes.substr(0, bytes.find('\x1a'))) {}
+
+  std::string next() {
+    for (;;) {
+      std::string text;
+      if (inComment_) {
+        for (;;) {
+          const std::string word = nextWord();
+          if (word.empty()) {
+            inComment_ = false;
+            return {};
+          }
+          const std::size_t close = word.find("*/");
+          if (close != std::string::npos) {
+            text = word.substr(close + 2);
+            inComment_ = false;
+            break;
+          }
+        }
+      } else {
+        text = nextWord();
+        const std::size_t open = text.find("/*");
+        if (open != std::string::npos) {
+          const std::size_t close = text.find("*/", open + 1);
+          if (close != std::string::npos) {
+            text.erase(open, close + 2 - open);
+          } else {
+            text.erase(open);
+            inComment_ = true;
+          }
+        }
+      }
+      const std::string_view token = trimmed(text);
+      if (token.empty() && !ended_) continue;
+      return std::string(token);
+    }
+  }
+
+  std::int32_t lines() const { return lines_; }
+
+ private:
+  std::string nextWord() {
+    if (ended_) return {};
+    while (trimmed(line_).empty()) {
+      if (pos_ >= data_.size()) {
+        ended_ = true;
+        return {};
+      }
+      const std::size_t cr = data_.find('\r', pos_);
+      const std::size_t end = cr == std::string_view::npos ? data_.size() : cr;
+      line_.assign(data_.substr(pos_, end - pos_));
+      pos_ = end;
+      if (cr != std::string_view::npos) {
+        ++pos_;
+        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+      }
+      ++lines_;
+    }
+    std::size_t cut = 0;
+    while (cut < line_.size() && !IsDelimiter(static_cast<unsigned char>(line_[cut]))) ++cut;
+    if (cut < line_.size()) ++cut;
+    std::string word = line_.substr(0, cut);
+    line_ = std::string(trimmed(std::string_view(line_).substr(cut)));
+    return word;
+  }
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  std::string line_;
+  std::int32_t lines_ = 0;
+  bool inComment_ = false;
+  bool ended_ = false;
+};
+
+// A line feed that does not follow a carriage return. The reader counts it
+// as a line end (so messages name the line an editor shows); the model
+// above does not, so line numbers are compared only without them.
+bool hasBareLineFeed(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+  }
+  return false;
+}
+
 TokenSummary checkTokens(std::string_view bytes) {
   ResetTokenReader();
   OpenTokenReaderOnMemory(bytes);
   static const std::string kName = "<memory>";
+  ModelTokenReader model(bytes);
+  const bool compareLines = !hasBareLineFeed(bytes);
   TokenSummary summary;
-  std::size_t tokenBytes = 0;
   std::int32_t line = 0;
   for (;;) {
     const std::string_view token = ReadTokenView(kName);
+    FUZZ_CHECK(token == model.next());
     FUZZ_CHECK(ZarkSource().LineCount >= line);
     line = ZarkSource().LineCount;
+    if (compareLines) FUZZ_CHECK(line == model.lines());
     if (token.empty()) break;
-    FUZZ_CHECK(!IsBlank(static_cast<unsigned char>(token.front())));
-    FUZZ_CHECK(!IsBlank(static_cast<unsigned char>(token.back())));
-    tokenBytes += token.size();
-    FUZZ_CHECK(tokenBytes <= bytes.size());
     if (token == "obj") summary.hasObj = true;
   }
   FUZZ_CHECK(!ZarkSource().ShapeFileOpen);
