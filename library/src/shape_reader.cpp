@@ -196,6 +196,8 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
   LoadGuard guard(s);
   s.ZarkMessage.clear();
   ResetTokenReader();
+  // Lines count from this file on, also for a failure before its first line.
+  s.LineCount = 0;
   if (bytes != nullptr) OpenTokenReaderOnMemory(*bytes);
 
   Load load;
