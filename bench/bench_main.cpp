@@ -27,13 +27,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // One generated file per size and line end, made on first use.
-const std::string& shapeFile(std::size_t vertices, vemu::bench::LineEnd eol = vemu::bench::LineEnd::kCrLf) {
+const std::string& shapeFile(std::size_t vertices,
+                             vemu::bench::LineEnd eol = vemu::bench::LineEnd::kCrLf) {
   static std::map<std::pair<std::size_t, int>, std::string> files;
   auto& path = files[{vertices, static_cast<int>(eol)}];
   if (path.empty()) {
-    path = (fs::temp_directory_path() / ("vemu-bench-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(vertices) + "-" +
-                                         std::to_string(static_cast<int>(eol)) + ".suf"))
+    path = (fs::temp_directory_path() /
+            ("vemu-bench-" + std::to_string(::getpid()) + "-" + std::to_string(vertices) + "-" +
+             std::to_string(static_cast<int>(eol)) + ".suf"))
                .string();
     std::ofstream out(path, std::ios::binary);
     vemu::bench::WriteShape(vertices, eol, [&out](const char* d, std::size_t n) {
@@ -47,7 +48,8 @@ struct Cleanup {
   ~Cleanup() {
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("vemu-bench-" + std::to_string(::getpid()) + "-", 0) == 0) fs::remove(entry.path());
+      if (name.rfind("vemu-bench-" + std::to_string(::getpid()) + "-", 0) == 0)
+        fs::remove(entry.path());
     }
   }
 } cleanup;
@@ -135,7 +137,11 @@ void BM_RemapSelected(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_RemapSelected)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemapSelected)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FillAttributeListAndRange(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
@@ -145,7 +151,10 @@ void BM_FillAttributeListAndRange(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_FillAttributeListAndRange)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAttributeListAndRange)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The geometry of one view without pixels: bounds, scales, integer points.
 class NullCanvas final : public vemu::app::Canvas {
@@ -163,7 +172,8 @@ class NullCanvas final : public vemu::app::Canvas {
 void BM_RenderViewGeometry(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
   NullCanvas canvas;
-  for (auto _ : state) vemu::app::RenderView(canvas, selection.rows, selection.index, vemu::app::vkXZ);
+  for (auto _ : state)
+    vemu::app::RenderView(canvas, selection.rows, selection.index, vemu::app::vkXZ);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

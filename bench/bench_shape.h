@@ -35,8 +35,8 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
 
   constexpr int kObjects = 4;
   constexpr int kAttributes = 8;
-  static const char* const kNames[kAttributes] = {"ocean", "land",  "ice",   "cloud",
-                                                  "rock",  "sand",  "grass", "snow"};
+  static const char* const kNames[kAttributes] = {"ocean", "land", "ice",   "cloud",
+                                                  "rock",  "sand", "grass", "snow"};
   const std::size_t quads = vertices < 4 ? 1 : vertices / 4;
   const std::size_t perObject = (quads + kObjects - 1) / kObjects;
   // A square-ish grid of longitudes and latitudes per object.
@@ -52,7 +52,8 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
     for (std::size_t j = 0; j < lats && written < quads; ++j) {
       // Latitude bands carry the attributes, shifted per object so that
       // every object uses several and attributes recur across objects.
-      const int attribute = static_cast<int>((j * kAttributes / lats + static_cast<std::size_t>(o)) % kAttributes);
+      const int attribute =
+          static_cast<int>((j * kAttributes / lats + static_cast<std::size_t>(o)) % kAttributes);
       if (attribute != lastAttribute) {
         line(std::string("atr ") + kNames[attribute]);
         lastAttribute = attribute;
@@ -60,7 +61,10 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
       for (std::size_t i = 0; i < lons && written < quads; ++i, ++written) {
         // Mostly textured, smooth-shaded quads, with the other kinds mixed in.
         const std::size_t pick = written % 16;
-        const char* kind = pick == 13 ? "uvpoly" : pick == 14 ? "shade" : pick == 15 ? "poly" : "uvshade";
+        const char* kind = pick == 13   ? "uvpoly"
+                           : pick == 14 ? "shade"
+                           : pick == 15 ? "poly"
+                                        : "uvshade";
         const bool normals = pick < 13 || pick == 14;
         const bool uv = pick <= 13;
         line(std::string("prim ") + kind + " (");

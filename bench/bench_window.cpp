@@ -34,7 +34,9 @@ class BitmapView final : public vemu::app::MainView {
   const vemu::app::AttributeRows& attributeList() const override { return rows_; }
   void setRangeText(vemu::app::RangeField, const std::string&) override {}
   vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
-  void showView(vemu::app::TViewKind kind) override { benchmark::DoNotOptimize(canvases_[kind]->image()); }
+  void showView(vemu::app::TViewKind kind) override {
+    benchmark::DoNotOptimize(canvases_[kind]->image());
+  }
   void showMessage(const std::string& text) override { message_ = text; }
   const std::string& message() const { return message_; }
 
@@ -49,13 +51,14 @@ class BitmapView final : public vemu::app::MainView {
 };
 
 std::string makeFile(std::size_t vertices) {
-  const std::string path = (fs::temp_directory_path() /
-                            ("vemu-bench-window-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(vertices) + ".suf"))
-                               .string();
+  const std::string path =
+      (fs::temp_directory_path() / ("vemu-bench-window-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(vertices) + ".suf"))
+          .string();
   std::ofstream out(path, std::ios::binary);
-  vemu::bench::WriteShape(vertices, vemu::bench::LineEnd::kCrLf,
-                          [&out](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); });
+  vemu::bench::WriteShape(
+      vertices, vemu::bench::LineEnd::kCrLf,
+      [&out](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); });
   return path;
 }
 

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     for (;;) {
       while (p < end && static_cast<unsigned char>(*p) <= ' ') output.push_back(*p++);
       const char* word = p;
-      while (p < end && static_cast<unsigned char>(*p) > ' ') ++p;
+      while (p<end&& static_cast<unsigned char>(*p)> ' ') ++p;
       if (p == end && !atEnd) {
         p = word;
         break;

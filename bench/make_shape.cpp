@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  vemu::bench::WriteShape(static_cast<std::size_t>(vertices), eol,
-                          [out](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
+  vemu::bench::WriteShape(
+      static_cast<std::size_t>(vertices), eol,
+      [out](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
   if (std::fclose(out) != 0) {
     std::perror(argv[2]);
     return 1;

@@ -1,7 +1,6 @@
 #include "cli.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -109,8 +108,8 @@ int SelectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string
   return kExitUsage;
 }
 
-int ConvertOne(const std::string& input, const std::string& output,
-               const ConvertOptions& options, std::ostream& err) {
+int ConvertOne(const std::string& input, const std::string& output, const ConvertOptions& options,
+               std::ostream& err) {
   OpenedShape opened;
   if (const int code = OpenShape(input, opened, err); code != kExitOk) return code;
   if (!options.attributes.empty()) {
@@ -169,8 +168,8 @@ int RunBatch(ConvertOptions& options, std::ostream& err) {
       return UsageError(err, "'" + input + "' does not name a file");
     }
     if (!names.insert(name).second) {
-      return UsageError(err, "two inputs named '" + name.string() +
-                                 "' would be written to the same output file");
+      return UsageError(
+          err, "two inputs named '" + name.string() + "' would be written to the same output file");
     }
     outputs.push_back((fs::path(options.outDir) / name).string());
   }
@@ -195,8 +194,8 @@ int RunBatch(ConvertOptions& options, std::ostream& err) {
 
 int RunConvert(ConvertOptions& options, std::ostream& err) {
   if (!ParsePasses(options.passesText, options.passes)) {
-    return UsageError(err, "--passes: '" + options.passesText +
-                               "' is not a whole number of 0 or more");
+    return UsageError(err,
+                      "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
   if (!options.outDir.empty()) return RunBatch(options, err);
   if (options.output.empty()) {
@@ -328,9 +327,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "preview",
         "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
         "window shows them, into a PNG image");
-    preview->add_option("INPUT", previewOptions.input, "Shape file")
-        ->required()
-        ->type_name("FILE");
+    preview->add_option("INPUT", previewOptions.input, "Shape file")->required()->type_name("FILE");
     preview->add_option("-o,--output", previewOptions.output, "PNG file to write")
         ->required()
         ->type_name("IMAGE");

@@ -36,9 +36,7 @@ struct Numbers {
   double values[8];
 };
 
-Numbers numbersOf(const TZARK_Vertex& v) {
-  return {{v.X, v.Y, v.Z, v.NX, v.NY, v.NZ, v.U, v.V}};
-}
+Numbers numbersOf(const TZARK_Vertex& v) { return {{v.X, v.Y, v.Z, v.NX, v.NY, v.NZ, v.U, v.V}}; }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -123,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Numbers after = numbersOf(v);
     const Numbers& old = before[i++];
     for (int k = 0; k < 7; ++k) FUZZ_CHECK(sameBits(after.values[k], old.values[k]));
-    const bool converted = !threw && prim.Attribute != nullptr && selected.count(prim.Attribute) == 1;
+    const bool converted =
+        !threw && prim.Attribute != nullptr && selected.count(prim.Attribute) == 1;
     if (!converted) {
       FUZZ_CHECK(sameBits(v.V, old.values[7]));
       return;

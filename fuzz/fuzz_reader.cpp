@@ -236,8 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const ConversionError& e) {
     FUZZ_CHECK(s.ZarkMessage.empty());
-    FUZZ_CHECK(std::string_view(e.what()) ==
-               "'" + e.token() + "' は浮動小数点数ではありません");
+    FUZZ_CHECK(std::string_view(e.what()) == "'" + e.token() + "' は浮動小数点数ではありません");
   } catch (const OverflowError&) {
     FUZZ_CHECK(s.ZarkMessage.empty());
   }

@@ -33,7 +33,7 @@ inline std::string_view AsText(const unsigned char* data, std::size_t size) {
 }  // namespace vemu::fuzz
 
 // Like assert, but also in release builds and with the input kept.
-#define FUZZ_CHECK(condition)                                       \
-  do {                                                              \
+#define FUZZ_CHECK(condition)                                             \
+  do {                                                                    \
     if (!(condition)) ::vemu::fuzz::Fail(__FILE__, __LINE__, #condition); \
   } while (false)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # compiler and build
-  build-essential g++ cmake
+  build-essential g++ cmake git clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # command-line parsing for vemu-cli

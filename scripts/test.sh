@@ -8,6 +8,10 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 
+# The sources keep one format (.clang-format); a difference fails the run.
+echo "== format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 # Configure, build and test one CMake preset.
 run_preset() {
   local preset=$1

@@ -74,7 +74,8 @@ bool shortDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
   }
   const int scale = 14 - exponent10;
   if (scale > 22 || scale < -22) return false;
-  const double scaled = scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale];
+  const double scaled =
+      scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale];
   if (!(scaled >= 1e14 - 0.5 && scaled < 1e15 - 0.5)) return false;
   // Below 2^52, adding and taking away 2^52 rounds to the nearest integer,
   // ties to even, in the default rounding mode.
@@ -91,11 +92,29 @@ bool shortDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
 // Whether m * 2^q >= n * 10^p exactly, for p < 0, when the 128-bit
 // arithmetic allows (`ok` turns false when it does not).
 bool atLeast(std::uint64_t m, int q, std::uint64_t n, int p, bool& ok) noexcept {
-  static constexpr std::uint64_t kPowersOfFive[] = {
-      1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
-      9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
-      152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
-      476837158203125ull, 2384185791015625ull};
+  static constexpr std::uint64_t kPowersOfFive[] = {1ull,
+                                                    5ull,
+                                                    25ull,
+                                                    125ull,
+                                                    625ull,
+                                                    3125ull,
+                                                    15625ull,
+                                                    78125ull,
+                                                    390625ull,
+                                                    1953125ull,
+                                                    9765625ull,
+                                                    48828125ull,
+                                                    244140625ull,
+                                                    1220703125ull,
+                                                    6103515625ull,
+                                                    30517578125ull,
+                                                    152587890625ull,
+                                                    762939453125ull,
+                                                    3814697265625ull,
+                                                    19073486328125ull,
+                                                    95367431640625ull,
+                                                    476837158203125ull,
+                                                    2384185791015625ull};
   // m * 2^q >= n * 5^p * 2^p  <=>  m * 5^-p * 2^(q - p) >= n
   __extension__ typedef unsigned __int128 u128;
   const u128 lhs = static_cast<u128>(m) * kPowersOfFive[-p];
@@ -174,7 +193,8 @@ Decimal decimalDigits(double magnitude) noexcept {
   int sciExponent = 0;
   if (!shortDecimal(magnitude, d.digits, d.count, sciExponent) &&
       !roundedDecimal(magnitude, d.digits, d.count, sciExponent)) {
-    const auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
+    const auto r =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
     sciExponent = splitScientific(text, r.ptr, d.digits, d.count);  // 18 digits
     const bool roundUp = d.digits[kMaxDigits] >= '5';
     d.count = kMaxDigits;

@@ -146,7 +146,8 @@ void RecordPool::addBlock() {
   block->next = blocks_;
   block->bytes = bytes;
   blocks_ = block;
-  const std::size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  const std::size_t header =
+      (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   bump_ = static_cast<char*>(mem) + header;
   bumpEnd_ = static_cast<char*>(mem) + bytes;
   if (nextBlockBytes_ < kMaxBlockBytes) nextBlockBytes_ *= 2;

@@ -15,15 +15,17 @@ detail::RecordPool& poolOf() {
 
 }  // namespace
 
-#define VEMU_DEFINE_POOLED_RECORD(Type)                                           \
-  void* Type::operator new(std::size_t size) {                                   \
-    if (size != sizeof(Type)) return ::operator new(size);                       \
-    return poolOf<Type>().allocate();                                            \
-  }                                                                              \
+#define VEMU_DEFINE_POOLED_RECORD(Type)                    \
+  void* Type::operator new(std::size_t size) {             \
+    if (size != sizeof(Type)) return ::operator new(size); \
+    return poolOf<Type>().allocate();                      \
+  }                                                        \
   void Type::operator delete(void* p) noexcept { poolOf<Type>().deallocate(p); }
 
-static_assert(alignof(TZARK_Vertex) <= alignof(void*) && alignof(TZARK_Primitive) <= alignof(void*) &&
-              alignof(TZARK_Attribute) <= alignof(void*) && alignof(TZARK_Object) <= alignof(void*));
+static_assert(alignof(TZARK_Vertex) <= alignof(void*) &&
+              alignof(TZARK_Primitive) <= alignof(void*) &&
+              alignof(TZARK_Attribute) <= alignof(void*) &&
+              alignof(TZARK_Object) <= alignof(void*));
 static_assert(sizeof(TZARK_Vertex) == 80 && sizeof(TZARK_Primitive) == 40);
 
 VEMU_DEFINE_POOLED_RECORD(TZARK_Vertex)

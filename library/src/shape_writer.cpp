@@ -34,9 +34,7 @@ class TextBuffer {
   explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(new char[kBufferBytes]) {}
 
   // Makes room for `bytes` (at most kBufferBytes) in the buffer.
-  bool reserve(std::size_t bytes) {
-    return kBufferBytes - used_ >= bytes || flush();
-  }
+  bool reserve(std::size_t bytes) { return kBufferBytes - used_ >= bytes || flush(); }
   char* cursor() noexcept { return data_.get() + used_; }
   void advanceTo(char* end) noexcept { used_ = static_cast<std::size_t>(end - data_.get()); }
 
@@ -131,8 +129,8 @@ class FileSink final : public ShapeTextSink {
     // that the final fsync finds little left to wait for. Best effort: the
     // fsync reports any error.
     if (written_ - started_ >= kWritebackBytes) {
-      (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                              SYNC_FILE_RANGE_WRITE);
+      (void)::sync_file_range(fd_, static_cast<off_t>(started_),
+                              static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
       started_ = written_;
     }
     return true;
@@ -204,9 +202,9 @@ class TempFile {
     static std::uint64_t counter = 0;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+    std::uint64_t x =
+        static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+        (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
     // splitmix64 finaliser: spreads the bits over the six characters.
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
@@ -287,8 +285,7 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape) {
   if (exists) {
     // access() grants everything to root, so a read-only mode is checked on
     // its own: the file's owner meant it not to be overwritten.
-    if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 ||
-        ::access(target.c_str(), W_OK) != 0) {
+    if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
       return false;
     }
   }

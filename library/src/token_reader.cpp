@@ -26,7 +26,8 @@ constexpr std::array<unsigned char, 256> makeClasses() {
   for (int c = 0; c <= 0x20; ++c) table[static_cast<std::size_t>(c)] = kBlank;
   table['\r'] = kCarriageReturn;
   table['\n'] = kLineFeed;
-  for (char c : {',', '(', ')', '{', '}', '[', ']', '`', '"', '\''}) table[static_cast<unsigned char>(c)] = kPunct;
+  for (char c : {',', '(', ')', '{', '}', '[', ']', '`', '"', '\''})
+    table[static_cast<unsigned char>(c)] = kPunct;
   return table;
 }
 constexpr std::array<unsigned char, 256> kClass = makeClasses();
@@ -50,7 +51,8 @@ std::size_t wordLength(const char* p, std::size_t n) {
       __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, blankTop), v);  // v <= 0x20
       for (const __m128i& c : punct) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, c));
       const int mask = _mm_movemask_epi8(stop);
-      if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      if (mask != 0)
+        return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
   }
 #endif
@@ -83,7 +85,7 @@ void ShapeFile::open(const std::string& path) {
   if (fd < 0) throw InOutError(InOutCodeFromErrno(errno));
   // A folder opens fine here but is no file to read: refuse it as the
   // access failure it is on systems that do not open folders at all.
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
@@ -155,7 +157,8 @@ bool ShapeFile::refill() {
   }
   const auto added = static_cast<std::size_t>(got);
   if (const void* eof = std::memchr(buffer_.get() + end_, 0x1A, added)) {
-    const auto kept = static_cast<std::size_t>(static_cast<const char*>(eof) - (buffer_.get() + end_));
+    const auto kept =
+        static_cast<std::size_t>(static_cast<const char*>(eof) - (buffer_.get() + end_));
     end_ += kept;
     atEnd_ = true;
     return kept > 0;

@@ -4,6 +4,7 @@
 // a scripted main view, temporary folders, and models from inline text.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -18,8 +19,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/attribute_selection.h"
 #include "core/canvas.h"

@@ -118,9 +118,9 @@ TEST_F(MainCommandsTest, OpenListsDrawsAndShowsTheRange) {
   const std::vector<std::string> log = view.log;
   ASSERT_GE(log.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 9, log.end()),
-            (std::vector<std::string>{"caption " + FileCaption(ball), "go on", "show XY",
-                                      "show XZ", "show YZ", "field UMin 0", "field VMin 0",
-                                      "field UMax 0.5", "field VMax 255"}));
+            (std::vector<std::string>{"caption " + FileCaption(ball), "go on", "show XY", "show XZ",
+                                      "show YZ", "field UMin 0", "field VMin 0", "field UMax 0.5",
+                                      "field VMax 255"}));
 }
 
 TEST_F(MainCommandsTest, DecimalSeparatorIsUsedInTheFields) {

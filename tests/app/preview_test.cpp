@@ -47,9 +47,8 @@ TEST(RenderView, FlatSquareFillsXYAndLinesTheOtherViews) {
     SCOPED_TRACE(static_cast<int>(view.kind));
     RecordingCanvas canvas;
     RenderView(canvas, l.rows, l.index, view.kind);
-    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000",
-                                                      "brush 008000", "pen 00FF00",
-                                                      "polygon 4"}));
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000", "brush 008000",
+                                                      "pen 00FF00", "polygon 4"}));
     ASSERT_EQ(canvas.polygons.size(), 1u);
     EXPECT_EQ(canvas.polygons[0], view.expected);
   }
@@ -76,7 +75,7 @@ TEST(RenderView, EveryVisitedPrimitiveIsDrawnAndLongOnesAreCut) {
   ASSERT_EQ(canvas.polygons[0].size(), kMaxPolygonPoints);
   // Vertex 255 (X 255 of 0..299) is the last point; the canvas closes the
   // polygon back to the first.
-  EXPECT_EQ(canvas.polygons[0].back(), (Point{218, -1}));  // 256 * 255 / 299 = 218.33
+  EXPECT_EQ(canvas.polygons[0].back(), (Point{218, -1}));        // 256 * 255 / 299 = 218.33
   EXPECT_EQ(canvas.polygons[1], (Points{{0, 255}, {256, -1}}));  // a segment
   EXPECT_EQ(canvas.polygons[2].size(), 1u);
   EXPECT_EQ(canvas.polygons[3].size(), 0u);
@@ -178,10 +177,14 @@ TEST(NearestInt32, RoundsHalvesToEvenAndHoldsTheEnds) {
     float value;
     std::int32_t expected;
   } cases[] = {
-      {0.5f, 0},          {1.5f, 2},
-      {2.5f, 2},          {-0.5f, 0},
-      {-1.5f, -2},        {127.5f, 128},
-      {126.5f, 126},      {2147483520.0f, 2147483520},
+      {0.5f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {127.5f, 128},
+      {126.5f, 126},
+      {2147483520.0f, 2147483520},
       {3e9f, std::numeric_limits<std::int32_t>::max()},
       {-3e9f, std::numeric_limits<std::int32_t>::min()},
       {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},

@@ -69,9 +69,7 @@ TEST(RemapV, SecondPassMovesFurtherTowardsTheMiddle) {
 }
 
 TEST(RemapV, IsIncreasingAndKeepsItsFixedPoints) {
-  const struct {
-    double vmin, vmax;
-  } ranges[] = {{0, 255}, {0, 1}, {-2, 0.75}, {1e6, 1e6 + 3}};
+  const struct { double vmin, vmax; } ranges[] = {{0, 255}, {0, 1}, {-2, 0.75}, {1e6, 1e6 + 3}};
   for (const auto& r : ranges) {
     SCOPED_TRACE(std::to_string(r.vmin) + ".." + std::to_string(r.vmax));
     const double d = D(r.vmin, r.vmax);
@@ -150,7 +148,8 @@ TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
 }
 
 TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
-  ShapePtr shape = LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
+  ShapePtr shape =
+      LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
   PlainAttributeRows rows;
   AttributeRowIndex index;
   FillAttributeList(shape.get(), rows, index);

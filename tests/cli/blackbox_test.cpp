@@ -2,7 +2,6 @@
 // an untouched output file.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -39,9 +38,10 @@ TEST(VemuCliExecutable, ExitCodesStderrAndUntouchedOutput) {
   WriteFile(broken, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 x )\n}\n");
 
   EXPECT_EQ(RunTool("convert " + Quoted(good) + " -o " + Quoted(output), err), 0);
-  EXPECT_EQ(ReadFile(output),
-            "obj suf g {\r\natr a\r\nprim uvpoly (\r\n    0 0 0  0 0\r\n    0 0 0  0 85.3333333333333\r\n"
-            "    1 1 1  0 245.807440502124\r\n)\r\n}\r\n");
+  EXPECT_EQ(
+      ReadFile(output),
+      "obj suf g {\r\natr a\r\nprim uvpoly (\r\n    0 0 0  0 0\r\n    0 0 0  0 85.3333333333333\r\n"
+      "    1 1 1  0 245.807440502124\r\n)\r\n}\r\n");
   EXPECT_EQ(ReadFile(err), "");
 
   WriteFile(output, "previous");

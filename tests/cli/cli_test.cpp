@@ -94,7 +94,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"fractional passes", {"convert", input, "-o", output, "--passes", "1.5"}, "'1.5'"},
       {"word as passes", {"convert", input, "-o", output, "--passes", "two"}, "'two'"},
       {"empty passes", {"convert", input, "-o", output, "--passes", ""}, "--passes"},
-      {"passes too large", {"convert", input, "-o", output, "--passes", "99999999999"}, "99999999999"},
+      {"passes too large",
+       {"convert", input, "-o", output, "--passes", "99999999999"},
+       "99999999999"},
       {"unknown option", {"convert", input, "-o", output, "--bogus"}, "--bogus"},
       {"two inputs, one output", {"convert", input, other, "-o", output}, "--out-dir"},
       {"-o with --out-dir", {"convert", input, "-o", output, "--out-dir", dir.path().string()}, ""},
@@ -181,8 +183,10 @@ TEST_F(CliTest, ConvertsTheNamedAttributesOnlyWithTheWholeRange) {
       {"all", {}, "245.807440502124", "170.666666666667"},
       {"skin", {"--attr", "skin"}, "245.807440502124", "192"},
       {"cloth", {"--attr", "cloth"}, "255", "170.666666666667"},
-      {"both, repeated", {"--attr", "cloth", "--attr", "skin", "--attr", "skin"},
-       "245.807440502124", "170.666666666667"},
+      {"both, repeated",
+       {"--attr", "cloth", "--attr", "skin", "--attr", "skin"},
+       "245.807440502124",
+       "170.666666666667"},
       {"name with a dash", {"--attr=-dash"}, "255", "192"},
       {"no pass", {"--passes", "0"}, "255", "192"},
       {"two passes", {"--passes", "2", "--attr", "cloth"}, "255", "155.692402680165"},
@@ -209,8 +213,9 @@ TEST_F(CliTest, EmptyAttributeNameIsAName) {
 }
 
 TEST_F(CliTest, InfoCountsEverythingAndListsInListOrder) {
-  WriteFile(input, "obj suf a {\nprim uvpoly ( 0 0 0 -7 -7 )\natr x\nprim poly ( 0 0 0 1 1 1 )\n}\n"
-                   "obj suf b {\natr y\nprim uvpoly ( 0 0 0 0.5 -0.25  1 1 1 1E15 3 )\n}\n");
+  WriteFile(input,
+            "obj suf a {\nprim uvpoly ( 0 0 0 -7 -7 )\natr x\nprim poly ( 0 0 0 1 1 1 )\n}\n"
+            "obj suf b {\natr y\nprim uvpoly ( 0 0 0 0.5 -0.25  1 1 1 1E15 3 )\n}\n");
   const CliRun run = Cli({"info", input});
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(run.out,

@@ -56,8 +56,8 @@ constexpr const char* kHugeRangeSample =
     "slashstarslash-comment-close-glued-comment-open-glued-noeol";
 
 std::string ExpectedConversion(const std::string& name, int passes) {
-  std::string expected =
-      ReadFile((kConformance / "expected" / (name + ".p" + std::to_string(passes) + ".suf")).string());
+  std::string expected = ReadFile(
+      (kConformance / "expected" / (name + ".p" + std::to_string(passes) + ".suf")).string());
   if (name == kHugeRangeSample && passes > 0) {
     const std::size_t at = expected.find("NAN");
     EXPECT_NE(at, std::string::npos) << "the sample no longer shows the NaN";
@@ -79,8 +79,10 @@ TEST_P(ConvertSample, MatchesForZeroOneAndTwoPasses) {
     SCOPED_TRACE("passes " + std::to_string(passes));
     const std::string output = dir.file("out" + std::to_string(passes) + ".suf");
     std::ostringstream out, err;
-    ASSERT_EQ(runCli({"convert", Input(GetParam()), "-o", output, "--passes", std::to_string(passes)}, out, err),
-              kExitOk)
+    ASSERT_EQ(
+        runCli({"convert", Input(GetParam()), "-o", output, "--passes", std::to_string(passes)},
+               out, err),
+        kExitOk)
         << err.str();
     EXPECT_EQ(ReadFile(output), ExpectedConversion(GetParam(), passes));
   }
@@ -91,8 +93,7 @@ class InfoSample : public ::testing::TestWithParam<std::string> {};
 TEST_P(InfoSample, Matches) {
   std::ostringstream out, err;
   ASSERT_EQ(runCli({"info", Input(GetParam())}, out, err), kExitOk) << err.str();
-  EXPECT_EQ(out.str(),
-            ReadFile((kConformance / "expected" / (GetParam() + ".info.txt")).string()));
+  EXPECT_EQ(out.str(), ReadFile((kConformance / "expected" / (GetParam() + ".info.txt")).string()));
   EXPECT_EQ(err.str(), "");
 }
 

@@ -4,6 +4,7 @@
 // that grows with the input overflows it, and the peak memory of the load is
 // held to a bound (the memory the model needs, and a little more).
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -147,7 +146,8 @@ TEST_F(BigInputTest, HundredThousandAttributes) {
       out << "atr attribute" << i << "\r\nprim uvpoly (\r\n 0 0 0 0 " << i << "\r\n)\r\n";
     }
     // Named again: the same records.
-    out << "}\r\nobj suf again {\r\natr attribute0\r\nprim poly (\r\n)\r\natr attribute99999\r\n}\r\n";
+    out << "}\r\nobj suf again {\r\natr attribute0\r\nprim poly (\r\n)\r\natr "
+           "attribute99999\r\n}\r\n";
   });
   long growth = 0;
   ShapePtr shape = load(growth);

@@ -3,8 +3,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "zark/errors.h"
@@ -87,10 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, AcceptedNumbers, ::testing::ValuesIn(kAccepted),
 
 TEST(NumberParse, RejectsEveryOtherForm) {
   const char* const rejected[] = {
-      "",      " ",     "+",     "-",     "1,5",   "1.0,",  "3)",    "(1",   "0x10",
-      "1.2.3", "5..",   "e5",    "E",     "-e5",   "inf",   "nan",   "INF",  "1e5.",
-      "1e5e5", "1ee5",  "1e+-5", "1e 5",  "1 e5",  " 1 2",  "--1",   "+-1",  "\t1",
-      "1\t",   "1\r",   "1_000", "١",     "1.5f",  "0b1",   "1e5x",
+      "",    " ",   "+",   "-",   "1,5", "1.0,",  "3)",    "(1",   "0x10",  "1.2.3", "5..",  "e5",
+      "E",   "-e5", "inf", "nan", "INF", "1e5.",  "1e5e5", "1ee5", "1e+-5", "1e 5",  "1 e5", " 1 2",
+      "--1", "+-1", "\t1", "1\t", "1\r", "1_000", "١",     "1.5f", "0b1",   "1e5x",
   };
   for (const char* token : rejected) {
     SCOPED_TRACE(testing::Message() << "token '" << token << "'");

@@ -201,10 +201,18 @@ TEST(NumberText, FixedRangeRoundsAtTheExactTurningPoints) {
     std::string text = std::to_string(random() % 9 + 1);
     for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
     switch (i % 4) {
-      case 0: text += "4995"; break;
-      case 1: text += "4994999"; break;
-      case 2: text += "9995"; break;
-      default: text += std::to_string(random() % 100000); break;
+      case 0:
+        text += "4995";
+        break;
+      case 1:
+        text += "4994999";
+        break;
+      case 2:
+        text += "9995";
+        break;
+      default:
+        text += std::to_string(random() % 100000);
+        break;
     }
     text += "e" + std::to_string(static_cast<int>(random() % 20) - 19);  // 1E-5 .. 1E15
     double value = parsed(text);

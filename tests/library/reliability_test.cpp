@@ -9,6 +9,7 @@
 // Tests whose fault cannot be made on this machine skip with the reason.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
@@ -30,8 +31,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "zark/errors.h"
 #include "zark/shape_reader.h"

@@ -61,8 +61,9 @@ std::vector<std::vector<double>> verticesOf(const TZARK_Primitive* prim) {
 }
 
 TEST_F(ShapeReaderTest, ReadsTheWrittenLayout) {
-  ShapePtr shape = load("obj suf cube {\r\natr red\r\nprim poly (\r\n    0 0 0\r\n    1 0 0\r\n"
-                        "    1 1 0\r\n)\r\n}\r\n");
+  ShapePtr shape = load(
+      "obj suf cube {\r\natr red\r\nprim poly (\r\n    0 0 0\r\n    1 0 0\r\n"
+      "    1 1 0\r\n)\r\n}\r\n");
   ASSERT_NE(shape, nullptr);
   const TZARK_Object& cube = *shape;
   EXPECT_EQ(cube.Name, "cube");
@@ -75,8 +76,9 @@ TEST_F(ShapeReaderTest, ReadsTheWrittenLayout) {
   ASSERT_EQ(prims.size(), 1u);
   EXPECT_EQ(prims[0]->Attribute, cube.Attrs);
   EXPECT_EQ(prims[0]->Kind, pkPoly);
-  EXPECT_EQ(verticesOf(prims[0]), (std::vector<std::vector<double>>{
-                                      {0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(verticesOf(prims[0]),
+            (std::vector<std::vector<double>>{
+                {0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}}));
   EXPECT_EQ(prims[0]->Vertices->Next->Prev, prims[0]->Vertices);
   EXPECT_EQ((std::vector<double>{cube.MinX, cube.MinY, cube.MinZ, cube.MaxX, cube.MaxY, cube.MaxZ}),
             (std::vector<double>{0, 0, 0, 1, 1, 0}));
@@ -98,10 +100,10 @@ TEST_F(ShapeReaderTest, KindsGiveTheirNumbersInOrder) {
   const auto prims = primitivesOf(shape.get());
   ASSERT_EQ(prims.size(), 7u);
   const TZARK_PrimKind kinds[] = {pkPoly, pkShade, pkUVPoly, pkUVShade, pkPoly, pkPoly, pkPoly};
-  const std::vector<double> values[] = {
-      {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 0, 0}, {1, 2, 3, 0, 0, 0, 7, 8},
-      {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 0},
-      {1, 2, 3, 0, 0, 0, 0, 0}};
+  const std::vector<double> values[] = {{1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 0, 0},
+                                        {1, 2, 3, 0, 0, 0, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8},
+                                        {1, 2, 3, 0, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 0},
+                                        {1, 2, 3, 0, 0, 0, 0, 0}};
   for (std::size_t i = 0; i < prims.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(prims[i]->Kind, kinds[i]);
@@ -120,7 +122,8 @@ TEST_F(ShapeReaderTest, OpenerGluedToTheKindWordShiftsTheNumbers) {
 TEST_F(ShapeReaderTest, AttributesAreSharedAcrossObjectsNewestFirst) {
   ShapePtr shape = load(
       "obj suf one { prim poly ( 0 0 0 ) atr red prim poly ( 1 1 1 ) }\r\n"
-      "obj suf two { prim poly ( 2 2 2 ) atr blue prim poly ( 3 3 3 ) atr red prim poly ( 4 4 4 ) }\r\n"
+      "obj suf two { prim poly ( 2 2 2 ) atr blue prim poly ( 3 3 3 ) atr red prim poly ( 4 4 4 ) "
+      "}\r\n"
       "obj suf three { }");
   ASSERT_NE(shape, nullptr);
   const TZARK_Object* one = shape.get();
@@ -242,8 +245,10 @@ TEST_F(ShapeReaderTest, UnreadableFilesAreInOutErrors) {
 }
 
 TEST_F(ShapeReaderTest, ReadsFromAFile) {
-  const fs::path path = fs::temp_directory_path() / ("vemu-reader-" + std::to_string(::getpid()) + ".suf");
-  std::ofstream(path, std::ios::binary) << "obj suf f {\r\natr a\r\nprim uvpoly (\r\n 1 2 3 0.25 0.5\r\n)\r\n}\r\n";
+  const fs::path path =
+      fs::temp_directory_path() / ("vemu-reader-" + std::to_string(::getpid()) + ".suf");
+  std::ofstream(path, std::ios::binary)
+      << "obj suf f {\r\natr a\r\nprim uvpoly (\r\n 1 2 3 0.25 0.5\r\n)\r\n}\r\n";
   ShapePtr shape(LoadShape(path.string()));
   fs::remove(path);
   ASSERT_NE(shape, nullptr);
@@ -252,7 +257,8 @@ TEST_F(ShapeReaderTest, ReadsFromAFile) {
 
 TEST_F(ShapeReaderTest, ExhaustedMemoryAtEveryAllocationIsReportedWithItsLine) {
   const std::string text =
-      "obj suf a {\r\natr red\r\nprim uvshade (\r\n 1 2 3 0 0 1 0 0.5\r\n 4 5 6 0 0 1 1 1\r\n)\r\n}\r\n"
+      "obj suf a {\r\natr red\r\nprim uvshade (\r\n 1 2 3 0 0 1 0 0.5\r\n 4 5 6 0 0 1 1 "
+      "1\r\n)\r\n}\r\n"
       "obj suf b {\r\natr blue\r\nprim poly (\r\n 7 8 9\r\n)\r\n}\r\n";
   const std::size_t before = detail::RecordAllocationCount();
   { ShapePtr whole = load(text); }

@@ -191,7 +191,8 @@ TEST_F(ShapeWriterTest, AttributeLinesFollowRecordChanges) {
   TZARK_Attribute* a = b.attribute("red");
   TZARK_Attribute* bAttr = b.attribute("blue");
   TZARK_Attribute* sameName = b.attribute("red");
-  for (TZARK_Attribute* attr : {a, a, bAttr, a, sameName, static_cast<TZARK_Attribute*>(nullptr), a}) {
+  for (TZARK_Attribute* attr :
+       {a, a, bAttr, a, sameName, static_cast<TZARK_Attribute*>(nullptr), a}) {
     b.prim(pkPoly, attr);
   }
   b.object("two");
@@ -307,7 +308,8 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
   ASSERT_GT(total, std::size_t{600} << 10);
   fs::remove(dir_ / "full.suf");
 
-  for (std::size_t failAfter : {std::size_t{0}, std::size_t{10}, std::size_t{300} << 10, total - 1}) {
+  for (std::size_t failAfter :
+       {std::size_t{0}, std::size_t{10}, std::size_t{300} << 10, total - 1}) {
     SCOPED_TRACE(failAfter);
     writeFile(path, old);
     detail::SetWriteFailureAfterBytes(failAfter);
@@ -329,8 +331,8 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
 TEST_F(ShapeWriterTest, SymlinkSurvivesAndItsFileIsReplaced) {
   fs::create_directory(dir_ / "real");
   writeFile(dir_ / "real" / "target.suf", "old");
-  fs::create_symlink("real/target.suf", dir_ / "link.suf");        // relative
-  fs::create_symlink(dir_ / "link.suf", dir_ / "chain.suf");       // to a link
+  fs::create_symlink("real/target.suf", dir_ / "link.suf");   // relative
+  fs::create_symlink(dir_ / "link.suf", dir_ / "chain.suf");  // to a link
   fs::create_symlink("real/new.suf", dir_ / "dangling.suf");
 
   ModelBuilder b;
@@ -343,7 +345,8 @@ TEST_F(ShapeWriterTest, SymlinkSurvivesAndItsFileIsReplaced) {
   ASSERT_TRUE(SaveShape((dir_ / "dangling.suf").string(), b.model()));
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.suf"));
   EXPECT_EQ(readFile(dir_ / "real" / "new.suf"), "obj suf linked {\r\n}\r\n");
-  EXPECT_EQ(folderEntries(), (std::set<std::string>{"real", "link.suf", "chain.suf", "dangling.suf"}));
+  EXPECT_EQ(folderEntries(),
+            (std::set<std::string>{"real", "link.suf", "chain.suf", "dangling.suf"}));
 }
 
 TEST_F(ShapeWriterTest, PermissionsOfReplacedAndNewFiles) {

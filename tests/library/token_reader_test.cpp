@@ -37,8 +37,7 @@ class TokenReaderTest : public ::testing::TestWithParam<Source> {
       path_.clear();
       name_ = "<memory>";
     } else {
-      path_ = (fs::temp_directory_path() /
-               ("vemu-token-" + std::to_string(::getpid()) + ".suf"))
+      path_ = (fs::temp_directory_path() / ("vemu-token-" + std::to_string(::getpid()) + ".suf"))
                   .string();
       std::ofstream(path_, std::ios::binary) << bytes_;
       name_ = path_;
@@ -150,7 +149,9 @@ TEST_P(TokenReaderTest, CommentsAcrossTokensAndTheEndOfFile) {
 }
 
 TEST_P(TokenReaderTest, EndOfFileByteStopsReading) {
-  EXPECT_EQ(tokens(std::string("a b\x1A" "c d\r\ne")), (Words{"a", "b"}));
+  EXPECT_EQ(tokens(std::string("a b\x1A"
+                               "c d\r\ne")),
+            (Words{"a", "b"}));
   EXPECT_EQ(tokens(std::string("a\r\n\x1A\r\nb")), Words{"a"});
 }
 
@@ -211,10 +212,10 @@ TEST_P(TokenReaderTest, LongTokensAndLinesAreKeptWhole) {
   EXPECT_EQ(ZarkSource().LineCount, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, TokenReaderTest, ::testing::Values(Source::kMemory, Source::kFile),
-                         [](const auto& p) {
+INSTANTIATE_TEST_SUITE_P(Sources, TokenReaderTest,
+                         ::testing::Values(Source::kMemory, Source::kFile), [](const auto& p) {
                            return p.param == Source::kMemory ? std::string("Memory")
-                                                                : std::string("File");
+                                                             : std::string("File");
                          });
 
 TEST(IsDelimiterTest, BlanksAndTenPunctuationBytes) {

@@ -372,8 +372,9 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
     EXPECT_FALSE(bench.messages[0].isEmpty());
     EXPECT_TRUE(bench.messages[0].startsWith(QStringLiteral("「") + bad));
     if (!c.message.isEmpty()) {
-      EXPECT_EQ(bench.messages[0], QString::fromStdString(LoadFailedMessage(
-                                       QFile::encodeName(bad).toStdString(), c.message.toStdString())));
+      EXPECT_EQ(bench.messages[0],
+                QString::fromStdString(LoadFailedMessage(QFile::encodeName(bad).toStdString(),
+                                                         c.message.toStdString())));
     }
     EXPECT_EQ(list()->count(), 0);
     EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());

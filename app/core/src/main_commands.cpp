@@ -11,7 +11,8 @@
 namespace vemu::app {
 
 std::string SaveFailedMessage(const std::string& path) {
-  return "「" + path + "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
+  return "「" + path +
+         "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
 }
 
 std::string LoadFailedMessage(const std::string& path, const std::string& reason) {
@@ -133,8 +134,8 @@ void MainCommands::goSteps() {
   if (!chosen) return;
   const std::string path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
-  if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                      state_.AttributeIndex, state_.Range, 1)) {
+  if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex,
+                      state_.Range, 1)) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
     view_.showMessage(SaveFailedMessage(path));

@@ -29,8 +29,10 @@ std::int32_t NearestInt32(float value) noexcept {
 namespace {
 
 std::int32_t ClampToInt32(std::int64_t value) noexcept {
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
 
@@ -41,7 +43,8 @@ void ClearBitmap(Canvas& bitmap, Color color) {
   bitmap.fill(color);
 }
 
-void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index, TViewBounds& Bounds) {
+void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
+                    TViewBounds& Bounds) {
   using detail::StoreFloat;
   Bounds = TViewBounds{};
   if (list.rowCount() == 0) return;

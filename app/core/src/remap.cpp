@@ -27,17 +27,16 @@ double RemapV(double V, double d, double RangeVMin) noexcept {
 
 }  // namespace detail
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range) {
-  const long double extent =
-      (static_cast<long double>(range.RangeVMax) - range.RangeVMin) + 1.0L;
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
+                   const UVRange& range) {
+  const long double extent = (static_cast<long double>(range.RangeVMax) - range.RangeVMin) + 1.0L;
   // The first long double that rounds to infinity as a double.
   constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
   if (!(extent < kDoubleOverflow && extent > -kDoubleOverflow)) throw OverflowError();
   const double d = static_cast<double>(extent);
 
-  ForEachSelectedVertex(list, index, [&](TZARK_Vertex& v) {
-    v.V = detail::RemapV(v.V, d, range.RangeVMin);
-  });
+  ForEachSelectedVertex(list, index,
+                        [&](TZARK_Vertex& v) { v.V = detail::RemapV(v.V, d, range.RangeVMin); });
 }
 
 }  // namespace vemu::app

@@ -27,9 +27,9 @@ enum TZARK_PrimKind : std::uint8_t {
 // Every record type draws its storage from a block pool of its own (see
 // record_pool.h): a model of a million vertices is a million small records,
 // and the general heap would touch far more fresh pages for them.
-#define VEMU_POOLED_RECORD(Type)                          \
-  static void* operator new(std::size_t size);            \
-  static void operator delete(void* p) noexcept;          \
+#define VEMU_POOLED_RECORD(Type)                 \
+  static void* operator new(std::size_t size);   \
+  static void operator delete(void* p) noexcept; \
   static void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 struct TZARK_Vertex {

@@ -54,17 +54,13 @@ class ShapeFile {
     return peekSlow(i);
   }
   // The bytes [pos, pos + n), all of which peek() has made available.
-  std::string_view view(std::size_t n) const noexcept {
-    return {data_ + pos_, n};
-  }
+  std::string_view view(std::size_t n) const noexcept { return {data_ + pos_, n}; }
   void advance(std::size_t n) noexcept { pos_ += n; }
 
   // Fast scanning: the bytes available from the read position without a
   // refill (possibly empty); refill() makes more available, returning false
   // at the end of the file. Bytes before the read position may be dropped.
-  std::string_view available() const noexcept {
-    return {data_ + pos_, end_ - pos_};
-  }
+  std::string_view available() const noexcept { return {data_ + pos_, end_ - pos_}; }
   bool refill();
 
  private:
@@ -97,12 +93,12 @@ struct ZarkSourceState {
   TZARK_Object* TestShape = nullptr;
 
   // Reader-internal progress through the current line.
-  bool readerEnded = false;  // the current load read its file to the end
-  bool inLine = false;       // a line has been read and has bytes left
-  bool freshLine = false;    // nothing handed out of the current line yet
+  bool readerEnded = false;      // the current load read its file to the end
+  bool inLine = false;           // a line has been read and has bytes left
+  bool freshLine = false;        // nothing handed out of the current line yet
   bool pendingLineFeed = false;  // the last token ended in a bare LF
-  std::string scratch;       // holds a token whose inner comment was cut out
-  char firstBlank = ' ';     // holds the one-byte token of a line's first blank
+  std::string scratch;           // holds a token whose inner comment was cut out
+  char firstBlank = ' ';         // holds the one-byte token of a line's first blank
   std::string_view memoryInput;  // read instead of a file when set
   bool useMemoryInput = false;
   std::atomic<bool> loading{false};  // a LoadShape is under way

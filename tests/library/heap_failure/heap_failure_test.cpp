@@ -4,6 +4,7 @@
 // operator new is replaced here, which is why these tests are an executable
 // of their own.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <new>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"

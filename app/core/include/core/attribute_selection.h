@@ -82,7 +82,7 @@ class AttributeRowIndex {
 
  private:
   std::vector<TZARK_Attribute*> records_;
-  std::vector<std::size_t> rowStart_ = {0};  // records_.size() + 1 offsets into primitives_
+  std::vector<std::size_t> rowStart_ = {0};   // records_.size() + 1 offsets into primitives_
   std::vector<TZARK_Primitive*> primitives_;  // grouped by row, model order within a row
 };
 

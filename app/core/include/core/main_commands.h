@@ -25,9 +25,9 @@ inline constexpr const char* kVersionText = " Version 1.0e-37 By T.Ubarek/Fenro 
 
 // The main window's state.
 struct MainState {
-  ShapePtr CurrentShape;        // the model shown and converted, or null
-  std::string CurrentFileName;  // the file last opened, or last written by Go
-  std::string BaseCaption;      // the designed caption, taken by FormCreate
+  ShapePtr CurrentShape;             // the model shown and converted, or null
+  std::string CurrentFileName;       // the file last opened, or last written by Go
+  std::string BaseCaption;           // the designed caption, taken by FormCreate
   AttributeRowIndex AttributeIndex;  // parallels the rows of the attribute list
   UVRange Range;                     // computed on open; Go converts with it
 };

@@ -10,8 +10,7 @@ namespace vemu::app {
 
 // pi rounded to the 64-bit mantissa of long double (x87 extended precision).
 inline constexpr long double kExtendedPi = 3.14159265358979323851L;
-static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L,
-              "long double must be the x87 80-bit format");
+static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x87 80-bit format");
 
 // Rewrites in place the V of every vertex of the selected-vertex walk of
 // `list` and `index`, taking the sphere from the V bounds of `range`:
