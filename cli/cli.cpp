@@ -70,7 +70,13 @@ struct OpenedShape {
 };
 
 int OpenShape(const std::string& input, OpenedShape& opened, std::ostream& err) {
-  app::LoadedShape loaded = app::LoadShapeForConversion(input);
+  app::LoadedShape loaded;
+  try {
+    loaded = app::LoadShapeForConversion(input);
+  } catch (const ZarkError& error) {
+    Report(err, input, app::LoadErrorText(error));
+    return kExitFailure;
+  }
   switch (loaded.status) {
     case app::LoadStatus::kRejected:
       Report(err, input, loaded.message);

@@ -278,8 +278,8 @@ const FailedLoadCase kFailedLoads[] = {
   {"Grammar",       "\n\natr red\n", "形状データの文法が3行において変です。"},
   {"NoObject",      "/* only a comment */\n", "形状データにオブジェクトがありません。"},
   {"BadNumber",     "obj suf x {\natr a\nprim poly ( 1 2 zz )\n}\n",
-                    "'zz' は浮動小数点数ではありません"},
-  {"Overflow",      "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
+                    "3行目: 'zz' は浮動小数点数ではありません"},
+  {"Overflow",      "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "3行目: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
   {"MissingFile",   nullptr, "ﾌｧｲﾙが見つかりません"},
 };
 // clang-format on

@@ -46,7 +46,7 @@ TEST(VemuCliExecutable, ExitCodesStderrAndUntouchedOutput) {
 
   WriteFile(output, "previous");
   EXPECT_EQ(RunTool("convert " + Quoted(broken) + " -o " + Quoted(output), err), 1);
-  EXPECT_EQ(ReadFile(err), "vemu-cli: " + broken + ": 'x' は浮動小数点数ではありません\n");
+  EXPECT_EQ(ReadFile(err), "vemu-cli: " + broken + ": 3行目: 'x' は浮動小数点数ではありません\n");
   EXPECT_EQ(ReadFile(output), "previous");
 
   EXPECT_EQ(RunTool("convert " + Quoted(good) + " -o " + Quoted(output) + " --passes -2", err), 2);

@@ -125,9 +125,9 @@ const LoadFailure kLoadFailures[] = {
   {"unknown format", "obj SUF x {\n",                              "1行において未知の形式の形状ファイルです。"},
   {"grammar",        "\r\n\r\natr red\r\n",                       "形状データの文法が3行において変です。"},
   {"no object",      "/* nothing */\n",                           "no object in file (nothing to convert)"},
-  {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n", "'3)' は浮動小数点数ではありません"},
-  {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",        "'' は浮動小数点数ではありません"},
-  {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
+  {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n", "3行目: '3)' は浮動小数点数ではありません"},
+  {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",        "3行目: '' は浮動小数点数ではありません"},
+  {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "3行目: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
   {"missing file",   nullptr,                                     "ﾌｧｲﾙが見つかりません"},
 };
 // clang-format on

@@ -356,7 +356,7 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
        QStringLiteral("2行において未知の形式の形状ファイルです。")},
       {"file ends inside a vertex", "obj suf a {\nprim poly (\n 0 0 0\n", {}},
       {"bad number", "obj suf a {\natr x\nprim poly (\n 0 1.2.3 0\n)\n}\n",
-       QStringLiteral("'1.2.3' は浮動小数点数ではありません")},
+       QStringLiteral("4行目: '1.2.3' は浮動小数点数ではありません")},
       {"no object", "", QString::fromStdString(NoObjectMessage())},
       {"missing file", std::nullopt, QStringLiteral("ﾌｧｲﾙが見つかりません")},
   };

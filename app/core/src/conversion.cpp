@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/remap.h"
+#include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
 #include "zark/token_reader.h"
@@ -21,6 +22,15 @@ LoadedShape LoadShapeForConversion(const std::string& path) {
     result.status = LoadStatus::kNoObject;
   }
   return result;
+}
+
+std::string LoadErrorText(const ZarkError& error) {
+  if (dynamic_cast<const ConversionError*>(&error) != nullptr ||
+      dynamic_cast<const OverflowError*>(&error) != nullptr) {
+    // The reader leaves the count at the line of the word that failed.
+    return std::to_string(ZarkSource().LineCount) + "行目: " + error.what();
+  }
+  return error.what();
 }
 
 namespace {

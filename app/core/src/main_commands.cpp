@@ -91,7 +91,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   try {
     loaded = LoadShapeForConversion(path);
   } catch (const ZarkError& error) {
-    view_.showMessage(LoadFailedMessage(path, error.what()));
+    view_.showMessage(LoadFailedMessage(path, LoadErrorText(error)));
     return;
   }
   if (loaded.status == LoadStatus::kRejected) {

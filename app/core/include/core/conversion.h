@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/attribute_selection.h"
+#include "zark/errors.h"
 #include "zark/shape_model.h"
 
 namespace vemu::app {
@@ -29,6 +30,12 @@ struct LoadedShape {
 // passes on (a bad number, a number beyond the double range, an unreadable
 // file: ZarkError) pass on to the caller; nothing is left behind then.
 [[nodiscard]] LoadedShape LoadShapeForConversion(const std::string& path);
+
+// The text to show for an error that the reader passed on. An error about
+// the file's content (a word that is no number, a number beyond the double
+// range) names the line it arose on: "<n>行目: <message>"; others, such as
+// input/output errors, are their message alone.
+std::string LoadErrorText(const ZarkError& error);
 
 // What becomes of the converted V values when the file cannot be written.
 enum class OnSaveFailure {
