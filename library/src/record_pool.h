@@ -29,13 +29,15 @@ class RecordPool {
   void addBlock();
   void releaseAll() noexcept;
 
+  // The block fields are unused when records pass through to the heap
+  // (sanitizer and fuzzing builds).
   std::size_t recordSize_;
-  Block* blocks_ = nullptr;
-  char* bump_ = nullptr;
-  char* bumpEnd_ = nullptr;
-  void* freeList_ = nullptr;
+  [[maybe_unused]] Block* blocks_ = nullptr;
+  [[maybe_unused]] char* bump_ = nullptr;
+  [[maybe_unused]] char* bumpEnd_ = nullptr;
+  [[maybe_unused]] void* freeList_ = nullptr;
   std::size_t live_ = 0;
-  std::size_t nextBlockBytes_;
+  [[maybe_unused]] std::size_t nextBlockBytes_;
   // Loads run one at a time, but a model may be released on one thread
   // while another thread loads, so every pool operation takes this lock.
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
