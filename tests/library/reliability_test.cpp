@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "shape_text.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
@@ -57,18 +58,7 @@ std::set<std::string> entriesOf(const fs::path& dir) {
   return names;
 }
 
-// The canonical text of a model, to compare models by what a save writes.
-std::string textOf(const TZARK_Object* shape) {
-  struct StringSink final : detail::ShapeTextSink {
-    bool write(const char* data, std::size_t size) noexcept override {
-      text.append(data, size);
-      return true;
-    }
-    std::string text;
-  } sink;
-  EXPECT_TRUE(detail::WriteShapeText(shape, sink));
-  return sink.text;
-}
+std::string textOf(const TZARK_Object* shape) { return test_support::ShapeText(shape); }
 
 // One object of every primitive kind, two attributes, Shift-JIS in a name.
 constexpr std::string_view kSmallShape =

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "../shape_text.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
 #include "zark/token_reader.h"
@@ -73,17 +74,7 @@ constexpr std::string_view kShape =
     ")\r\n"
     "}\r\n";
 
-std::string textOf(const TZARK_Object* shape) {
-  struct StringSink final : detail::ShapeTextSink {
-    bool write(const char* data, std::size_t size) noexcept override {
-      text.append(data, size);
-      return true;
-    }
-    std::string text;
-  } sink;
-  EXPECT_TRUE(detail::WriteShapeText(shape, sink));
-  return sink.text;
-}
+std::string textOf(const TZARK_Object* shape) { return test_support::ShapeText(shape); }
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
