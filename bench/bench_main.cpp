@@ -36,10 +36,7 @@ const std::string& shapeFile(std::size_t vertices,
             ("vemu-bench-" + std::to_string(::getpid()) + "-" + std::to_string(vertices) + "-" +
              std::to_string(static_cast<int>(eol)) + ".suf"))
                .string();
-    std::ofstream out(path, std::ios::binary);
-    vemu::bench::WriteShape(vertices, eol, [&out](const char* d, std::size_t n) {
-      out.write(d, static_cast<std::streamsize>(n));
-    });
+    vemu::bench::WriteShapeFile(path, vertices, eol);
   }
   return path;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <fstream>
 #include <string>
 
 #include "zark/number_text.h"
@@ -103,6 +104,14 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
     line("}");
   }
   flush();
+}
+
+// Writes the shape of WriteShape to the file at `path`.
+inline void WriteShapeFile(const std::string& path, std::size_t vertices, LineEnd eol) {
+  std::ofstream out(path, std::ios::binary);
+  WriteShape(vertices, eol, [&out](const char* data, std::size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+  });
 }
 
 }  // namespace vemu::bench

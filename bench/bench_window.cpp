@@ -55,10 +55,7 @@ std::string makeFile(std::size_t vertices) {
       (fs::temp_directory_path() / ("vemu-bench-window-" + std::to_string(::getpid()) + "-" +
                                     std::to_string(vertices) + ".suf"))
           .string();
-  std::ofstream out(path, std::ios::binary);
-  vemu::bench::WriteShape(
-      vertices, vemu::bench::LineEnd::kCrLf,
-      [&out](const char* d, std::size_t n) { out.write(d, static_cast<std::streamsize>(n)); });
+  vemu::bench::WriteShapeFile(path, vertices, vemu::bench::LineEnd::kCrLf);
   return path;
 }
 

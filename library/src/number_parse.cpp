@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "powers_of_ten.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 
@@ -15,10 +16,6 @@ constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // value beyond it is far outside the double range whatever the mantissa, and
 // the bound keeps the arithmetic below from overflowing.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
-
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common case in one pass: a sign, at most 19 digits around an optional
 // point, an optional short exponent, and a value that exact double
@@ -54,9 +51,12 @@ bool parseCommon(const char* p, const char* end, double& value) noexcept {
     value = negative ? -0.0 : 0.0;
     return true;
   }
-  if (digits > (std::uint64_t{1} << 53) || power < -22 || power > 22) return false;
+  if (digits > (std::uint64_t{1} << 53) || power < -kMaxExactPowerOfTen ||
+      power > kMaxExactPowerOfTen)
+    return false;
   const auto m = static_cast<double>(digits);
-  const double magnitude = power >= 0 ? m * kExactPowers[power] : m / kExactPowers[-power];
+  const double magnitude =
+      power >= 0 ? m * kExactPowersOfTen[power] : m / kExactPowersOfTen[-power];
   value = negative ? -magnitude : magnitude;
   return true;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "powers_of_ten.h"
+
 namespace vemu {
 namespace {
 
@@ -33,10 +35,6 @@ int splitScientific(const char* first, const char* last, char* digits, int& coun
   for (; p != last; ++p) exponent = exponent * 10 + (*p - '0');
   return negative ? -exponent : exponent;
 }
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Writes the 15 decimal digits of `value` (below 10^15, leading zeros
 // included), two at a time in 32-bit arithmetic.
@@ -69,19 +67,21 @@ bool shortDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
   const int binaryExponent = static_cast<int>(bits >> 52) - 1023;  // floor(log2(magnitude))
   // floor(log10(magnitude)), or one less (78913 / 2^18 is log10(2) from below).
   int exponent10 = (binaryExponent * 78913) >> 18;
-  if (exponent10 + 1 <= 22 && exponent10 + 1 >= 0 && magnitude >= kPowersOfTen[exponent10 + 1]) {
+  if (exponent10 + 1 <= detail::kMaxExactPowerOfTen && exponent10 + 1 >= 0 &&
+      magnitude >= detail::kExactPowersOfTen[exponent10 + 1]) {
     ++exponent10;
   }
   const int scale = 14 - exponent10;
-  if (scale > 22 || scale < -22) return false;
-  const double scaled =
-      scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale];
+  if (scale > detail::kMaxExactPowerOfTen || scale < -detail::kMaxExactPowerOfTen) return false;
+  const double scaled = scale >= 0 ? magnitude * detail::kExactPowersOfTen[scale]
+                                   : magnitude / detail::kExactPowersOfTen[-scale];
   if (!(scaled >= 1e14 - 0.5 && scaled < 1e15 - 0.5)) return false;
   // Below 2^52, adding and taking away 2^52 rounds to the nearest integer,
   // ties to even, in the default rounding mode.
   constexpr double kRounder = 4503599627370496.0;
   const double rounded = (scaled + kRounder) - kRounder;
-  const double back = scale >= 0 ? rounded / kPowersOfTen[scale] : rounded * kPowersOfTen[-scale];
+  const double back = scale >= 0 ? rounded / detail::kExactPowersOfTen[scale]
+                                 : rounded * detail::kExactPowersOfTen[-scale];
   if (back != magnitude) return false;
   writeFifteenDigits(digits, static_cast<std::uint64_t>(rounded));
   count = kMaxDigits;
@@ -145,7 +145,8 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
   // floor(log10(magnitude)): the estimate is exact or one too small.
   int exponent10 = ((q + 52) * 78913) >> 18;
   const int next = exponent10 + 1;
-  if (next >= 0 ? magnitude >= kPowersOfTen[next] : atLeast(m, q, 1, next, ok)) ++exponent10;
+  if (next >= 0 ? magnitude >= detail::kExactPowersOfTen[next] : atLeast(m, q, 1, next, ok))
+    ++exponent10;
   if (!ok || exponent10 < -5 || exponent10 > 14) return false;
 
   // Units of the 15th digit are 10^(exponent10 - 14); the result A is the
@@ -154,7 +155,7 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
   // k + 0.5 units (a tie at T itself goes to the even ...500), and the
   // 15-digit rounding goes up. T(k) = (2000k + 999) * 10^(exponent10 - 17) / 2.
   const int p = exponent10 - 17;
-  const double scaled = magnitude * kPowersOfTen[14 - exponent10];  // close to A
+  const double scaled = magnitude * detail::kExactPowersOfTen[14 - exponent10];  // close to A
   const auto estimate = static_cast<std::uint64_t>(std::llround(scaled));
   std::uint64_t result = estimate;
   if (atLeast(m, q + 1, 2000 * estimate + 999, p, ok)) {
