@@ -14,7 +14,7 @@
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
-#include "preview_module.h"
+#include "preview_loader.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
 

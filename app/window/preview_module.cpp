@@ -1,7 +1,7 @@
 // The module behind `vemu-cli preview`: the previews' canvases and the PNG
 // writer, the only parts of the tool that need Qt.
 
-#include "preview_module.h"
+#include "core/preview_module.h"
 
 #include <QFile>
 #include <QImageWriter>

@@ -1,7 +1,7 @@
 // The module behind `vemu-cli preview`, loaded as the tool loads it, and the
 // tool itself run as a user runs it.
 
-#include "preview_module.h"
+#include "core/preview_module.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -41,12 +41,6 @@ class PreviewSheet {
 // module's own.
 using PreviewCreateFunction = PreviewSheet* (*)(int version);
 
-// Finds and loads the module: first beside the running executable, then in
-// ../lib/vemu/ from it (the installed layout). The module stays loaded
-// until the process ends. Returns its entry, or null with the reason in
-// `error`.
-PreviewCreateFunction LoadPreviewModule(std::string& error);
-
 }  // namespace vemu::preview
 
 // The entry the module exports under kPreviewModuleEntry.

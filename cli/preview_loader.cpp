@@ -1,4 +1,4 @@
-#include "preview_module.h"
+#include "preview_loader.h"
 
 #include <dlfcn.h>
 

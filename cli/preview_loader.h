@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "core/preview_module.h"
+
+namespace vemu::preview {
+
+// Finds and loads the preview module: first beside the running executable,
+// then in ../lib/vemu/ from it (the installed layout). The module stays
+// loaded until the process ends. Returns its entry, or null with the reason
+// in `error`.
+PreviewCreateFunction LoadPreviewModule(std::string& error);
+
+}  // namespace vemu::preview
