@@ -17,6 +17,7 @@
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace {
 
@@ -243,6 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes in memory never fail to open or read: an InOutError (or anything
   // else) escapes and stops the run.
   FUZZ_CHECK(!s.ShapeFileOpen);
-  FUZZ_CHECK(!s.loading);
+  FUZZ_CHECK(!IsLoadInProgress());
   return 0;
 }

@@ -43,6 +43,7 @@
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "vemu_application.h"
 #include "vemu_mainform.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 #include "zark_form.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "display_text.h"
 #include "vemu_mainform.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app {
 

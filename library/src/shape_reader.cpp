@@ -1,11 +1,13 @@
 #include "zark/shape_reader.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 #include <unordered_map>
 
 #include "zark/errors.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 
@@ -36,17 +38,16 @@ TZARK_PrimKind kindOf(std::string_view word) {
 // Allows one load at a time: the token reader's state is shared by the whole
 // program, so a second load started meanwhile (from another thread, or from
 // a callback of the first) would read the first one's file.
+std::atomic<bool> loadInProgress{false};
+
 class LoadGuard {
  public:
-  explicit LoadGuard(ZarkSourceState& s) : s_(s) {
-    if (s_.loading.exchange(true)) throw ReaderBusyError();
+  LoadGuard() {
+    if (loadInProgress.exchange(true)) throw ReaderBusyError();
   }
-  ~LoadGuard() { s_.loading.store(false); }
+  ~LoadGuard() { loadInProgress.store(false); }
   LoadGuard(const LoadGuard&) = delete;
   LoadGuard& operator=(const LoadGuard&) = delete;
-
- private:
-  ZarkSourceState& s_;
 };
 
 // The working state of one load.
@@ -193,7 +194,7 @@ Outcome readModel(Load& load, const std::string& fileName) {
 
 TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
   ZarkSourceState& s = ZarkSource();
-  LoadGuard guard(s);
+  LoadGuard guard;
   s.ZarkMessage.clear();
   ResetTokenReader();
   // Lines count from this file on, also for a failure before its first line.
@@ -222,6 +223,13 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
     ResetTokenReader();
     s.ZarkMessage = OutOfMemoryMessage(s.LineCount);
     return nullptr;
+  } catch (ZarkError& error) {
+    load.release();
+    ResetTokenReader();
+    // A bad number is the file's fault: the error names its line. An
+    // input/output error is the machine's, and names none.
+    if (dynamic_cast<const InOutError*>(&error) == nullptr) error.setLineNumber(s.LineCount);
+    throw;
   } catch (...) {
     load.release();
     ResetTokenReader();
@@ -231,6 +239,12 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
 }
 
 }  // namespace
+
+bool IsLoadInProgress() noexcept { return loadInProgress.load(); }
+
+namespace detail {
+void SetLoadInProgress(bool busy) noexcept { loadInProgress.store(busy); }
+}  // namespace detail
 
 TZARK_Object* LoadShape(const std::string& FileName) { return loadShape(FileName, nullptr); }
 

@@ -14,6 +14,7 @@
 
 #include "zark/number_text.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace detail {

@@ -10,9 +10,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
 
 #include "zark/errors.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {
@@ -70,11 +75,83 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+// The shape file being read, with a window of its bytes. The front of the
+// window is the part of the current line not yet handed out as tokens (the
+// line buffer); the rest of the line is read on demand, so a file that is one
+// 100 MB line never sits in memory whole. A file can also be "opened" on
+// bytes in memory, which the window then points into without copying.
+class ShapeFile {
+ public:
+  ShapeFile() = default;
+  ShapeFile(const ShapeFile&) = delete;
+  ShapeFile& operator=(const ShapeFile&) = delete;
+  ~ShapeFile() { close(); }
+
+  // Opens `path` for reading; throws InOutError with the mapped code.
+  void open(const std::string& path);
+  // Reads from `bytes`, which must outlive the reading.
+  void openMemory(std::string_view bytes) noexcept;
+  void close() noexcept;
+
+  // Byte at offset `i` from the read position, refilling as needed; -1 at
+  // the end of the file (no byte left, or a 0x1A byte).
+  int peek(std::size_t i = 0) {
+    if (pos_ + i < end_) return byteAt(pos_ + i);
+    return peekSlow(i);
+  }
+  // The bytes [pos, pos + n), all of which peek() has made available.
+  std::string_view view(std::size_t n) const noexcept { return {data_ + pos_, n}; }
+  void advance(std::size_t n) noexcept { pos_ += n; }
+
+  // Fast scanning: the bytes available from the read position without a
+  // refill (possibly empty); refill() makes more available, returning false
+  // at the end of the file. Bytes before the read position may be dropped.
+  std::string_view available() const noexcept { return {data_ + pos_, end_ - pos_}; }
+  bool refill();
+
+ private:
+  int byteAt(std::size_t i) const noexcept {
+    const auto c = static_cast<unsigned char>(data_[i]);
+    return c == 0x1A ? -1 : c;
+  }
+  int peekSlow(std::size_t i);
+
+  int fd_ = -1;
+  bool memory_ = false;
+  bool atEnd_ = false;  // no more bytes beyond end_ (end of file or 0x1A seen)
+  const char* data_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The reader's progress through the current file, beside the visible state.
+struct Cursor {
+  ShapeFile file;
+  bool readerEnded = false;      // the current load read its file to the end
+  bool inLine = false;           // a line has been read and has bytes left
+  bool freshLine = false;        // nothing handed out of the current line yet
+  bool pendingLineFeed = false;  // the last token ended in a bare LF
+  std::string scratch;           // holds a token whose inner comment was cut out
+  char firstBlank = ' ';         // holds the one-byte token of a line's first blank
+  std::string_view memoryInput;  // read instead of a file when set
+  bool useMemoryInput = false;
+};
+
+// Counts one more line, holding the count at its largest value. Returns
+// whether it changed.
+bool countLine(ZarkSourceState& s) noexcept {
+  if (s.LineCount == std::numeric_limits<std::int32_t>::max()) return false;
+  ++s.LineCount;
+  return true;
+}
+
 }  // namespace
 
 bool IsDelimiter(unsigned char c) noexcept { return kClass[c] != kWord; }
 
-namespace detail {
+namespace {
 
 void ShapeFile::open(const std::string& path) {
   close();
@@ -174,7 +251,7 @@ int ShapeFile::peekSlow(std::size_t i) {
   return byteAt(pos_ + i);
 }
 
-}  // namespace detail
+}  // namespace
 
 // Constant-initialised, so it exists before any other unit's static
 // initialisation could load a shape. clang 14 cannot evaluate libstdc++ 12's
@@ -186,17 +263,27 @@ ZarkSourceState detail::zarkSourceState;
 constinit ZarkSourceState detail::zarkSourceState;
 #endif
 
+namespace {
+// Built on first use, so no other unit's static initialisation can run
+// into it unmade.
+Cursor& cursor() {
+  static Cursor instance;
+  return instance;
+}
+}  // namespace
+
 void ResetTokenReader() noexcept {
+  Cursor& c = cursor();
+  c.file.close();
+  c.readerEnded = false;
+  c.inLine = false;
+  c.freshLine = false;
+  c.pendingLineFeed = false;
+  c.useMemoryInput = false;
+  c.memoryInput = {};
   ZarkSourceState& s = ZarkSource();
-  s.ShapeFile.close();
   s.ShapeFileOpen = false;
-  s.readerEnded = false;
-  s.inLine = false;
-  s.freshLine = false;
-  s.pendingLineFeed = false;
   s.InComment = false;
-  s.useMemoryInput = false;
-  s.memoryInput = {};
 }
 
 void InitializeZarkSource() noexcept {
@@ -204,27 +291,25 @@ void InitializeZarkSource() noexcept {
   ResetTokenReader();
   s.LineCount = 0;
   s.ZarkMessage.clear();
-  s.scratch.clear();
+  cursor().scratch.clear();
   FreeShape(s.TestShape);
 }
 
 void FinalizeZarkSource() noexcept {
   ZarkSourceState& s = ZarkSource();
-  if (s.ShapeFileOpen) s.ShapeFile.close();
-  s.ShapeFileOpen = false;
+  ResetTokenReader();
   FreeShape(s.TestShape);
   s.ZarkMessage.clear();
   s.ZarkMessage.shrink_to_fit();
-  s.scratch.clear();
-  s.scratch.shrink_to_fit();
-  ResetTokenReader();
+  cursor().scratch.clear();
+  cursor().scratch.shrink_to_fit();
 }
 
 void OpenTokenReaderOnMemory(std::string_view bytes) {
-  ZarkSourceState& s = ZarkSource();
   ResetTokenReader();
-  s.memoryInput = bytes;
-  s.useMemoryInput = true;
+  Cursor& c = cursor();
+  c.memoryInput = bytes;
+  c.useMemoryInput = true;
 }
 
 namespace {
@@ -232,8 +317,7 @@ namespace {
 // Skips blanks up to the next word or punctuation byte, a CR or the end of
 // the file, counting the bare LFs passed. A bare LF counts as a line end only
 // when something follows it, as a CR LF at the very end starts no new line.
-void skipBlanks(ZarkSourceState& s) {
-  detail::ShapeFile& file = s.ShapeFile;
+void skipBlanks(ZarkSourceState& s, ShapeFile& file) {
   bool lastWasLineFeed = false;
   for (;;) {
     const std::string_view window = file.available();
@@ -243,8 +327,7 @@ void skipBlanks(ZarkSourceState& s) {
       if (cls == kBlank) {
         lastWasLineFeed = false;
       } else if (cls == kLineFeed) {
-        ++s.LineCount;
-        lastWasLineFeed = true;
+        lastWasLineFeed = countLine(s);
       } else {
         file.advance(i);
         return;
@@ -260,7 +343,7 @@ void skipBlanks(ZarkSourceState& s) {
 }
 
 // Consumes the CR that ends a line and an LF right after it.
-void consumeLineEnd(detail::ShapeFile& file) {
+void consumeLineEnd(ShapeFile& file) {
   file.advance(1);
   if (file.peek() == '\n') file.advance(1);
 }
@@ -269,64 +352,65 @@ void consumeLineEnd(detail::ShapeFile& file) {
 
 std::string_view ReadWordView(const std::string& FileName) {
   ZarkSourceState& s = ZarkSource();
-  if (s.readerEnded) return {};
-  detail::ShapeFile& file = s.ShapeFile;
+  Cursor& c = cursor();
+  if (c.readerEnded) return {};
+  ShapeFile& file = c.file;
   if (!s.ShapeFileOpen) {
-    if (s.useMemoryInput) {
-      file.openMemory(s.memoryInput);
+    if (c.useMemoryInput) {
+      file.openMemory(c.memoryInput);
     } else {
       file.open(FileName);
     }
     s.ShapeFileOpen = true;
     s.InComment = false;
     s.LineCount = 0;
-    s.inLine = false;
-    s.freshLine = false;
-    s.pendingLineFeed = false;
+    c.inLine = false;
+    c.freshLine = false;
+    c.pendingLineFeed = false;
   }
-  if (s.pendingLineFeed) {
-    s.pendingLineFeed = false;
-    if (file.peek() != -1) ++s.LineCount;
+  if (c.pendingLineFeed) {
+    c.pendingLineFeed = false;
+    if (file.peek() != -1) countLine(s);
   }
 
   for (;;) {
-    if (!s.inLine) {
+    if (!c.inLine) {
       if (file.peek() == -1) {
         file.close();
         s.ShapeFileOpen = false;
-        s.readerEnded = true;
+        c.readerEnded = true;
         return {};
       }
-      s.inLine = true;
-      s.freshLine = true;
-      ++s.LineCount;
+      c.inLine = true;
+      c.freshLine = true;
+      countLine(s);
     }
 
-    if (s.freshLine) {
+    if (c.freshLine) {
       // A fresh line is not trimmed yet: if it starts with a blank and holds
       // a word further on, that first blank is a token of its own.
-      s.freshLine = false;
+      c.freshLine = false;
       const int first = file.peek();
       if (first != -1 && first != '\r' && IsBlank(static_cast<unsigned char>(first))) {
-        skipBlanks(s);
+        skipBlanks(s, file);
         const int next = file.peek();
         if (next != -1 && next != '\r') {
-          s.firstBlank = static_cast<char>(first);
-          return {&s.firstBlank, 1};
+          c.firstBlank = static_cast<char>(first);
+          return {&c.firstBlank, 1};
         }
       }
     } else {
-      skipBlanks(s);
+      skipBlanks(s, file);
     }
 
-    const int c = file.peek();
-    if (c == -1) {
-      s.inLine = false;
+    const int next = file.peek();
+    if (next == -1) {
+      c.inLine = false;
       continue;
     }
-    if (c == '\r') {
+    if (next == '\r') {
       consumeLineEnd(file);
-      s.inLine = false;
+      c.inLine = false;
       continue;
     }
 
@@ -342,7 +426,7 @@ std::string_view ReadWordView(const std::string& FileName) {
           length = i;
         } else {
           length = i + 1;
-          if (cls == kLineFeed) s.pendingLineFeed = true;
+          if (cls == kLineFeed) c.pendingLineFeed = true;
         }
         break;
       }
@@ -357,6 +441,7 @@ std::string_view ReadWordView(const std::string& FileName) {
 
 std::string_view ReadTokenView(const std::string& FileName) {
   ZarkSourceState& s = ZarkSource();
+  std::string& scratch = cursor().scratch;
   for (;;) {
     std::string_view text;
     if (s.InComment) {
@@ -387,9 +472,9 @@ std::string_view ReadTokenView(const std::string& FileName) {
         } else if (close + 2 == text.size()) {
           text = text.substr(0, open);
         } else {
-          s.scratch.assign(text.substr(0, open));
-          s.scratch.append(text.substr(close + 2));
-          text = s.scratch;
+          scratch.assign(text.substr(0, open));
+          scratch.append(text.substr(close + 2));
+          text = scratch;
         }
       }
     }

@@ -17,6 +17,7 @@
 
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEMU_TEST_ASAN 1

@@ -37,6 +37,7 @@
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(ReliabilityTest, UnreadableFilesAreInOutErrorsAndTheNextLoadWorks) {
     }
     EXPECT_EQ(ZarkSource().ZarkMessage, "");
     EXPECT_FALSE(ZarkSource().ShapeFileOpen);
-    EXPECT_FALSE(ZarkSource().loading);
+    EXPECT_FALSE(IsLoadInProgress());
 
     ShapePtr next(LoadShape(good.string()));
     ASSERT_NE(next, nullptr);
@@ -362,7 +363,7 @@ TEST_F(ReliabilityTest, EveryPrefixOfAValidFileLoadsOrFailsCleanly) {
         // Cut inside a primitive: a number is missing or cut short.
       }
       ASSERT_FALSE(ZarkSource().ShapeFileOpen) << n;
-      ASSERT_FALSE(ZarkSource().loading) << n;
+      ASSERT_FALSE(IsLoadInProgress()) << n;
     }
   }
 }
@@ -398,7 +399,7 @@ TEST(ReaderConcurrency, ConcurrentLoadsReadTheirOwnBytesOrAreRefused) {
   second.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LT(refused.load(), 2 * kLoads);
-  EXPECT_FALSE(ZarkSource().loading);
+  EXPECT_FALSE(IsLoadInProgress());
   EXPECT_NE(ShapePtr(LoadShapeFromBytes("obj suf after {")), nullptr);
 }
 

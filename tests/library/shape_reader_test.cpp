@@ -12,6 +12,7 @@
 #include "zark/alloc_hooks.h"
 #include "zark/errors.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {
@@ -225,6 +226,36 @@ TEST_F(ShapeReaderTest, BadNumbersAreConversionErrors) {
   EXPECT_TRUE(std::signbit(tiny->Prims->Vertices->Y));
 }
 
+TEST_F(ShapeReaderTest, BadNumbersCarryTheirLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::int32_t line;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"crlf",     "obj suf a {\r\n prim poly (\r\n 1 x 3 )", 3},
+    {"bare lf",  "obj suf a {\n\n prim poly ( 1 2\n x )",     4},
+    {"overflow", "obj suf a {\r prim poly ( 1e999 2 3 )",      2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ShapePtr shape(LoadShapeFromBytes(c.text));
+      ADD_FAILURE() << "no error";
+    } catch (const ZarkError& error) {
+      EXPECT_EQ(error.lineNumber(), c.line);
+    }
+  }
+  try {
+    ShapePtr shape(LoadShape("/nonexistent-folder/none.suf"));
+    ADD_FAILURE() << "no error";
+  } catch (const InOutError& error) {
+    EXPECT_EQ(error.lineNumber(), 0);
+  }
+}
+
 TEST_F(ShapeReaderTest, NextLoadStartsAfreshAfterAFailure) {
   EXPECT_THROW(load("obj suf a {\r\n prim poly (\r\n 1 2"), ConversionError);
   EXPECT_EQ(failure("\r\nobj x"), "2行において未知の形式の形状ファイルです。");
@@ -277,9 +308,9 @@ TEST_F(ShapeReaderTest, ExhaustedMemoryAtEveryAllocationIsReportedWithItsLine) {
 }
 
 TEST_F(ShapeReaderTest, ALoadWhileAnotherIsUnderWayIsRefused) {
-  ZarkSource().loading = true;
+  detail::SetLoadInProgress(true);
   EXPECT_THROW(ShapePtr(LoadShapeFromBytes("obj suf a { }")), ReaderBusyError);
-  ZarkSource().loading = false;
+  detail::SetLoadInProgress(false);
   EXPECT_NE(load("obj suf a { }"), nullptr);
 }
 

@@ -13,6 +13,7 @@
 
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {

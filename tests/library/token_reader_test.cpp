@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "zark/errors.h"
+#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {
@@ -191,6 +194,21 @@ TEST_P(TokenReaderTest, LineCountForEveryKindOfLineEnd) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tokensWithLines(c.text), c.expected);
   }
+}
+
+// A file of more than 2^31 lines must not wrap the count round to negative
+// line numbers; the count is started near its end rather than read that far.
+TEST_P(TokenReaderTest, LineCountHoldsAtItsLargestValue) {
+  const std::string& name = start("a\rb\r\nc\nd\n\ne\rf");
+  EXPECT_EQ(ReadTokenView(name), "a");
+  ZarkSource().LineCount = std::numeric_limits<std::int32_t>::max() - 1;
+  EXPECT_EQ(ReadTokenView(name), "b");
+  for (const char* expected : {"c", "d", "e", "f"}) {
+    EXPECT_EQ(ReadTokenView(name), expected);
+    EXPECT_EQ(ZarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
+  }
+  EXPECT_EQ(ReadTokenView(name), "");
+  EXPECT_EQ(ZarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_P(TokenReaderTest, FirstBlankOfALineIsARawTokenOfItsOwn) {

@@ -14,6 +14,7 @@
 #include "window_test_support.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app {
 namespace {

@@ -20,6 +20,7 @@
 #include "cli.h"
 #include "window_test_support.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app {
 namespace {

@@ -6,7 +6,7 @@
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
-#include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app {
 
@@ -25,11 +25,7 @@ LoadedShape LoadShapeForConversion(const std::string& path) {
 }
 
 std::string LoadErrorText(const ZarkError& error) {
-  if (dynamic_cast<const ConversionError*>(&error) != nullptr ||
-      dynamic_cast<const OverflowError*>(&error) != nullptr) {
-    // The reader leaves the count at the line of the word that failed.
-    return std::to_string(ZarkSource().LineCount) + "行目: " + error.what();
-  }
+  if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + error.what();
   return error.what();
 }
 

@@ -6,6 +6,7 @@
 // of the platform beneath it: a word that is no number, a number beyond the
 // double range, and input/output.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ namespace vemu {
 class ZarkError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+
+  // The line of the shape file the error arose on, counted from 1; 0 when
+  // it concerns no line (input/output, or raised outside a load).
+  std::int32_t lineNumber() const noexcept { return lineNumber_; }
+  void setLineNumber(std::int32_t line) noexcept { lineNumber_ = line; }
+
+ private:
+  std::int32_t lineNumber_ = 0;
 };
 
 // A token that is not a number of the accepted form.

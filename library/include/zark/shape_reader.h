@@ -18,13 +18,17 @@ namespace vemu {
 // before the first "obj"), or exhausted memory ("<n>行目でメモリーが枯渇しました。"),
 // n being the line of the offending token.
 // Throws ConversionError, OverflowError or InOutError for a bad number or an
-// unreadable file. On every failure the partial model has been released and
+// unreadable file; the first two carry the line of the offending token
+// (ZarkError::lineNumber). On every failure the partial model has been released and
 // the file closed before the function returns or throws.
 // Throws ReaderBusyError if called while another load is under way.
 [[nodiscard]] TZARK_Object* LoadShape(const std::string& FileName);
 
 // The same on bytes in memory (tests, fuzzers); messages count its lines.
 [[nodiscard]] TZARK_Object* LoadShapeFromBytes(std::string_view bytes);
+
+// True while a load is under way.
+bool IsLoadInProgress() noexcept;
 
 // The message texts, n being the line number.
 std::string UnknownFormatMessage(std::int32_t line);
@@ -40,6 +44,9 @@ namespace detail {
 // double range become subnormal or zero. Throws ConversionError for any other
 // form and OverflowError beyond the double range.
 double ParseNumber(std::string_view token);
+
+// Marks a load as under way or not, so tests can see a second load refused.
+void SetLoadInProgress(bool busy) noexcept;
 
 enum class NumberStatus { kOk, kNotANumber, kOverflow };
 // The non-throwing core of ParseNumber.

@@ -20,6 +20,7 @@
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
 #include "zark/token_reader.h"
+#include "zark/zark_source.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
       EXPECT_EQ(shape, nullptr);
       EXPECT_EQ(ZarkSource().ZarkMessage, OutOfMemoryMessage(lineAtFailure));
       EXPECT_FALSE(ZarkSource().ShapeFileOpen);
-      EXPECT_FALSE(ZarkSource().loading);
+      EXPECT_FALSE(IsLoadInProgress());
 
       ShapePtr next(source.load(path));
       ASSERT_NE(next, nullptr) << ZarkSource().ZarkMessage;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The library's process-wide state. One shape file is read at a time in the
+// whole program, so the reader's visible progress and the last load's message
+// live here rather than in an object. Single-threaded by design: a second
+// load started meanwhile throws ReaderBusyError.
+
+#include <cstdint>
+#include <string>
+
+#include "zark/shape_model.h"
+
+namespace vemu {
+
+struct ZarkSourceState {
+  bool ShapeFileOpen = false;  // a shape file is open for reading
+  // The line the most recent token came from, counted from 1 in the file
+  // being read. Held at its largest value rather than wrapping round.
+  std::int32_t LineCount = 0;
+  bool InComment = false;             // a "/*" of an earlier token is still open
+  std::string ZarkMessage;            // the message of the last failed load, or empty
+  TZARK_Object* TestShape = nullptr;  // the host window's test model
+};
+
+namespace detail {
+extern ZarkSourceState zarkSourceState;
+}
+
+inline ZarkSourceState& ZarkSource() noexcept { return detail::zarkSourceState; }
+
+// The library's start state: reader ready, no file, empty texts, no model.
+void InitializeZarkSource() noexcept;
+// The library's end: closes a file still open, releases TestShape, empties
+// ZarkMessage and the reader's buffers.
+void FinalizeZarkSource() noexcept;
+
+}  // namespace vemu
