@@ -45,23 +45,36 @@ struct PreviewOptions {
 };
 
 // Every report is one line, whatever bytes a message or a path holds.
-std::string OneLine(std::string text) {
+std::string oneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::replace(text.begin(), text.end(), '\r', ' ');
   return text;
 }
 
-void Report(std::ostream& err, const std::string& subject, const std::string& message) {
-  err << kProgram << ": " << OneLine(subject) << ": " << OneLine(message) << '\n';
+void report(std::ostream& err, const std::string& subject, const std::string& message) {
+  err << kProgram << ": " << oneLine(subject) << ": " << oneLine(message) << '\n';
 }
 
-int UsageError(std::ostream& err, const std::string& message) {
-  err << kProgram << ": " << OneLine(message) << "\nRun with --help for more information.\n";
+int usageError(std::ostream& err, const std::string& message) {
+  err << kProgram << ": " << oneLine(message) << "\nRun with --help for more information.\n";
   return kExitUsage;
 }
 
+// Runs one file's steps; an error that escapes them is reported against
+// `subject` and ends only that file, so a batch goes on.
+template <typename Steps>
+int reportErrors(const std::string& subject, std::ostream& err, Steps&& steps) {
+  try {
+    return steps();
+  } catch (const std::exception& error) {
+    report(err, subject, error.what());
+    return kExitFailure;
+  }
+}
+
 // A model readied as the window's open command readies it: every attribute
-// listed and selected, the UV range computed over all of them.
+// listed, the UV range computed over all of them; then only the attributes
+// named in `names` selected, when there are any.
 struct OpenedShape {
   ShapePtr shape;
   app::PlainAttributeRows rows;
@@ -69,32 +82,7 @@ struct OpenedShape {
   app::UVRange range;
 };
 
-int OpenShape(const std::string& input, OpenedShape& opened, std::ostream& err) {
-  app::LoadedShape loaded;
-  try {
-    loaded = app::LoadShapeForConversion(input);
-  } catch (const ZarkError& error) {
-    Report(err, input, app::LoadErrorText(error));
-    return kExitFailure;
-  }
-  switch (loaded.status) {
-    case app::LoadStatus::kRejected:
-      Report(err, input, loaded.message);
-      return kExitFailure;
-    case app::LoadStatus::kNoObject:
-      Report(err, input, "no object in file (nothing to convert)");
-      return kExitFailure;
-    case app::LoadStatus::kLoaded:
-      break;
-  }
-  opened.shape = std::move(loaded.shape);
-  app::FillAttributeList(opened.shape.get(), opened.rows, opened.index);
-  app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  return kExitOk;
-}
-
-// Selects exactly the rows named in `names` (byte for byte).
-int SelectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
+int selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
                     const std::string& input, std::ostream& err) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
@@ -110,40 +98,47 @@ int SelectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string
     message += (first ? "'" : ", '") + name + "'";
     first = false;
   }
-  Report(err, input, message + "; nothing written");
+  report(err, input, message + "; nothing written");
   return kExitUsage;
 }
 
-int ConvertOne(const std::string& input, const std::string& output, const ConvertOptions& options,
+int openShape(const std::string& input, const std::vector<std::string>& names, OpenedShape& opened,
+              std::ostream& err) {
+  app::OpenResult result = app::openShape(input, opened.rows, opened.index);
+  switch (result.status) {
+    case app::OpenStatus::kOpened:
+      break;
+    case app::OpenStatus::kNoObject:
+      report(err, input, "no object in file (nothing to convert)");
+      return kExitFailure;
+    case app::OpenStatus::kRejected:
+    case app::OpenStatus::kFailed:
+      report(err, input, result.reason);
+      return kExitFailure;
+  }
+  opened.shape = std::move(result.shape);
+  app::ComputeUVRange(opened.rows, opened.index, opened.range);
+  if (names.empty()) return kExitOk;
+  return selectNamedRows(opened.rows, names, input, err);
+}
+
+int convertOne(const std::string& input, const std::string& output, const ConvertOptions& options,
                std::ostream& err) {
-  OpenedShape opened;
-  if (const int code = OpenShape(input, opened, err); code != kExitOk) return code;
-  if (!options.attributes.empty()) {
-    if (const int code = SelectNamedRows(opened.rows, options.attributes, input, err);
-        code != kExitOk) {
+  return reportErrors(input, err, [&] {
+    OpenedShape opened;
+    if (const int code = openShape(input, options.attributes, opened, err); code != kExitOk) {
       return code;
     }
-  }
-  if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                           options.passes, app::OnSaveFailure::kKeep)) {
-    Report(err, output, "cannot write the file; an existing file was left as it was");
-    return kExitFailure;
-  }
-  return kExitOk;
+    if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
+                             options.passes, app::OnSaveFailure::kKeep)) {
+      report(err, output, "cannot write the file; an existing file was left as it was");
+      return kExitFailure;
+    }
+    return kExitOk;
+  });
 }
 
-// The entry for one file: its errors end here, so a batch goes on.
-int ConvertGuarded(const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::ostream& err) {
-  try {
-    return ConvertOne(input, output, options, err);
-  } catch (const std::exception& error) {
-    Report(err, input, error.what());
-    return kExitFailure;
-  }
-}
-
-bool ParsePasses(const std::string& text, unsigned& passes) {
+bool parsePasses(const std::string& text, unsigned& passes) {
   if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
@@ -152,7 +147,7 @@ bool ParsePasses(const std::string& text, unsigned& passes) {
   return ec == std::errc{} && end == text.data() + text.size();
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
+bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec) && !ec) return true;
   const fs::path ca = fs::weakly_canonical(a, ec);
@@ -161,20 +156,20 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec && ca == cb;
 }
 
-int RunBatch(ConvertOptions& options, std::ostream& err) {
+int runBatch(ConvertOptions& options, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(options.outDir, ec)) {
-    return UsageError(err, "--out-dir: '" + options.outDir + "' is not an existing folder");
+    return usageError(err, "--out-dir: '" + options.outDir + "' is not an existing folder");
   }
   std::vector<std::string> outputs;
   std::set<fs::path> names;
   for (const std::string& input : options.inputs) {
     const fs::path name = fs::path(input).filename();
     if (name.empty() || name == "." || name == "..") {
-      return UsageError(err, "'" + input + "' does not name a file");
+      return usageError(err, "'" + input + "' does not name a file");
     }
     if (!names.insert(name).second) {
-      return UsageError(
+      return usageError(
           err, "two inputs named '" + name.string() + "' would be written to the same output file");
     }
     outputs.push_back((fs::path(options.outDir) / name).string());
@@ -185,50 +180,43 @@ int RunBatch(ConvertOptions& options, std::ostream& err) {
     const std::string& input = options.inputs[i];
     const bool overwritesInput =
         std::any_of(options.inputs.begin(), options.inputs.end(),
-                    [&](const std::string& other) { return SameFile(outputs[i], other); });
+                    [&](const std::string& other) { return sameFile(outputs[i], other); });
     int code = kExitOk;
     if (overwritesInput) {
-      Report(err, input, "output '" + outputs[i] + "' is an input file; not converted");
+      report(err, input, "output '" + outputs[i] + "' is an input file; not converted");
       code = kExitFailure;
     } else {
-      code = ConvertGuarded(input, outputs[i], options, err);
+      code = convertOne(input, outputs[i], options, err);
     }
     worst = std::max(worst, code);
   }
   return worst;
 }
 
-int RunConvert(ConvertOptions& options, std::ostream& err) {
-  if (!ParsePasses(options.passesText, options.passes)) {
-    return UsageError(err,
+int runConvert(ConvertOptions& options, std::ostream& err) {
+  if (!parsePasses(options.passesText, options.passes)) {
+    return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
-  if (!options.outDir.empty()) return RunBatch(options, err);
+  if (!options.outDir.empty()) return runBatch(options, err);
   if (options.output.empty()) {
-    return UsageError(err, "convert: -o OUTPUT (or --out-dir DIR) is required");
+    return usageError(err, "convert: -o OUTPUT (or --out-dir DIR) is required");
   }
   if (options.inputs.size() != 1) {
-    return UsageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
+    return usageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
   }
-  return ConvertGuarded(options.inputs.front(), options.output, options, err);
+  return convertOne(options.inputs.front(), options.output, options, err);
 }
 
-int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
-  try {
+int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
+  return reportErrors(options.input, err, [&] {
     OpenedShape opened;
-    if (const int code = OpenShape(options.input, opened, err); code != kExitOk) return code;
-    std::size_t objects = 0, primitives = 0, vertices = 0;
-    for (const TZARK_Object* obj = opened.shape.get(); obj != nullptr; obj = obj->Next) {
-      ++objects;
-      for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
-        ++primitives;
-        for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) ++vertices;
-      }
-    }
+    if (const int code = openShape(options.input, {}, opened, err); code != kExitOk) return code;
+    const ShapeCounts counts = countShape(opened.shape.get());
     std::ostringstream text;
-    text << "objects: " << objects << '\n'
-         << "primitives: " << primitives << '\n'
-         << "vertices: " << vertices << '\n';
+    text << "objects: " << counts.objects << '\n'
+         << "primitives: " << counts.primitives << '\n'
+         << "vertices: " << counts.vertices << '\n';
     for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
       text << "attribute: " << opened.rows.rowName(r) << '\n';
     }
@@ -239,28 +227,22 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
          << NumberText(range.RangeVMax, '.') << '\n';
     out << text.str();
     return kExitOk;
-  } catch (const std::exception& error) {
-    Report(err, options.input, error.what());
-    return kExitFailure;
-  }
+  });
 }
 
 // The three views of the selection, drawn as the window draws them, into a
 // PNG. The drawing needs Qt, which only the preview module loads.
-int RunPreview(const PreviewOptions& options, std::ostream& err) {
-  try {
+int runPreview(const PreviewOptions& options, std::ostream& err) {
+  return reportErrors(options.input, err, [&] {
     OpenedShape opened;
-    if (const int code = OpenShape(options.input, opened, err); code != kExitOk) return code;
-    if (!options.attributes.empty()) {
-      if (const int code = SelectNamedRows(opened.rows, options.attributes, options.input, err);
-          code != kExitOk) {
-        return code;
-      }
+    if (const int code = openShape(options.input, options.attributes, opened, err);
+        code != kExitOk) {
+      return code;
     }
     std::string error;
     const preview::PreviewCreateFunction create = preview::LoadPreviewModule(error);
     if (create == nullptr) {
-      err << kProgram << ": " << OneLine(error) << '\n';
+      err << kProgram << ": " << oneLine(error) << '\n';
       return kExitFailure;
     }
     const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
@@ -272,14 +254,11 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
       app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
     }
     if (!sheet->savePng(options.output, error)) {
-      Report(err, options.output, error);
+      report(err, options.output, error);
       return kExitFailure;
     }
     return kExitOk;
-  } catch (const std::exception& error) {
-    Report(err, options.input, error.what());
-    return kExitFailure;
-  }
+  });
 }
 
 }  // namespace
@@ -348,7 +327,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!args.empty() && !args.front().empty() && args.front().front() != '-') {
       const std::string& word = args.front();
       if (app.get_subcommands([&word](CLI::App* sub) { return sub->check_name(word); }).empty()) {
-        return UsageError(err, "unknown command '" + word + "'");
+        return usageError(err, "unknown command '" + word + "'");
       }
     }
 
@@ -364,12 +343,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return code == 0 ? kExitOk : kExitUsage;
     }
 
-    if (convert->parsed()) return RunConvert(convertOptions, err);
-    if (info->parsed()) return RunInfo(infoOptions, out, err);
-    if (preview->parsed()) return RunPreview(previewOptions, err);
-    return UsageError(err, "a command is required");
+    if (convert->parsed()) return runConvert(convertOptions, err);
+    if (info->parsed()) return runInfo(infoOptions, out, err);
+    if (preview->parsed()) return runPreview(previewOptions, err);
+    return usageError(err, "a command is required");
   } catch (const std::exception& error) {
-    err << kProgram << ": " << OneLine(error.what()) << '\n';
+    err << kProgram << ": " << oneLine(error.what()) << '\n';
     return kExitFailure;
   }
 }

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<Numbers> before;
-  fuzz::ForEachVertex(shape.get(), [&](const TZARK_Primitive&, const TZARK_Vertex& v) {
+  forEachVertex(shape.get(), [&](const TZARK_Primitive&, const TZARK_Vertex& v) {
     before.push_back(numbersOf(v));
   });
 
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double top = static_cast<double>(static_cast<long double>(d) + range.RangeVMin);
 
   std::size_t i = 0;
-  fuzz::ForEachVertex(shape.get(), [&](const TZARK_Primitive& prim, const TZARK_Vertex& v) {
+  forEachVertex(shape.get(), [&](const TZARK_Primitive& prim, const TZARK_Vertex& v) {
     const Numbers after = numbersOf(v);
     const Numbers& old = before[i++];
     for (int k = 0; k < 7; ++k) FUZZ_CHECK(sameBits(after.values[k], old.values[k]));

@@ -99,7 +99,7 @@ bool namesSurvive(const TZARK_Object* shape) {
 // The largest magnitude whose number text still reads back.
 bool numbersSurvive(const TZARK_Object* shape) {
   bool ok = true;
-  fuzz::ForEachVertex(shape, [&](const TZARK_Primitive&, const TZARK_Vertex& v) {
+  forEachVertex(shape, [&](const TZARK_Primitive&, const TZARK_Vertex& v) {
     for (double x : {v.X, v.Y, v.Z, v.NX, v.NY, v.NZ, v.U, v.V}) {
       if (std::fabs(x) >= 1.797693134862315e308) ok = false;
     }

@@ -16,16 +16,6 @@ namespace vemu::fuzz {
   std::abort();
 }
 
-// Calls f(primitive, vertex) for every vertex of the model, in chain order.
-template <typename F>
-void ForEachVertex(const TZARK_Object* shape, F&& f) {
-  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
-    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
-      for (TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) f(*prim, *v);
-    }
-  }
-}
-
 inline std::string_view AsText(const unsigned char* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

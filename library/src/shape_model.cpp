@@ -60,4 +60,13 @@ void FreeShape(TZARK_Object*& Shape) noexcept {
   Shape = nullptr;
 }
 
+ShapeCounts countShape(const TZARK_Object* shape) noexcept {
+  ShapeCounts counts;
+  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) ++counts.objects;
+  forEachVertex(shape,
+                [&counts](const TZARK_Primitive&, const TZARK_Vertex&) { ++counts.vertices; });
+  forEachPrimitive(shape, [&counts](const TZARK_Primitive&) { ++counts.primitives; });
+  return counts;
+}
+
 }  // namespace vemu

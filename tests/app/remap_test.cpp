@@ -114,11 +114,8 @@ prim poly (
 
 std::vector<double> VValues(const TZARK_Object* shape) {
   std::vector<double> values;
-  for (const TZARK_Object* o = shape; o != nullptr; o = o->Next) {
-    for (const TZARK_Primitive* p = o->Prims; p != nullptr; p = p->Next) {
-      for (const TZARK_Vertex* v = p->Vertices; v != nullptr; v = v->Next) values.push_back(v->V);
-    }
-  }
+  forEachVertex(shape,
+                [&](const TZARK_Primitive&, const TZARK_Vertex& v) { values.push_back(v.V); });
   return values;
 }
 

@@ -208,11 +208,7 @@ TEST_F(BigInputTest, MillionVertices) {
   long growth = 0;
   ShapePtr shape = load(growth);
   ASSERT_NE(shape, nullptr);
-  int vertices = 0;
-  for (const TZARK_Primitive* p = shape->Prims; p != nullptr; p = p->Next) {
-    for (const TZARK_Vertex* v = p->Vertices; v != nullptr; v = v->Next) ++vertices;
-  }
-  EXPECT_EQ(vertices, kVertices);
+  EXPECT_EQ(countShape(shape.get()).vertices, std::size_t{kVertices});
   EXPECT_EQ(shape->MaxX, kVertices / 4 - 1);
   // A vertex record each, a primitive for every four, and the reader's
   // fixed buffers.

@@ -57,13 +57,6 @@ class RowLookup {
   std::size_t lastRow_ = kNoRow;
 };
 
-template <typename F>
-void forEachPrimitive(const TZARK_Object* shape, F&& f) {
-  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
-    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) f(prim);
-  }
-}
-
 }  // namespace
 
 void AttributeRowIndex::build(const TZARK_Object* shape) {
@@ -79,17 +72,17 @@ void AttributeRowIndex::build(const TZARK_Object* shape) {
   // them, so each row keeps model order.
   RowLookup lookup(records);
   std::vector<std::size_t> rowStart(records.size() + 1, 0);
-  forEachPrimitive(shape, [&](const TZARK_Primitive* prim) {
-    const std::size_t row = lookup.rowOf(prim->Attribute);
+  forEachPrimitive(shape, [&](const TZARK_Primitive& prim) {
+    const std::size_t row = lookup.rowOf(prim.Attribute);
     if (row != kNoRow) ++rowStart[row + 1];
   });
   for (std::size_t r = 0; r < records.size(); ++r) rowStart[r + 1] += rowStart[r];
 
   std::vector<TZARK_Primitive*> primitives(rowStart.back());
   std::vector<std::size_t> next(rowStart.begin(), rowStart.end() - 1);
-  forEachPrimitive(shape, [&](TZARK_Primitive* prim) {
-    const std::size_t row = lookup.rowOf(prim->Attribute);
-    if (row != kNoRow) primitives[next[row]++] = prim;
+  forEachPrimitive(shape, [&](TZARK_Primitive& prim) {
+    const std::size_t row = lookup.rowOf(prim.Attribute);
+    if (row != kNoRow) primitives[next[row]++] = &prim;
   });
 
   records_ = std::move(records);

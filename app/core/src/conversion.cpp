@@ -10,17 +10,23 @@
 
 namespace vemu::app {
 
-LoadedShape LoadShapeForConversion(const std::string& path) {
-  LoadedShape result;
-  result.shape.reset(LoadShape(path));
-  if (result.shape) {
-    result.status = LoadStatus::kLoaded;
-  } else if (!ZarkSource().ZarkMessage.empty()) {
-    result.status = LoadStatus::kRejected;
-    result.message = ZarkSource().ZarkMessage;
-  } else {
-    result.status = LoadStatus::kNoObject;
+OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowIndex& index) {
+  OpenResult result;
+  try {
+    result.shape.reset(LoadShape(path));
+  } catch (const ZarkError& error) {
+    result.status = OpenStatus::kFailed;
+    result.reason = LoadErrorText(error);
+    return result;
   }
+  if (!result.shape) {
+    const std::string& message = ZarkSource().ZarkMessage;
+    result.status = message.empty() ? OpenStatus::kNoObject : OpenStatus::kRejected;
+    result.reason = message;
+    return result;
+  }
+  FillAttributeList(result.shape.get(), list, index);
+  result.status = OpenStatus::kOpened;
   return result;
 }
 

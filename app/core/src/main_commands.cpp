@@ -87,24 +87,14 @@ void MainCommands::openFileSteps(const std::string& path) {
   // Everything of the old model is gone before the load starts, so a load
   // that fails, or throws, leaves nothing behind that points into it.
   releaseModel();
-  LoadedShape loaded;
-  try {
-    loaded = LoadShapeForConversion(path);
-  } catch (const ZarkError& error) {
-    view_.showMessage(LoadFailedMessage(path, LoadErrorText(error)));
+  OpenResult opened = openShape(path, view_.attributeList(), state_.AttributeIndex);
+  if (opened.status != OpenStatus::kOpened) {
+    const bool noObject = opened.status == OpenStatus::kNoObject;
+    view_.showMessage(LoadFailedMessage(path, noObject ? NoObjectMessage() : opened.reason));
     return;
   }
-  if (loaded.status == LoadStatus::kRejected) {
-    view_.showMessage(LoadFailedMessage(path, loaded.message));
-    return;
-  }
-  if (loaded.status == LoadStatus::kNoObject) {
-    view_.showMessage(LoadFailedMessage(path, NoObjectMessage()));
-    return;
-  }
-  state_.CurrentShape = std::move(loaded.shape);
+  state_.CurrentShape = std::move(opened.shape);
   state_.CurrentFileName = path;
-  FillAttributeList(state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex);
   UpdateCaption();
   view_.setGoEnabled(true);
   RenderPreviews();

@@ -75,6 +75,35 @@ struct TZARK_Object {
 // reaches the call stack.
 void FreeShape(TZARK_Object*& Shape) noexcept;
 
+// Calls f(TZARK_Primitive&) for every primitive of the model whose first
+// object is `shape` (null: none), objects first to last, each object's
+// primitives first to last. Through a const model the records can still be
+// changed, as their links are plain pointers.
+template <typename F>
+void forEachPrimitive(const TZARK_Object* shape, F&& f) {
+  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
+    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) f(*prim);
+  }
+}
+
+// Calls f(TZARK_Primitive&, TZARK_Vertex&) for every vertex of the model, in
+// the order of forEachPrimitive, each primitive's vertices first to last.
+template <typename F>
+void forEachVertex(const TZARK_Object* shape, F&& f) {
+  forEachPrimitive(shape, [&f](TZARK_Primitive& prim) {
+    for (TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) f(prim, *v);
+  });
+}
+
+struct ShapeCounts {
+  std::size_t objects = 0;
+  std::size_t primitives = 0;
+  std::size_t vertices = 0;
+};
+
+// The number of objects, primitives and vertices of a model (null: none).
+ShapeCounts countShape(const TZARK_Object* shape) noexcept;
+
 // RAII owner for the edges of the program (app, CLI, tests): a model held
 // here is released by FreeShape on every way out.
 struct ShapeDeleter {

@@ -1,9 +1,7 @@
 #pragma once
 
 // The steps of a conversion that the window's commands and the command-line
-// tool share: load a file for conversion, then convert and save it. Between
-// them both fill the attribute list and compute the UV range with
-// FillAttributeList and ComputeUVRange.
+// tool share: open a file, then convert and save it.
 
 #include <string>
 
@@ -13,23 +11,27 @@
 
 namespace vemu::app {
 
-enum class LoadStatus {
-  kLoaded,    // `shape` holds the model
-  kNoObject,  // the file holds no object: nothing to convert
-  kRejected,  // the reader refused the file; `message` says why, with the line
+enum class OpenStatus {
+  kOpened,    // `shape` holds the model; the list and index show it
+  kNoObject,  // the file holds no object: nothing to show or convert
+  kRejected,  // the reader refused the file; `reason` is its message, with the line
+  kFailed,    // the reader passed on an error; `reason` is its text (see loadErrorText)
 };
 
-struct LoadedShape {
+struct OpenResult {
+  OpenStatus status = OpenStatus::kNoObject;
   ShapePtr shape;
-  LoadStatus status = LoadStatus::kNoObject;
-  std::string message;  // the reader's message when kRejected
+  std::string reason;  // why the file could not be opened (UTF-8; quoted file bytes as they are)
 };
 
-// Loads the shape file at `path`. A file without any object counts as a
-// failure here, since there is nothing to show or convert. Errors the reader
-// passes on (a bad number, a number beyond the double range, an unreadable
-// file: ZarkError) pass on to the caller; nothing is left behind then.
-[[nodiscard]] LoadedShape LoadShapeForConversion(const std::string& path);
+// Opens the shape file at `path` as the window's open command and vemu-cli
+// both do: loads it and, when it holds an object, fills `list` and `index`
+// with its attributes, every row selected. On any other outcome `list` and
+// `index` are left as they were and no model remains. Errors the reader
+// passes on end here, as kFailed; other errors (exhausted memory outside
+// the reader) pass on to the caller.
+[[nodiscard]] OpenResult openShape(const std::string& path, AttributeRows& list,
+                                   AttributeRowIndex& index);
 
 // The text to show for an error that the reader passed on. An error about
 // the file's content (a word that is no number, a number beyond the double
