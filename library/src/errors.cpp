@@ -1,6 +1,7 @@
 #include "zark/errors.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace vemu {
@@ -17,6 +18,13 @@ std::string conversionMessage(std::string_view token) {
   return text;
 }
 
+// strerror_r comes in two forms: GNU's returns the text, which need not be
+// in the buffer; POSIX's fills the buffer and returns a status.
+[[maybe_unused]] const char* errorTextOf(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* errorTextOf(int status, const char* buffer) {
+  return status == 0 ? buffer : nullptr;
+}
+
 }  // namespace
 
 ConversionError::ConversionError(std::string_view token)
@@ -25,6 +33,18 @@ ConversionError::ConversionError(std::string_view token)
 OverflowError::OverflowError() : ZarkError("浮動小数点数のｵｰﾊﾞｰﾌﾛｰ") {}
 
 InOutError::InOutError(int code) : ZarkError(InOutMessage(code)), code_(code) {}
+
+InOutError::InOutError(int code, int errnoValue)
+    : ZarkError(InOutMessage(code, errnoValue)), code_(code), errnoValue_(errnoValue) {}
+
+InOutError InOutError::fromErrno(int errnoValue) {
+  return InOutError(InOutCodeFromErrno(errnoValue), errnoValue);
+}
+
+std::string InOutMessage(int code, int errnoValue) {
+  if (code != kIoSystemError) return InOutMessage(code);
+  return InOutMessage(code) + ": " + systemErrorText(errnoValue);
+}
 
 std::string InOutMessage(int code) {
   switch (code) {
@@ -74,9 +94,18 @@ int InOutCodeFromErrno(int errnoValue) noexcept {
       // platform instead.
       return kIoDeviceError;
     default:
-      // Unmapped errors keep their number, so the message still names them.
-      return errnoValue;
+      // Passing the number on could land on a code of the table (100, 101
+      // and 106 are Linux errors too) and show that code's text; the
+      // system's own description names the error instead.
+      return kIoSystemError;
   }
+}
+
+std::string systemErrorText(int errnoValue) {
+  char buffer[256] = {};
+  const char* text = errorTextOf(::strerror_r(errnoValue, buffer, sizeof buffer), buffer);
+  if (text == nullptr || *text == '\0') return "error " + std::to_string(errnoValue);
+  return text;
 }
 
 ReaderBusyError::ReaderBusyError()

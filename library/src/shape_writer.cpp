@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,7 +108,7 @@ class FileSink final : public ShapeTextSink {
       std::size_t chunk = size;
       if (failWriteAfterBytes != kNoWriteFailure) {
         if (written_ >= failWriteAfterBytes) {
-          errno = ENOSPC;
+          error_ = ENOSPC;
           return false;
         }
         if (chunk > failWriteAfterBytes - written_) chunk = failWriteAfterBytes - written_;
@@ -115,10 +116,11 @@ class FileSink final : public ShapeTextSink {
       const ssize_t n = ::write(fd_, data, chunk);
       if (n < 0) {
         if (errno == EINTR) continue;
+        error_ = errno;
         return false;
       }
       if (n == 0) {  // no progress on a regular file: treat as full
-        errno = ENOSPC;
+        error_ = ENOSPC;
         return false;
       }
       const auto done = static_cast<std::size_t>(n);
@@ -137,9 +139,13 @@ class FileSink final : public ShapeTextSink {
     return true;
   }
 
+  // The errno of the write that failed.
+  int error() const noexcept { return error_; }
+
  private:
   static constexpr std::size_t kWritebackBytes = std::size_t{8} << 20;
   int fd_;
+  int error_ = 0;
   std::size_t written_ = 0;
   std::size_t started_ = 0;  // bytes whose writeback has been started
 };
@@ -157,8 +163,9 @@ class TempFile {
   }
 
   // Creates ".<name>.vemu-XXXXXX" in `folder` (empty or ending in '/').
-  // Mode 0666 lets the umask decide, as for any new file.
-  bool create(const std::string& folder, std::string_view name) {
+  // Mode 0666 lets the umask decide, as for any new file. Returns 0, or the
+  // errno of the failure.
+  int create(const std::string& folder, std::string_view name) {
     // Leave room in the name for the prefix and suffix under NAME_MAX.
     if (name.size() > 200) name = name.substr(0, 200);
     std::uint64_t seed = nextSeed();
@@ -177,12 +184,12 @@ class TempFile {
       if (fd >= 0) {
         fd_ = fd;
         path_ = std::move(path);
-        return true;
+        return 0;
       }
-      if (errno != EEXIST) return false;
+      if (errno != EEXIST) return errno;
       seed = nextSeed();
     }
-    return false;
+    return EEXIST;
   }
 
   int fd() const noexcept { return fd_; }
@@ -229,6 +236,7 @@ bool readLink(const std::string& path, std::string& link) {
     if (n < 0) return false;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       link.assign(buffer.data(), static_cast<std::size_t>(n));
+      if (link.empty()) errno = ENOENT;
       return !link.empty();
     }
     buffer.resize(buffer.size() * 2);
@@ -237,7 +245,8 @@ bool readLink(const std::string& path, std::string& link) {
 
 // Follows symlinks at `path` to the file that is to be replaced, so that the
 // rename lands beside it and the links survive. A missing file is fine (it
-// will be created); a dangling link leads to where its file would be.
+// will be created); a dangling link leads to where its file would be. On
+// failure errno tells why and `target` is the path that failed.
 bool resolveTarget(const std::string& path, std::string& target, struct stat& info, bool& exists) {
   target = path;
   for (int hops = 0; hops <= 40; ++hops) {
@@ -254,7 +263,8 @@ bool resolveTarget(const std::string& path, std::string& target, struct stat& in
     if (!readLink(target, link)) return false;
     target = link.front() == '/' ? link : folderOf(target) + link;
   }
-  return false;  // a loop of links
+  errno = ELOOP;  // a loop of links
+  return false;
 }
 
 void syncFolder(const std::string& folder) noexcept {
@@ -276,41 +286,101 @@ bool syncFile(int fd) noexcept {
   return true;
 }
 
-bool saveReplacing(const std::string& fileName, const TZARK_Object* shape) {
-  if (fileName.empty()) return false;
+// The folder as the user should read it: no final '/', and the current
+// folder's path for a bare file name.
+std::string shownFolder(const std::string& folder) {
+  if (folder.empty()) {
+    std::error_code failed;
+    std::string current = std::filesystem::current_path(failed).string();
+    return failed ? std::string(".") : current;
+  }
+  std::size_t end = folder.size();
+  while (end > 1 && folder[end - 1] == '/') --end;
+  return folder.substr(0, end);
+}
+
+// What a system error means when creating, writing or renaming a file in a
+// folder.
+SaveFailureCause causeOf(int errnoValue) noexcept {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:  // a part of the folder's path is a file
+      return SaveFailureCause::kFolderMissing;
+    case EACCES:
+    case EPERM:
+      return SaveFailureCause::kFolderNotWritable;
+    case EROFS:
+      return SaveFailureCause::kReadOnlyFileSystem;
+    case EISDIR:
+      return SaveFailureCause::kIsFolder;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return SaveFailureCause::kDiskFull;
+    default:
+      return SaveFailureCause::kOther;
+  }
+}
+
+bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why) {
+  std::string folder;
+  // Every failure exits through here, with errno read at the failing call:
+  // the temporary file's cleanup would overwrite it.
+  const auto fail = [&](SaveFailureCause cause, int errnoValue) {
+    why.cause = cause;
+    why.errnoValue = errnoValue;
+    why.folder = shownFolder(folder);
+    return false;
+  };
+  if (fileName.empty()) return fail(SaveFailureCause::kOther, ENOENT);
 
   std::string target;
   struct stat old {};
   bool exists = false;
-  if (!resolveTarget(fileName, target, old, exists)) return false;
+  if (!resolveTarget(fileName, target, old, exists)) {
+    const int error = errno;
+    folder = folderOf(target);
+    return fail(causeOf(error), error);
+  }
+  folder = folderOf(target);
   if (exists) {
+    if (S_ISDIR(old.st_mode)) return fail(SaveFailureCause::kIsFolder, EISDIR);
+    why.targetExisted = true;
+    if (!S_ISREG(old.st_mode)) return fail(SaveFailureCause::kTargetNotRegular, 0);
     // access() grants everything to root, so a read-only mode is checked on
     // its own: the file's owner meant it not to be overwritten.
-    if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      return false;
+    if ((old.st_mode & 0222) == 0) return fail(SaveFailureCause::kTargetNotWritable, EACCES);
+    if (::access(target.c_str(), W_OK) != 0) {
+      const int error = errno;
+      // Here "no permission" is about the file, not its folder.
+      return fail(
+          error == EACCES || error == EPERM ? SaveFailureCause::kTargetNotWritable : causeOf(error),
+          error);
     }
   }
 
-  const std::string folder = folderOf(target);
   const std::string_view name = std::string_view(target).substr(folder.size());
-  if (name.empty()) return false;  // "dir/" names a folder
+  if (name.empty()) return fail(SaveFailureCause::kIsFolder, EISDIR);  // "dir/"
 
   TempFile temp;
-  if (!temp.create(folder, name)) return false;
+  if (const int error = temp.create(folder, name); error != 0) return fail(causeOf(error), error);
   if (exists) {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
         // Only a privileged user may give a file away; the content matters more.
       }
     }
-    if (::fchmod(temp.fd(), old.st_mode & 07777) != 0) return false;
+    if (::fchmod(temp.fd(), old.st_mode & 07777) != 0) {
+      return fail(SaveFailureCause::kOther, errno);
+    }
   }
 
   FileSink sink(temp.fd());
-  if (!WriteShapeText(shape, sink)) return false;
-  if (!syncFile(temp.fd())) return false;
-  if (!temp.close()) return false;
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) return false;
+  if (!WriteShapeText(shape, sink)) return fail(causeOf(sink.error()), sink.error());
+  if (!syncFile(temp.fd()) || !temp.close() || ::rename(temp.path().c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    return fail(causeOf(error), error);
+  }
   temp.commit();
   syncFolder(folder);
   return true;
@@ -369,15 +439,23 @@ bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 
 }  // namespace detail
 
-bool SaveShape(const std::string& FileName, const TZARK_Object* Shape) noexcept {
+bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {
   ZarkSource().ZarkMessage.clear();
+  why = SaveFailure{};
   try {
-    return detail::saveReplacing(FileName, Shape);
+    return detail::saveReplacing(FileName, Shape, why);
   } catch (...) {
     // Out of memory while building a path or the buffer: the temporary file
     // is already gone and the old file untouched; report a failed save.
+    why.cause = SaveFailureCause::kOther;
+    why.errnoValue = ENOMEM;
     return false;
   }
+}
+
+bool SaveShape(const std::string& FileName, const TZARK_Object* Shape) noexcept {
+  SaveFailure ignored;
+  return SaveShape(FileName, Shape, ignored);
 }
 
 }  // namespace vemu

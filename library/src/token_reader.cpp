@@ -159,14 +159,14 @@ void ShapeFile::open(const std::string& path) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw InOutError(InOutCodeFromErrno(errno));
+  if (fd < 0) throw InOutError::fromErrno(errno);
   // A folder opens fine here but is no file to read: refuse it as the
   // access failure it is on systems that do not open folders at all.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    throw InOutError(InOutCodeFromErrno(err));
+    throw InOutError::fromErrno(err);
   }
   if (!buffer_) {
     buffer_ = std::make_unique<char[]>(kInitialBuffer);
@@ -227,7 +227,7 @@ bool ShapeFile::refill() {
   do {
     got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw InOutError(InOutCodeFromErrno(errno));
+  if (got < 0) throw InOutError::fromErrno(errno);
   if (got == 0) {
     atEnd_ = true;
     return false;

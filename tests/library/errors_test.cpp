@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace vemu {
@@ -53,14 +54,57 @@ TEST(InOutError, CodesFromErrno) {
     // EIO's own number is the code of "access denied"; a device error must
     // not claim that.
     {EIO,           1117},
-    {EBADF,         EBADF},
-    {EFBIG,         EFBIG},
+    // Every other error has one code of its own, whatever its number.
+    {EBADF,         kIoSystemError},
+    {EFBIG,         kIoSystemError},
+    {EXDEV,         kIoSystemError},
+    {100,           kIoSystemError},
+    {101,           kIoSystemError},
+    {106,           kIoSystemError},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnoValue);
     EXPECT_EQ(InOutCodeFromErrno(c.errnoValue), c.code);
   }
+}
+
+// Errors with a code keep that code's text byte for byte; the others show
+// the system's description, and never the text of a code whose number the
+// error happens to share (on Linux 100, 101 and 106 are ENETDOWN,
+// ENETUNREACH and ENOTCONN, not end of file, disk full or not a number).
+TEST(InOutError, FromErrnoShowsTheSystemsTextForUnmappedErrors) {
+  struct Case {
+    int errnoValue;
+    int code;
+    std::string message;
+  };
+  const std::string unmapped = "I/O ｴﾗｰ (" + std::to_string(kIoSystemError) + "): ";
+  // clang-format off
+  const Case cases[] = {
+    // errno   code             message
+    {ENOENT,   2,               "ﾌｧｲﾙが見つかりません"},
+    {EACCES,   5,               "ﾌｧｲﾙへのｱｸｾｽが拒否されました"},
+    {ENOSPC,   101,             "ﾃﾞｨｽｸがいっぱいです"},
+    {EIO,      1117,            "I/O ｴﾗｰ (1117)"},
+    {100,      kIoSystemError,  unmapped + std::strerror(100)},
+    {101,      kIoSystemError,  unmapped + std::strerror(101)},
+    {106,      kIoSystemError,  unmapped + std::strerror(106)},
+    {EXDEV,    kIoSystemError,  unmapped + "Invalid cross-device link"},
+    {99999,    kIoSystemError,  unmapped + "Unknown error 99999"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnoValue);
+    const InOutError error = InOutError::fromErrno(c.errnoValue);
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.errnoValue(), c.errnoValue);
+    EXPECT_EQ(error.what(), c.message);
+    EXPECT_EQ(InOutMessage(c.code, c.errnoValue), c.message);
+  }
+  // A code alone, as callers without an errno make it, shows no description.
+  EXPECT_STREQ(InOutError(kIoSystemError).what(), "I/O ｴﾗｰ (1000)");
+  EXPECT_EQ(InOutError(kIoSystemError).errnoValue(), 0);
 }
 
 }  // namespace

@@ -157,11 +157,16 @@ class ReliabilityTest : public ::testing::Test {
     return mount;
   }
 
-  // Saving the small model to `target` fails, keeps the old file's bytes
-  // and leaves no other file in its folder.
-  void expectFailedSaveKeepsOldFile(const fs::path& target, const std::string& old) {
+  // Saving the small model to `target` fails for `cause`, keeps the old
+  // file's bytes and leaves no other file in its folder.
+  void expectFailedSaveKeepsOldFile(const fs::path& target, const std::string& old,
+                                    SaveFailureCause cause) {
     const std::set<std::string> before = entriesOf(target.parent_path());
-    EXPECT_FALSE(SaveShape(target.string(), shape_.get()));
+    SaveFailure why;
+    EXPECT_FALSE(SaveShape(target.string(), shape_.get(), why));
+    EXPECT_EQ(why.cause, cause);
+    EXPECT_EQ(why.folder, target.parent_path().string());
+    EXPECT_TRUE(why.targetExisted);
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(entriesOf(target.parent_path()), before);
     EXPECT_EQ(ZarkSource().ZarkMessage, "");
@@ -183,7 +188,7 @@ TEST_F(ReliabilityTest, DiskFullAtEveryByteOfTheOutputKeepsTheOldFile) {
   for (std::size_t n = 0; n < text.size(); ++n) {
     SCOPED_TRACE(n);
     detail::SetWriteFailureAfterBytes(n);
-    expectFailedSaveKeepsOldFile(target, old);
+    expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kDiskFull);
   }
   detail::SetWriteFailureAfterBytes(text.size());
   ASSERT_TRUE(SaveShape(target.string(), shape_.get()));
@@ -206,13 +211,16 @@ TEST_F(ReliabilityTest, FileSizeLimitOfTheSystemFailsTheSave) {
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = SaveShape(target.string(), shape_.get());
+  SaveFailure why;
+  const bool saved_ok = SaveShape(target.string(), shape_.get(), why);
   const std::string after = readFile(target);
   const std::set<std::string> entries = entriesOf(dir_);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &previous, nullptr);
 
   EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+  EXPECT_EQ(why.errnoValue, EFBIG);
   EXPECT_EQ(after, old);
   EXPECT_EQ(entries, std::set<std::string>{"model.suf"});
   EXPECT_TRUE(SaveShape(target.string(), shape_.get()));
@@ -234,7 +242,7 @@ TEST_F(ReliabilityTest, FullFileSystemFailsTheSave) {
   const fs::path target = disk / "model.suf";
   const std::string old = "obj suf old {\r\n}\r\n";
   writeFile(target, old);
-  expectFailedSaveKeepsOldFile(target, old);
+  expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kDiskFull);
   // Nothing of the failed save still takes up room: a small save fits.
   shape_.reset(LoadShapeFromBytes(kSmallShape));
   EXPECT_TRUE(SaveShape(target.string(), shape_.get()));
@@ -248,9 +256,15 @@ TEST_F(ReliabilityTest, ReadOnlyFileSystemFailsTheSave) {
   writeFile(target, old);
   ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
       << std::strerror(errno);
-  expectFailedSaveKeepsOldFile(target, old);
+  expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kReadOnlyFileSystem);
+  SaveFailure why;
+  EXPECT_FALSE(SaveShape((disk / "new.suf").string(), shape_.get(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kReadOnlyFileSystem);
+  EXPECT_FALSE(why.targetExisted);
 }
 
+// The folder may not be written although the file in it may: the
+// temporary file cannot be made, and the failure names the folder.
 TEST_F(ReliabilityTest, ReadOnlyFolderFailsTheSave) {
   const fs::path folder = dir_ / "locked";
   fs::create_directory(folder);
@@ -267,9 +281,15 @@ TEST_F(ReliabilityTest, ReadOnlyFolderFailsTheSave) {
     ::unlink(probe.c_str());
     GTEST_SKIP() << "this user may write into a read-only folder";
   }
-  expectFailedSaveKeepsOldFile(target, old);
+  ASSERT_EQ(::access(target.c_str(), W_OK), 0);
+  expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kFolderNotWritable);
   // A new file in that folder cannot be made either, and none is left.
-  EXPECT_FALSE(SaveShape((folder / "new.suf").string(), shape_.get()));
+  SaveFailure why;
+  EXPECT_FALSE(SaveShape((folder / "new.suf").string(), shape_.get(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kFolderNotWritable);
+  EXPECT_EQ(why.errnoValue, EACCES);
+  EXPECT_EQ(why.folder, folder.string());
+  EXPECT_FALSE(why.targetExisted);
   EXPECT_EQ(entriesOf(folder), std::set<std::string>{"model.suf"});
 }
 

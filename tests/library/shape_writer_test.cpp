@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -266,30 +267,69 @@ TEST_F(ShapeWriterTest, EmptiesZarkMessageOnEveryCall) {
   EXPECT_EQ(ZarkSource().ZarkMessage, "");
 }
 
-TEST_F(ShapeWriterTest, UnwritablePathsFailWithoutTrace) {
+// Each refused path fails with the cause the user can act on, names the
+// folder the file would have gone to, and says whether a file was there.
+TEST_F(ShapeWriterTest, UnwritablePathsFailWithoutTraceAndSayWhy) {
   fs::create_directory(dir_ / "folder");
   const fs::path readOnly = dir_ / "readonly.suf";
   writeFile(readOnly, "keep me");
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0666), 0);
+  fs::create_symlink("elsewhere/x.suf", dir_ / "link.suf");
+  fs::create_symlink("folder", dir_ / "folder-link");
   const std::set<std::string> before = folderEntries();
+  const std::string dir = dir_.string();
 
+  struct Case {
+    const char* name;
+    std::string path;
+    SaveFailureCause cause;
+    int errnoValue;
+    std::string folder;
+    bool targetExisted;
+  };
+  using C = SaveFailureCause;
+  // clang-format off
+  const Case cases[] = {
+    // name                path                          cause                   errno   folder               existed
+    // A name without a folder is in the current one, named by its path.
+    {"empty name",         "",                           C::kOther,              ENOENT, fs::current_path().string(), false},
+    {"missing folder",     dir + "/missing/x.suf",       C::kFolderMissing,      ENOENT, dir + "/missing",    false},
+    {"link to a missing folder", dir + "/link.suf",      C::kFolderMissing,      ENOENT, dir + "/elsewhere",  false},
+    {"file as folder",     readOnly.string() + "/x.suf", C::kFolderMissing,      ENOTDIR, readOnly.string(),  false},
+    {"folder",             dir + "/folder",              C::kIsFolder,           EISDIR, dir,                 false},
+    {"folder with slash",  dir + "/folder/",             C::kIsFolder,           EISDIR, dir + "/folder",     false},
+    {"link to a folder",   dir + "/folder-link",         C::kIsFolder,           EISDIR, dir,                 false},
+    {"new name with slash", dir + "/new.suf/",           C::kIsFolder,           EISDIR, dir + "/new.suf",    false},
+    // Mode 0444 is refused even for root.
+    {"read-only file",     readOnly.string(),            C::kTargetNotWritable,  EACCES, dir,                 true},
+    {"pipe",               dir + "/pipe",                C::kTargetNotRegular,   0,      dir,                 true},
+  };
+  // clang-format on
   ModelBuilder b;
   b.object("x");
-  const std::string paths[] = {
-      "",
-      (dir_ / "missing" / "x.suf").string(),
-      (dir_ / "folder").string(),
-      (dir_ / "folder").string() + "/",
-      (dir_ / "new.suf").string() + "/",
-      readOnly.string(),  // mode 0444: refused even for root
-  };
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
-    EXPECT_FALSE(SaveShape(path, b.model()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFailure why;
+    EXPECT_FALSE(SaveShape(c.path, b.model(), why));
+    EXPECT_EQ(why.cause, c.cause);
+    EXPECT_EQ(why.errnoValue, c.errnoValue);
+    EXPECT_EQ(why.folder, c.folder);
+    EXPECT_EQ(why.targetExisted, c.targetExisted);
+    EXPECT_FALSE(SaveShape(c.path, b.model()));
   }
   EXPECT_EQ(folderEntries(), before);
   EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
   EXPECT_EQ(readFile(readOnly), "keep me");
+
+  // A save that works leaves no cause from an earlier failure.
+  SaveFailure why;
+  ASSERT_FALSE(SaveShape(readOnly.string(), b.model(), why));
+  ASSERT_TRUE(SaveShape(dir + "/ok.suf", b.model(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kOther);
+  EXPECT_EQ(why.errnoValue, 0);
+  EXPECT_EQ(why.folder, "");
+  EXPECT_FALSE(why.targetExisted);
 }
 
 // A disk that fills up at any point of the save, or a final flush that
@@ -314,13 +354,27 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
     SCOPED_TRACE(failAfter);
     writeFile(path, old);
     detail::SetWriteFailureAfterBytes(failAfter);
-    EXPECT_FALSE(SaveShape(path.string(), b.model()));
+    SaveFailure why;
+    EXPECT_FALSE(SaveShape(path.string(), b.model(), why));
+    EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+    EXPECT_EQ(why.errnoValue, ENOSPC);
+    EXPECT_TRUE(why.targetExisted);
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
   }
+  // With no file at the path there is none to keep.
+  SaveFailure why;
+  EXPECT_FALSE(SaveShape((dir_ / "new.suf").string(), b.model(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+  EXPECT_FALSE(why.targetExisted);
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
+
   detail::SetWriteFailureAfterBytes(total);  // exactly enough room
   detail::SetSyncFailure(true);
-  EXPECT_FALSE(SaveShape(path.string(), b.model()));
+  EXPECT_FALSE(SaveShape(path.string(), b.model(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kOther);
+  EXPECT_EQ(why.errnoValue, EIO);
+  EXPECT_TRUE(why.targetExisted);
   EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
 

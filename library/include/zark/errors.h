@@ -54,6 +54,9 @@ enum InOutCode : int {
   kIoReadBeyondEnd = 100,
   kIoDiskFull = 101,
   kIoInvalidNumericInput = 106,
+  // Every system error that has no code above. It is none of the table's
+  // codes, so such an error never shows another error's text.
+  kIoSystemError = 1000,
 };
 
 // An input/output failure with its code; the message is taken from the
@@ -61,19 +64,37 @@ enum InOutCode : int {
 class InOutError : public ZarkError {
  public:
   explicit InOutError(int code);
+  // The error for a failed system call: the code InOutCodeFromErrno gives.
+  // When that is kIoSystemError, the message adds the system's own
+  // description: "I/O ｴﾗｰ (1000): <description>".
+  [[nodiscard]] static InOutError fromErrno(int errnoValue);
+
   int code() const noexcept { return code_; }
+  // The system error number it was made from; 0 when made from a code.
+  int errnoValue() const noexcept { return errnoValue_; }
 
  private:
+  InOutError(int code, int errnoValue);
+
   int code_;
+  int errnoValue_ = 0;
 };
 
 // The text an input/output error shows for `code`.
 std::string InOutMessage(int code);
+// The text for `code` coming from the system error `errnoValue`: the same
+// as InOutMessage(code), except that kIoSystemError adds the system's
+// description of the error.
+std::string InOutMessage(int code, int errnoValue);
 
 // Maps an operating-system error number (errno) onto an input/output code:
 // missing file 2, malformed name 3, too many files 4, no access 5, no space
-// 101; any other errno is kept as it is and shown as "I/O ｴﾗｰ (errno)".
+// 101, a device error 1117; every other errno gives kIoSystemError.
 int InOutCodeFromErrno(int errnoValue) noexcept;
+
+// The system's description of `errnoValue` (as strerror gives it, but safe
+// to call from any thread), e.g. "No space left on device".
+std::string systemErrorText(int errnoValue);
 
 // Thrown when a load is started while another load is still reading: the
 // reader keeps one file's state for the whole program.

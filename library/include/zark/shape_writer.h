@@ -23,6 +23,35 @@ namespace vemu {
 // 0666 less the umask.
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape) noexcept;
 
+// Why a save failed, as far as the user can act on it.
+enum class SaveFailureCause {
+  kFolderMissing,       // the folder to save into does not exist
+  kFolderNotWritable,   // no permission to create a file in the folder
+  kReadOnlyFileSystem,  // the folder is on a file system mounted read-only
+  kIsFolder,            // the path names a folder
+  kTargetNotWritable,   // the existing file may not be written (read-only)
+  kTargetNotRegular,    // something other than a file is at the path
+  kDiskFull,            // no space left, or the file grew beyond a limit
+  kOther,               // any other failure: see errnoValue
+};
+
+struct SaveFailure {
+  SaveFailureCause cause = SaveFailureCause::kOther;
+  // The system error behind it (errno), or 0 where the writer itself refused.
+  int errnoValue = 0;
+  // The folder the file was to be created in, without a final '/' (the
+  // current folder's path when the name had none). Symlinks at the path are
+  // followed, so this is the folder of the file they lead to.
+  std::string folder;
+  // A file (not a folder) was at the path; it was left as it was.
+  bool targetExisted = false;
+};
+
+// SaveShape, also telling why it failed: when the result is false, `why`
+// holds the cause; when it is true, `why` is reset to a default SaveFailure.
+[[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape,
+                             SaveFailure& why) noexcept;
+
 namespace detail {
 
 // Where the writer's text goes, in order, in chunks of any size.
