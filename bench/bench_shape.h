@@ -41,7 +41,8 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
   const std::size_t quads = vertices < 4 ? 1 : vertices / 4;
   const std::size_t perObject = (quads + kObjects - 1) / kObjects;
   // A square-ish grid of longitudes and latitudes per object.
-  const auto lats = static_cast<std::size_t>(std::max(2.0, std::floor(std::sqrt(static_cast<double>(perObject) / 2.0))));
+  const auto lats = static_cast<std::size_t>(
+      std::max(2.0, std::floor(std::sqrt(static_cast<double>(perObject) / 2.0))));
   const std::size_t lons = (perObject + lats - 1) / lats;
   constexpr double kPi = 3.14159265358979323846;
 

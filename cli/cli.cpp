@@ -14,6 +14,7 @@
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
+#include "core/save_failure_text.h"
 #include "preview_loader.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
@@ -129,9 +130,10 @@ int convertOne(const std::string& input, const std::string& output, const Conver
     if (const int code = openShape(input, options.attributes, opened, err); code != kExitOk) {
       return code;
     }
+    SaveFailure why;
     if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                             options.passes, app::OnSaveFailure::kKeep)) {
-      report(err, output, "cannot write the file; an existing file was left as it was");
+                             options.passes, why, app::OnSaveFailure::kKeep)) {
+      report(err, output, app::saveFailureTextEn(why));
       return kExitFailure;
     }
     return kExitOk;

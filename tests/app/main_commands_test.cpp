@@ -208,7 +208,11 @@ TEST_F(MainCommandsTest, FailedSaveRestoresTheValuesAndSaysSo) {
   const std::string bad = (dir.path() / "no such folder" / "out.suf").string();
   go(bad);
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0], SaveFailedMessage(bad));
+  EXPECT_EQ(view.messages[0],
+            "「" + bad +
+                "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。\n"
+                "保存先のフォルダ「" +
+                (dir.path() / "no such folder").string() + "」がありません。");
   EXPECT_NE(view.messages[0].find(bad), std::string::npos);
   EXPECT_EQ(view.caption(), FileCaption(ball));
   EXPECT_EQ(commands.state().CurrentFileName, ball);

@@ -58,7 +58,9 @@ TEST(SaveFailureText, EachCauseSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The first line stays the window's message for any failed save.
-    EXPECT_EQ(saveFailureTextJa(path, c.why), SaveFailedMessage(path) + "\n" + c.causeJa);
+    EXPECT_EQ(saveFailureTextJa(path, c.why),
+              std::string("「/data/球.suf」に書き込めませんでした。") +
+                  "ファイルは保存されておらず、変換も行われていません。\n" + c.causeJa);
     EXPECT_EQ(saveFailureTextEn(c.why), c.textEn);
   }
 }

@@ -393,7 +393,11 @@ TEST_F(MainFormTest, FailedSaveIsShownAndAConvertsOnceRetryFollows) {
   bench.answers.push_back(nowhere);
   click("Go");
   ASSERT_EQ(bench.messages.size(), 1u);
-  EXPECT_EQ(bench.messages[0].toStdString(), SaveFailedMessage(nowhere.toStdString()));
+  EXPECT_EQ(bench.messages[0].toStdString(),
+            "「" + nowhere.toStdString() +
+                "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。\n"
+                "保存先のフォルダ「" +
+                bench.path("no-such-folder").toStdString() + "」がありません。");
   EXPECT_EQ(form->caption(), caption);
   EXPECT_FALSE(QFile::exists(nowhere));
 

@@ -68,10 +68,10 @@ class SavedVValues {
 
 bool ConvertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
-                    OnSaveFailure onFailure) {
+                    SaveFailure& why, OnSaveFailure onFailure) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range);
-  if (!SaveShape(path, shape)) return false;
+  if (!SaveShape(path, shape, why)) return false;
   saved.commit();
   return true;
 }

@@ -5,15 +5,11 @@
 #include <utility>
 
 #include "core/conversion.h"
+#include "core/save_failure_text.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
-
-std::string SaveFailedMessage(const std::string& path) {
-  return "「" + path +
-         "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
-}
 
 std::string LoadFailedMessage(const std::string& path, const std::string& reason) {
   return "「" + path + "」を開けませんでした。\n" + reason;
@@ -124,11 +120,12 @@ void MainCommands::goSteps() {
   if (!chosen) return;
   const std::string path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
+  SaveFailure why;
   if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex,
-                      state_.Range, 1)) {
+                      state_.Range, 1, why)) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
-    view_.showMessage(SaveFailedMessage(path));
+    view_.showMessage(saveFailureTextJa(path, why));
     return;
   }
   state_.CurrentFileName = path;

@@ -32,8 +32,6 @@ struct MainState {
   UVRange Range;                     // computed on open; Go converts with it
 };
 
-// The message shown when Go could not write `path` (UTF-8, path bytes as given).
-std::string SaveFailedMessage(const std::string& path);
 // The message shown when the file at `path` could not be opened: it names
 // the file, then gives the reason (with the line, where there is one).
 std::string LoadFailedMessage(const std::string& path, const std::string& reason);
