@@ -1,16 +1,23 @@
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "batch.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
@@ -32,6 +39,12 @@ struct ConvertOptions {
   std::vector<std::string> attributes;
   std::string passesText = "1";
   unsigned passes = 1;
+  std::string filesFrom;
+  bool nulSeparated = false;
+  std::string jobsText;
+  bool quiet = false;
+  std::string reportPath;
+  bool inPlace = false;
 };
 
 struct InfoOptions {
@@ -114,10 +127,27 @@ int SelectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string
   return kExitUsage;
 }
 
+struct ShapeCounts {
+  std::uint64_t objects = 0, primitives = 0, vertices = 0;
+};
+
+ShapeCounts CountShape(const TZARK_Object* shape) {
+  ShapeCounts counts;
+  for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) {
+    ++counts.objects;
+    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
+      ++counts.primitives;
+      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) ++counts.vertices;
+    }
+  }
+  return counts;
+}
+
 int ConvertOne(const std::string& input, const std::string& output, const ConvertOptions& options,
-               std::ostream& err) {
+               std::ostream& err, ShapeCounts* counts) {
   OpenedShape opened;
   if (const int code = OpenShape(input, opened, err); code != kExitOk) return code;
+  if (counts != nullptr) *counts = CountShape(opened.shape.get());
   if (!options.attributes.empty()) {
     if (const int code = SelectNamedRows(opened.rows, options.attributes, input, err);
         code != kExitOk) {
@@ -134,9 +164,10 @@ int ConvertOne(const std::string& input, const std::string& output, const Conver
 
 // The entry for one file: its errors end here, so a batch goes on.
 int ConvertGuarded(const std::string& input, const std::string& output,
-                   const ConvertOptions& options, std::ostream& err) {
+                   const ConvertOptions& options, std::ostream& err,
+                   ShapeCounts* counts = nullptr) {
   try {
-    return ConvertOne(input, output, options, err);
+    return ConvertOne(input, output, options, err, counts);
   } catch (const std::exception& error) {
     Report(err, input, error.what());
     return kExitFailure;
@@ -161,41 +192,94 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec && ca == cb;
 }
 
-int RunBatch(ConvertOptions& options, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_directory(options.outDir, ec)) {
-    return UsageError(err, "--out-dir: '" + options.outDir + "' is not an existing folder");
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty()) {
+    jobs = availableProcessors();
+    return true;
   }
-  std::vector<std::string> outputs;
-  std::set<fs::path> names;
-  for (const std::string& input : options.inputs) {
-    const fs::path name = fs::path(input).filename();
-    if (name.empty() || name == "." || name == "..") {
-      return UsageError(err, "'" + input + "' does not name a file");
+  return ParsePasses(text, jobs) && jobs > 0;
+}
+
+// The one-line message ConvertGuarded printed, split back into the file it
+// names and the message itself, for the batch's own report.
+FileOutcome OutcomeOf(int code, const std::string& printed, const std::string& input,
+                      const std::string& output, const ShapeCounts& counts) {
+  FileOutcome outcome;
+  outcome.converted = code == kExitOk;
+  outcome.objects = counts.objects;
+  outcome.primitives = counts.primitives;
+  outcome.vertices = counts.vertices;
+  if (outcome.converted) return outcome;
+  std::string line = printed.substr(0, printed.find('\n'));
+  const std::string prefix = std::string(kProgram) + ": ";
+  if (line.starts_with(prefix)) line.erase(0, prefix.size());
+  outcome.subject = input;
+  outcome.message = line;
+  for (const std::string* subject : {&input, &output}) {
+    const std::string named = OneLine(*subject) + ": ";
+    if (line.starts_with(named)) {
+      outcome.subject = *subject;
+      outcome.message = line.substr(named.size());
+      break;
     }
-    if (!names.insert(name).second) {
-      return UsageError(
-          err, "two inputs named '" + name.string() + "' would be written to the same output file");
+  }
+  return outcome;
+}
+
+int RunBatch(ConvertOptions& options, std::ostream& err) {
+  if (options.inputs.empty()) {
+    return UsageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
+  }
+  unsigned jobs = 1;
+  if (!ParseJobs(options.jobsText, jobs)) {
+    return UsageError(err, "--jobs: '" + options.jobsText + "' is not a whole number of 1 or more");
+  }
+  ReportFormat format = ReportFormat::kNone;
+  if (!options.reportPath.empty()) {
+    std::string extension = fs::path(options.reportPath).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".csv") {
+      format = ReportFormat::kCsv;
+    } else if (extension == ".jsonl") {
+      format = ReportFormat::kJsonLines;
+    } else {
+      return UsageError(err, "--report: '" + options.reportPath + "' must end in .csv or .jsonl");
     }
-    outputs.push_back((fs::path(options.outDir) / name).string());
+  }
+  std::vector<BatchItem> items;
+  std::string refusal;
+  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal)) {
+    return UsageError(err, refusal);
+  }
+  std::ofstream report;
+  if (format != ReportFormat::kNone) {
+    report.open(options.reportPath, std::ios::binary | std::ios::trunc);
+    if (!report) return UsageError(err, "--report: cannot write '" + options.reportPath + "'");
   }
 
-  int worst = kExitOk;
-  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& input = options.inputs[i];
-    const bool overwritesInput =
-        std::any_of(options.inputs.begin(), options.inputs.end(),
-                    [&](const std::string& other) { return SameFile(outputs[i], other); });
-    int code = kExitOk;
-    if (overwritesInput) {
-      Report(err, input, "output '" + outputs[i] + "' is an input file; not converted");
-      code = kExitFailure;
-    } else {
-      code = ConvertGuarded(input, outputs[i], options, err);
+  BatchSettings settings;
+  settings.jobs = jobs;
+  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
+  settings.quiet = options.quiet;
+  settings.reportFormat = format;
+  settings.report = &report;
+  const ConvertFileFunction convertFile = [&options](const std::string& input,
+                                                     const std::string& output) {
+    std::ostringstream printed;
+    ShapeCounts counts;
+    const int code = ConvertGuarded(input, output, options, printed, &counts);
+    return OutcomeOf(code, printed.str(), input, output, counts);
+  };
+  int code = runBatch(items, convertFile, settings, err);
+  if (format != ReportFormat::kNone) {
+    report.close();
+    if (report.fail()) {
+      Report(err, options.reportPath, "cannot write the report");
+      code = std::max(code, kExitFailure);
     }
-    worst = std::max(worst, code);
   }
-  return worst;
+  return code;
 }
 
 int RunConvert(ConvertOptions& options, std::ostream& err) {
@@ -203,12 +287,28 @@ int RunConvert(ConvertOptions& options, std::ostream& err) {
     return UsageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
+  if (!options.filesFrom.empty()) {
+    const bool fromStdin = options.filesFrom == "-";
+    std::ifstream file;
+    if (!fromStdin) file.open(options.filesFrom, std::ios::binary);
+    std::istream& list = fromStdin ? std::cin : file;
+    if ((!fromStdin && !file.is_open()) ||
+        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.inputs)) {
+      return UsageError(err, "--files-from: cannot read '" + options.filesFrom + "'");
+    }
+  }
   if (!options.outDir.empty()) return RunBatch(options, err);
+  if (options.inputs.empty()) return UsageError(err, "convert: INPUT is required");
   if (options.output.empty()) {
     return UsageError(err, "convert: -o OUTPUT (or --out-dir DIR) is required");
   }
   if (options.inputs.size() != 1) {
     return UsageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
+  }
+  // Converting a file onto itself twice converts it twice; only on request.
+  if (!options.inPlace && SameFile(options.inputs.front(), options.output)) {
+    return UsageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
+                               "--in-place allows it)");
   }
   return ConvertGuarded(options.inputs.front(), options.output, options, err);
 }
@@ -300,19 +400,44 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "convert",
         "Convert the V coordinates of the selected attributes (all by default) and save the "
         "whole shape. The range is taken over all attributes, as the window does on open.");
-    convert->add_option("INPUT", convertOptions.inputs, "Shape file(s) to convert")
-        ->required()
-        ->type_name("FILE");
+    convert
+        ->add_option("INPUT", convertOptions.inputs,
+                     "Shape file(s) to convert; with --out-dir also folders, whose *.suf files "
+                     "are converted to the same relative paths")
+        ->type_name("PATH");
     CLI::Option* outputOption =
         convert->add_option("-o,--output", convertOptions.output, "Output file (one INPUT)")
             ->type_name("OUTPUT");
     CLI::Option* outDirOption =
         convert
             ->add_option("--out-dir", convertOptions.outDir,
-                         "Write each INPUT under this folder by its file name; an input is "
-                         "never overwritten")
+                         "Write each INPUT under this folder by its file name (the files of a "
+                         "folder by their relative path); an input is never overwritten")
             ->type_name("DIR");
     outputOption->excludes(outDirOption);
+    convert
+        ->add_flag("--in-place", convertOptions.inPlace,
+                   "Allow -o to name the input file itself (it is then converted in place)")
+        ->excludes(outDirOption);
+    convert
+        ->add_option("--files-from", convertOptions.filesFrom,
+                     "Read more inputs from LIST ('-': standard input), one per line")
+        ->type_name("LIST")
+        ->needs(outDirOption);
+    convert->add_flag("-0,--null", convertOptions.nulSeparated,
+                      "The --files-from list is separated by NUL bytes (find -print0)");
+    convert
+        ->add_option("-j,--jobs", convertOptions.jobsText,
+                     "Convert N files at a time (default: the number of processors)")
+        ->type_name("N")
+        ->needs(outDirOption);
+    convert->add_flag("-q,--quiet", convertOptions.quiet,
+                      "Print only the failures: no progress, no summary");
+    convert
+        ->add_option("--report", convertOptions.reportPath,
+                     "Write one record per input to REPORT.csv or REPORT.jsonl")
+        ->type_name("REPORT")
+        ->needs(outDirOption);
     convert
         ->add_option("--attr", convertOptions.attributes,
                      "Convert only this attribute (exact name; repeatable)")
