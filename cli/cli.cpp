@@ -1,16 +1,23 @@
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
+#include "batch.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
@@ -33,6 +40,12 @@ struct ConvertOptions {
   std::vector<std::string> attributes;
   std::string passesText = "1";
   unsigned passes = 1;
+  std::string filesFrom;
+  bool nulSeparated = false;
+  std::string jobsText;
+  bool quiet = false;
+  std::string reportPath;
+  bool inPlace = false;
 };
 
 struct InfoOptions {
@@ -61,15 +74,33 @@ int usageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// Runs one file's steps; an error that escapes them is reported against
-// `subject` and ends only that file, so a batch goes on.
+// What became of one file: a failure names the file it is about (the input,
+// or the output that could not be written) and says why, so that a single
+// conversion reports it at once and a batch records it.
+struct FileResult {
+  int code = kExitOk;
+  std::string subject;
+  std::string message;
+  ShapeCounts counts;
+};
+
+FileResult failure(int code, const std::string& subject, std::string message) {
+  return {code, subject, std::move(message), {}};
+}
+
+int reportResult(std::ostream& err, const FileResult& result) {
+  if (result.code != kExitOk) report(err, result.subject, result.message);
+  return result.code;
+}
+
+// Runs one file's steps; an error that escapes them is a failure of `input`
+// and ends only that file, so a batch goes on.
 template <typename Steps>
-int reportErrors(const std::string& subject, std::ostream& err, Steps&& steps) {
+FileResult catchErrors(const std::string& input, Steps&& steps) {
   try {
     return steps();
   } catch (const std::exception& error) {
-    report(err, subject, error.what());
-    return kExitFailure;
+    return failure(kExitFailure, input, error.what());
   }
 }
 
@@ -83,8 +114,8 @@ struct OpenedShape {
   app::UVRange range;
 };
 
-int selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
-                    const std::string& input, std::ostream& err) {
+FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
+                           const std::string& input) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
@@ -92,51 +123,47 @@ int selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string
     rows.setRowSelected(r, named);
     if (named) unknown.erase(rows.rowName(r));
   }
-  if (unknown.empty()) return kExitOk;
+  if (unknown.empty()) return {};
   std::string message = unknown.size() == 1 ? "no attribute named " : "no attributes named ";
   bool first = true;
   for (const std::string& name : unknown) {
     message += (first ? "'" : ", '") + name + "'";
     first = false;
   }
-  report(err, input, message + "; nothing written");
-  return kExitUsage;
+  return failure(kExitUsage, input, message + "; nothing written");
 }
 
-int openShape(const std::string& input, const std::vector<std::string>& names, OpenedShape& opened,
-              std::ostream& err) {
+FileResult openShape(const std::string& input, const std::vector<std::string>& names,
+                     OpenedShape& opened) {
   app::OpenResult result = app::openShape(input, opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
     case app::OpenStatus::kNoObject:
-      report(err, input, "no object in file (nothing to convert)");
-      return kExitFailure;
+      return failure(kExitFailure, input, "no object in file (nothing to convert)");
     case app::OpenStatus::kRejected:
     case app::OpenStatus::kFailed:
-      report(err, input, result.reason);
-      return kExitFailure;
+      return failure(kExitFailure, input, result.reason);
   }
   opened.shape = std::move(result.shape);
   app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  if (names.empty()) return kExitOk;
-  return selectNamedRows(opened.rows, names, input, err);
+  FileResult selected = names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input);
+  selected.counts = countShape(opened.shape.get());
+  return selected;
 }
 
-int convertOne(const std::string& input, const std::string& output, const ConvertOptions& options,
-               std::ostream& err) {
-  return reportErrors(input, err, [&] {
+FileResult convertFile(const std::string& input, const std::string& output,
+                       const ConvertOptions& options) {
+  return catchErrors(input, [&] {
     OpenedShape opened;
-    if (const int code = openShape(input, options.attributes, opened, err); code != kExitOk) {
-      return code;
-    }
+    FileResult result = openShape(input, options.attributes, opened);
+    if (result.code != kExitOk) return result;
     SaveFailure why;
     if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
                              options.passes, why, app::OnSaveFailure::kKeep)) {
-      report(err, output, app::saveFailureTextEn(why));
-      return kExitFailure;
+      return failure(kExitFailure, output, app::saveFailureTextEn(why));
     }
-    return kExitOk;
+    return result;
   });
 }
 
@@ -158,41 +185,73 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return !ec && ca == cb;
 }
 
-int runBatch(ConvertOptions& options, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_directory(options.outDir, ec)) {
-    return usageError(err, "--out-dir: '" + options.outDir + "' is not an existing folder");
+bool parseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty()) {
+    jobs = availableProcessors();
+    return true;
   }
-  std::vector<std::string> outputs;
-  std::set<fs::path> names;
-  for (const std::string& input : options.inputs) {
-    const fs::path name = fs::path(input).filename();
-    if (name.empty() || name == "." || name == "..") {
-      return usageError(err, "'" + input + "' does not name a file");
+  return parsePasses(text, jobs) && jobs > 0;
+}
+
+int runBatch(ConvertOptions& options, std::ostream& err) {
+  if (options.inputs.empty()) {
+    return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
+  }
+  unsigned jobs = 1;
+  if (!parseJobs(options.jobsText, jobs)) {
+    return usageError(err, "--jobs: '" + options.jobsText + "' is not a whole number of 1 or more");
+  }
+  ReportFormat format = ReportFormat::kNone;
+  if (!options.reportPath.empty()) {
+    std::string extension = fs::path(options.reportPath).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".csv") {
+      format = ReportFormat::kCsv;
+    } else if (extension == ".jsonl") {
+      format = ReportFormat::kJsonLines;
+    } else {
+      return usageError(err, "--report: '" + options.reportPath + "' must end in .csv or .jsonl");
     }
-    if (!names.insert(name).second) {
-      return usageError(
-          err, "two inputs named '" + name.string() + "' would be written to the same output file");
-    }
-    outputs.push_back((fs::path(options.outDir) / name).string());
+  }
+  std::vector<BatchItem> items;
+  std::string refusal;
+  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal)) {
+    return usageError(err, refusal);
+  }
+  std::ofstream reportFile;
+  if (format != ReportFormat::kNone) {
+    reportFile.open(options.reportPath, std::ios::binary | std::ios::trunc);
+    if (!reportFile) return usageError(err, "--report: cannot write '" + options.reportPath + "'");
   }
 
-  int worst = kExitOk;
-  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& input = options.inputs[i];
-    const bool overwritesInput =
-        std::any_of(options.inputs.begin(), options.inputs.end(),
-                    [&](const std::string& other) { return sameFile(outputs[i], other); });
-    int code = kExitOk;
-    if (overwritesInput) {
-      report(err, input, "output '" + outputs[i] + "' is an input file; not converted");
-      code = kExitFailure;
-    } else {
-      code = convertOne(input, outputs[i], options, err);
+  BatchSettings settings;
+  settings.jobs = jobs;
+  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
+  settings.quiet = options.quiet;
+  settings.reportFormat = format;
+  settings.report = &reportFile;
+  const ConvertFileFunction convert = [&options](const std::string& input,
+                                                 const std::string& output) {
+    const FileResult result = convertFile(input, output, options);
+    FileOutcome outcome;
+    outcome.converted = result.code == kExitOk;
+    outcome.subject = result.subject;
+    outcome.message = result.message;
+    outcome.objects = result.counts.objects;
+    outcome.primitives = result.counts.primitives;
+    outcome.vertices = result.counts.vertices;
+    return outcome;
+  };
+  int code = cli::runBatch(items, convert, settings, err);
+  if (format != ReportFormat::kNone) {
+    reportFile.close();
+    if (reportFile.fail()) {
+      report(err, options.reportPath, "cannot write the report");
+      code = std::max(code, kExitFailure);
     }
-    worst = std::max(worst, code);
   }
-  return worst;
+  return code;
 }
 
 int runConvert(ConvertOptions& options, std::ostream& err) {
@@ -200,67 +259,81 @@ int runConvert(ConvertOptions& options, std::ostream& err) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
+  if (!options.filesFrom.empty()) {
+    const bool fromStdin = options.filesFrom == "-";
+    std::ifstream file;
+    if (!fromStdin) file.open(options.filesFrom, std::ios::binary);
+    std::istream& list = fromStdin ? std::cin : file;
+    if ((!fromStdin && !file.is_open()) ||
+        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.inputs)) {
+      return usageError(err, "--files-from: cannot read '" + options.filesFrom + "'");
+    }
+  }
   if (!options.outDir.empty()) return runBatch(options, err);
+  if (options.inputs.empty()) return usageError(err, "convert: INPUT is required");
   if (options.output.empty()) {
     return usageError(err, "convert: -o OUTPUT (or --out-dir DIR) is required");
   }
   if (options.inputs.size() != 1) {
     return usageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
   }
-  return convertOne(options.inputs.front(), options.output, options, err);
+  // Converting a file onto itself twice converts it twice; only on request.
+  if (!options.inPlace && sameFile(options.inputs.front(), options.output)) {
+    return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
+                               "--in-place allows it)");
+  }
+  return reportResult(err, convertFile(options.inputs.front(), options.output, options));
 }
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
-  return reportErrors(options.input, err, [&] {
-    OpenedShape opened;
-    if (const int code = openShape(options.input, {}, opened, err); code != kExitOk) return code;
-    const ShapeCounts counts = countShape(opened.shape.get());
-    std::ostringstream text;
-    text << "objects: " << counts.objects << '\n'
-         << "primitives: " << counts.primitives << '\n'
-         << "vertices: " << counts.vertices << '\n';
-    for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-      text << "attribute: " << opened.rows.rowName(r) << '\n';
-    }
-    const app::UVRange& range = opened.range;
-    text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
-         << NumberText(range.RangeUMax, '.') << '\n'
-         << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
-         << NumberText(range.RangeVMax, '.') << '\n';
-    out << text.str();
-    return kExitOk;
-  });
+  return reportResult(err, catchErrors(options.input, [&] {
+                        OpenedShape opened;
+                        FileResult result = openShape(options.input, {}, opened);
+                        if (result.code != kExitOk) return result;
+                        const ShapeCounts& counts = result.counts;
+                        std::ostringstream text;
+                        text << "objects: " << counts.objects << '\n'
+                             << "primitives: " << counts.primitives << '\n'
+                             << "vertices: " << counts.vertices << '\n';
+                        for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
+                          text << "attribute: " << opened.rows.rowName(r) << '\n';
+                        }
+                        const app::UVRange& range = opened.range;
+                        text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
+                             << NumberText(range.RangeUMax, '.') << '\n'
+                             << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
+                             << NumberText(range.RangeVMax, '.') << '\n';
+                        out << text.str();
+                        return result;
+                      }));
 }
 
 // The three views of the selection, drawn as the window draws them, into a
 // PNG. The drawing needs Qt, which only the preview module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
-  return reportErrors(options.input, err, [&] {
-    OpenedShape opened;
-    if (const int code = openShape(options.input, options.attributes, opened, err);
-        code != kExitOk) {
-      return code;
-    }
-    std::string error;
-    const preview::PreviewCreateFunction create = preview::LoadPreviewModule(error);
-    if (create == nullptr) {
-      err << kProgram << ": " << oneLine(error) << '\n';
-      return kExitFailure;
-    }
-    const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
-    if (!sheet) {
-      err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
-      return kExitFailure;
-    }
-    for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
-      app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
-    }
-    if (!sheet->savePng(options.output, error)) {
-      report(err, options.output, error);
-      return kExitFailure;
-    }
-    return kExitOk;
-  });
+  OpenedShape opened;
+  const FileResult result = catchErrors(
+      options.input, [&] { return openShape(options.input, options.attributes, opened); });
+  if (result.code != kExitOk) return reportResult(err, result);
+  std::string error;
+  const preview::PreviewCreateFunction create = preview::LoadPreviewModule(error);
+  if (create == nullptr) {
+    err << kProgram << ": " << oneLine(error) << '\n';
+    return kExitFailure;
+  }
+  const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
+  if (!sheet) {
+    err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+    return kExitFailure;
+  }
+  for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
+    app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
+  }
+  if (!sheet->savePng(options.output, error)) {
+    report(err, options.output, error);
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -281,19 +354,44 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "convert",
         "Convert the V coordinates of the selected attributes (all by default) and save the "
         "whole shape. The range is taken over all attributes, as the window does on open.");
-    convert->add_option("INPUT", convertOptions.inputs, "Shape file(s) to convert")
-        ->required()
-        ->type_name("FILE");
+    convert
+        ->add_option("INPUT", convertOptions.inputs,
+                     "Shape file(s) to convert; with --out-dir also folders, whose *.suf files "
+                     "are converted to the same relative paths")
+        ->type_name("PATH");
     CLI::Option* outputOption =
         convert->add_option("-o,--output", convertOptions.output, "Output file (one INPUT)")
             ->type_name("OUTPUT");
     CLI::Option* outDirOption =
         convert
             ->add_option("--out-dir", convertOptions.outDir,
-                         "Write each INPUT under this folder by its file name; an input is "
-                         "never overwritten")
+                         "Write each INPUT under this folder by its file name (the files of a "
+                         "folder by their relative path); an input is never overwritten")
             ->type_name("DIR");
     outputOption->excludes(outDirOption);
+    convert
+        ->add_flag("--in-place", convertOptions.inPlace,
+                   "Allow -o to name the input file itself (it is then converted in place)")
+        ->excludes(outDirOption);
+    convert
+        ->add_option("--files-from", convertOptions.filesFrom,
+                     "Read more inputs from LIST ('-': standard input), one per line")
+        ->type_name("LIST")
+        ->needs(outDirOption);
+    convert->add_flag("-0,--null", convertOptions.nulSeparated,
+                      "The --files-from list is separated by NUL bytes (find -print0)");
+    convert
+        ->add_option("-j,--jobs", convertOptions.jobsText,
+                     "Convert N files at a time (default: the number of processors)")
+        ->type_name("N")
+        ->needs(outDirOption);
+    convert->add_flag("-q,--quiet", convertOptions.quiet,
+                      "Print only the failures: no progress, no summary");
+    convert
+        ->add_option("--report", convertOptions.reportPath,
+                     "Write one record per input to REPORT.csv or REPORT.jsonl")
+        ->type_name("REPORT")
+        ->needs(outDirOption);
     convert
         ->add_option("--attr", convertOptions.attributes,
                      "Convert only this attribute (exact name; repeatable)")

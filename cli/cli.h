@@ -3,14 +3,16 @@
 // vemu-cli: the converter without its window, for batch and headless use.
 //
 //   vemu-cli convert INPUT -o OUTPUT [--attr NAME]... [--passes N]
-//   vemu-cli convert INPUT... --out-dir DIR [--attr NAME]... [--passes N]
+//   vemu-cli convert INPUT|FOLDER... --out-dir DIR [--files-from LIST [-0]]
+//                    [--jobs N] [-q] [--report FILE.csv|FILE.jsonl] [--attr NAME]...
 //   vemu-cli info INPUT
 //   vemu-cli preview INPUT -o IMAGE.png [--attr NAME]...
 //
 // Exit codes: 0 success; 1 a file could not be read, held no object, or
 // could not be written; 2 a usage error (unknown option, missing or bad
-// argument, an --attr name the file does not have). Output files are written
-// only once everything before the save has succeeded.
+// argument, an --attr name the file does not have, a plan that would
+// overwrite an input); 130 a batch stopped by SIGINT or SIGTERM. Output files
+// are written only once everything before the save has succeeded.
 
 #include <ostream>
 #include <string>

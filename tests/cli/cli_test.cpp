@@ -254,16 +254,17 @@ TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
 
   CliRun run = Cli({"convert", a, bad, c, "--out-dir", out.string()});
   EXPECT_EQ(run.code, kExitFailure);
-  EXPECT_EQ(Lines(run.err), 1u);
+  EXPECT_EQ(Lines(run.err), 2u);
   EXPECT_NE(run.err.find(bad), std::string::npos);
+  EXPECT_NE(run.err.find("\n2 converted, 1 failed\n"), std::string::npos) << run.err;
   EXPECT_NE(ReadFile((out / "a.suf").string()).find("245.807440502124"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "c.suf"));
   EXPECT_FALSE(fs::exists(out / "bad.suf"));
 
-  // Into the inputs' own folder: refused for each file, inputs untouched.
+  // Into the inputs' own folder: refused before anything is converted.
   run = Cli({"convert", a, c, "--out-dir", in.string()});
-  EXPECT_EQ(run.code, kExitFailure);
-  EXPECT_EQ(Lines(run.err), 2u);
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_NE(run.err.find("is the input file"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(a), kShape);
 
   // Two inputs of one name would meet in one output: nothing is written.

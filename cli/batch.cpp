@@ -1,0 +1,828 @@
+#include "batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <numeric>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+namespace vemu::cli {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kProgram = "vemu-cli";
+
+std::string oneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
+}
+
+// ---------------------------------------------------------------- listing
+
+bool hasShapeExtension(const fs::path& name) {
+  std::string extension = name.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return extension == ".suf";
+}
+
+BatchItem listingFailure(const fs::path& path, const std::string& error,
+                         const fs::path& output = {}) {
+  BatchItem item;
+  item.input = path.string();
+  item.output = output.string();
+  item.error = error;
+  return item;
+}
+
+// Walks `root` without following links to folders, so a loop of links
+// cannot trap the walk and no file outside the tree is reached through one.
+// Folders are read one at a time from an explicit stack: deep trees need no
+// recursion.
+void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items) {
+  std::vector<BatchItem> found;
+  std::vector<fs::path> pending{fs::path()};
+  while (!pending.empty()) {
+    const fs::path relative = std::move(pending.back());
+    pending.pop_back();
+    const fs::path folder = relative.empty() ? root : root / relative;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      entries.push_back(*it);
+    }
+    if (ec) {
+      found.push_back(listingFailure(folder, "cannot read the folder: " + ec.message()));
+      continue;
+    }
+    for (const fs::directory_entry& entry : entries) {
+      const fs::path name = entry.path().filename();
+      const fs::file_status own = entry.symlink_status(ec);
+      if (ec) {
+        found.push_back(listingFailure(entry.path(), "cannot read: " + ec.message()));
+        continue;
+      }
+      if (fs::is_directory(own)) {
+        pending.push_back(relative / name);
+        continue;
+      }
+      if (!hasShapeExtension(name)) continue;
+      fs::file_status target = own;
+      if (fs::is_symlink(own)) {
+        target = fs::status(entry.path(), ec);
+        if (ec || !fs::exists(target)) {
+          found.push_back(
+              listingFailure(entry.path(), "the link leads to no file", outDir / relative / name));
+          continue;
+        }
+        if (fs::is_directory(target)) continue;
+      }
+      if (!fs::is_regular_file(target)) {
+        // A pipe or a device would block the reader or never end.
+        found.push_back(
+            listingFailure(entry.path(), "not a regular file", outDir / relative / name));
+        continue;
+      }
+      BatchItem item;
+      item.input = entry.path().string();
+      item.output = (outDir / relative / name).string();
+      item.bytes = fs::file_size(entry.path(), ec);
+      found.push_back(std::move(item));
+    }
+  }
+  // The order of a folder's entries is the file system's; the bytes of the
+  // names give the same order on every machine.
+  std::sort(found.begin(), found.end(),
+            [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+  items.insert(items.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+}
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator<(const FileId& other) const {
+    return std::tie(device, inode) < std::tie(other.device, other.inode);
+  }
+};
+
+bool fileId(const std::string& path, FileId& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // the trailing "" of "dir/"
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- pipes
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// What comes back for one item, over a pipe as a length-prefixed record.
+struct ItemResult {
+  FileOutcome outcome;
+  double seconds = 0;
+};
+
+template <typename T>
+void putValue(std::string& record, const T& value) {
+  record.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putText(std::string& record, const std::string& text) {
+  putValue(record, static_cast<std::uint64_t>(text.size()));
+  record += text;
+}
+
+std::string encodeResult(std::uint32_t index, const ItemResult& result) {
+  std::string record(sizeof(std::uint64_t), '\0');
+  putValue(record, index);
+  putValue(record, static_cast<std::uint8_t>(result.outcome.converted ? 1 : 0));
+  putValue(record, result.outcome.objects);
+  putValue(record, result.outcome.primitives);
+  putValue(record, result.outcome.vertices);
+  putValue(record, result.seconds);
+  putText(record, result.outcome.subject);
+  putText(record, result.outcome.message);
+  const std::uint64_t length = record.size() - sizeof(std::uint64_t);
+  std::memcpy(record.data(), &length, sizeof length);
+  return record;
+}
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  template <typename T>
+  bool value(T& value) {
+    if (bytes_.size() - at_ < sizeof value) return false;
+    std::memcpy(&value, bytes_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return true;
+  }
+  bool text(std::string& text) {
+    std::uint64_t size = 0;
+    if (!value(size) || bytes_.size() - at_ < size) return false;
+    text.assign(bytes_, at_, static_cast<std::size_t>(size));
+    at_ += static_cast<std::size_t>(size);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
+  std::uint64_t length = 0;
+  if (!readAll(fd, &length, sizeof length) || length > (std::uint64_t{1} << 30)) return false;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (!readAll(fd, bytes.data(), bytes.size())) return false;
+  RecordReader reader(std::move(bytes));
+  std::uint8_t converted = 0;
+  const bool ok = reader.value(index) && reader.value(converted) &&
+                  reader.value(result.outcome.objects) && reader.value(result.outcome.primitives) &&
+                  reader.value(result.outcome.vertices) && reader.value(result.seconds) &&
+                  reader.text(result.outcome.subject) && reader.text(result.outcome.message);
+  result.outcome.converted = converted != 0;
+  return ok;
+}
+
+// ---------------------------------------------------------------- one item
+
+ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert) {
+  const Clock::time_point start = Clock::now();
+  ItemResult result;
+  try {
+    std::error_code ec;
+    const fs::path folder = fs::path(item.output).parent_path();
+    // Two workers may make the same folder at once; the loser sees it made.
+    if (!folder.empty() && !fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) {
+      result.outcome.subject = folder.string();
+      result.outcome.message = "cannot make the folder: " + ec.message();
+    } else {
+      result.outcome = convert(item.input, item.output);
+    }
+  } catch (const std::exception& error) {
+    result.outcome = {};
+    result.outcome.subject = item.input;
+    result.outcome.message = error.what();
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return result;
+}
+
+// ---------------------------------------------------------------- signals
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void onStopSignal(int) { stopRequested = 1; }
+
+// Catches SIGINT and SIGTERM for the run, and ignores SIGPIPE so that a
+// worker that died makes a write fail instead of ending the program.
+class SignalScope {
+ public:
+  SignalScope() {
+    stopRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &oldInt_);
+    ::sigaction(SIGTERM, &action, &oldTerm_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe_);
+  }
+  ~SignalScope() {
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe_, nullptr);
+  }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+  struct sigaction oldPipe_ {};
+};
+
+// ---------------------------------------------------------------- workers
+
+struct Worker {
+  pid_t pid = -1;
+  int jobFd = -1;     // the parent writes item indices here
+  int resultFd = -1;  // and reads results here
+  long busyWith = -1;
+};
+
+// A worker converts the items it is handed, one at a time, until its job
+// pipe closes. It ignores SIGINT and SIGTERM: a terminal sends Ctrl-C to the
+// whole process group, and the parent decides what stops; the file under way
+// is finished, so no temporary file is left. It ends with _exit, so the
+// caller's atexit handlers and stream buffers (a test runner's) stay the
+// parent's.
+[[noreturn]] void workerMain(int jobFd, int resultFd, const std::vector<BatchItem>& items,
+                             const ConvertFileFunction& convert) {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+  std::signal(SIGPIPE, SIG_DFL);
+  try {
+    for (;;) {
+      std::uint32_t index = 0;
+      if (!readAll(jobFd, &index, sizeof index) || index >= items.size()) ::_exit(0);
+      const std::string record = encodeResult(index, convertItem(items[index], convert));
+      if (!writeAll(resultFd, record.data(), record.size())) ::_exit(1);
+    }
+  } catch (...) {
+    // Nothing may unwind out of a forked child into the caller's frames; the
+    // parent reports the item as failed when the result does not come.
+    ::_exit(3);
+  }
+}
+
+class WorkerPool {
+ public:
+  WorkerPool(const std::vector<BatchItem>& items, const ConvertFileFunction& convert)
+      : items_(items), convert_(convert) {}
+  ~WorkerPool() {
+    for (Worker& worker : workers_) stop(worker);
+  }
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Starts a worker; false when the system refuses a pipe or a process.
+  bool spawn() {
+    int jobPipe[2], resultPipe[2];
+    if (::pipe2(jobPipe, O_CLOEXEC) != 0) return false;
+    if (::pipe2(resultPipe, O_CLOEXEC) != 0) {
+      ::close(jobPipe[0]);
+      ::close(jobPipe[1]);
+      return false;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      for (int fd : {jobPipe[0], jobPipe[1], resultPipe[0], resultPipe[1]}) ::close(fd);
+      return false;
+    }
+    if (pid == 0) {
+      // The other workers' pipe ends must close here, or they would never
+      // see the end of their job pipes.
+      for (const Worker& other : workers_) {
+        if (other.jobFd >= 0) ::close(other.jobFd);
+        if (other.resultFd >= 0) ::close(other.resultFd);
+      }
+      ::close(jobPipe[1]);
+      ::close(resultPipe[0]);
+      workerMain(jobPipe[0], resultPipe[1], items_, convert_);
+    }
+    ::close(jobPipe[0]);
+    ::close(resultPipe[1]);
+    Worker worker;
+    worker.pid = pid;
+    worker.jobFd = jobPipe[1];
+    worker.resultFd = resultPipe[0];
+    workers_.push_back(worker);
+    return true;
+  }
+
+  std::vector<Worker>& workers() { return workers_; }
+
+  // Closes the worker's job pipe, so it ends after its file, and reaps it.
+  // Returns how it ended, as waitpid's status.
+  static int stop(Worker& worker) {
+    int status = 0;
+    if (worker.jobFd >= 0) ::close(worker.jobFd);
+    if (worker.resultFd >= 0) ::close(worker.resultFd);
+    worker.jobFd = worker.resultFd = -1;
+    if (worker.pid > 0) {
+      while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    worker.pid = -1;
+    return status;
+  }
+
+  void removeStopped() {
+    std::erase_if(workers_, [](const Worker& worker) { return worker.pid < 0; });
+  }
+
+ private:
+  const std::vector<BatchItem>& items_;
+  const ConvertFileFunction& convert_;
+  std::vector<Worker> workers_;
+};
+
+// ---------------------------------------------------------------- progress
+
+std::string clockText(double seconds) {
+  const auto total = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  }
+  return text;
+}
+
+class Progress {
+ public:
+  Progress(std::ostream& err, bool enabled, std::size_t total, std::uintmax_t totalBytes)
+      : err_(err), enabled_(enabled), total_(total), totalBytes_(totalBytes) {}
+
+  void fileDone(bool failed, std::uintmax_t bytes) {
+    ++done_;
+    if (failed) ++failed_;
+    doneBytes_ += bytes;
+  }
+
+  // Redraws the line when it is due (a few times a second) or `now` is set.
+  void show(bool now) {
+    if (!enabled_) return;
+    const Clock::time_point time = Clock::now();
+    if (!now && shown_ && time - lastShown_ < std::chrono::milliseconds(250)) return;
+    lastShown_ = time;
+    shown_ = true;
+    const double elapsed = std::chrono::duration<double>(time - start_).count();
+    std::string line = std::string(kProgram) + ": " + std::to_string(done_) + "/" +
+                       std::to_string(total_) + " files, " + std::to_string(failed_) + " failed, " +
+                       clockText(elapsed) + " elapsed";
+    // The estimate goes by bytes: in an archive of mixed sizes the count of
+    // files says little about the time.
+    if (doneBytes_ > 0 && doneBytes_ < totalBytes_ && elapsed > 1.0) {
+      const double left =
+          elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
+      line += ", about " + clockText(left) + " left";
+    }
+    err_ << '\r' << line << "\x1b[K" << std::flush;
+  }
+
+  // Takes the line away, so that a message or the summary starts clean.
+  void clear() {
+    if (!enabled_ || !shown_) return;
+    err_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  std::size_t total_;
+  std::uintmax_t totalBytes_;
+  std::size_t done_ = 0;
+  std::size_t failed_ = 0;
+  std::uintmax_t doneBytes_ = 0;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point lastShown_{};
+  bool shown_ = false;
+};
+
+// ---------------------------------------------------------------- report
+
+enum class Result { kPending, kConverted, kFailed };
+
+struct Record {
+  Result result = Result::kPending;
+  ItemResult item;
+};
+
+constexpr const char* kNotStarted = "not converted: interrupted";
+
+void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
+                 const std::vector<Record>& records) {
+  using detail::csvField;
+  using detail::jsonString;
+  if (format == ReportFormat::kCsv) {
+    out << "input,output,result,message,objects,primitives,vertices,seconds\r\n";
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const FileOutcome& outcome = records[i].item.outcome;
+    const bool converted = records[i].result == Result::kConverted;
+    const std::string message = records[i].result == Result::kPending ? kNotStarted
+                                : converted                           ? std::string()
+                                                                      : outcome.message;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", records[i].item.seconds);
+    if (format == ReportFormat::kCsv) {
+      out << csvField(items[i].input) << ',' << csvField(items[i].output) << ','
+          << (converted ? "converted" : "failed") << ',' << csvField(message) << ','
+          << outcome.objects << ',' << outcome.primitives << ',' << outcome.vertices << ','
+          << seconds << "\r\n";
+    } else {
+      out << "{\"input\":" << jsonString(items[i].input)
+          << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\""
+          << (converted ? "converted" : "failed") << "\",\"message\":" << jsonString(message)
+          << ",\"objects\":" << outcome.objects << ",\"primitives\":" << outcome.primitives
+          << ",\"vertices\":" << outcome.vertices << ",\"seconds\":" << seconds << "}\n";
+    }
+  }
+  out.flush();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- public
+
+bool readInputList(std::istream& in, char separator, std::vector<std::string>& inputs) {
+  std::string entry;
+  while (std::getline(in, entry, separator)) {
+    if (!entry.empty()) inputs.push_back(entry);
+  }
+  return in.eof() && !in.bad();
+}
+
+bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
+               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal) {
+  std::error_code ec;
+  if (!fs::is_directory(outDir, ec)) {
+    refusal = "--out-dir: '" + outDir + "' is not an existing folder";
+    return false;
+  }
+  const fs::path outCanonical = fs::canonical(outDir, ec);
+  for (const std::string& input : inputs) {
+    if (fs::is_directory(input, ec)) {
+      const fs::path inCanonical = fs::canonical(input, ec);
+      if (!ec && isWithin(outCanonical, inCanonical)) {
+        refusal = "--out-dir '" + outDir + "' is inside the input folder '" + input +
+                  "', so inputs could be overwritten; nothing converted";
+        return false;
+      }
+      walkFolder(input, outDir, items);
+      continue;
+    }
+    const fs::path name = fs::path(input).filename();
+    if (name.empty() || name == "." || name == "..") {
+      refusal = "'" + input + "' does not name a file";
+      return false;
+    }
+    BatchItem item;
+    item.input = input;
+    item.output = (fs::path(outDir) / name).string();
+    item.bytes = fs::file_size(input, ec);
+    if (ec) item.bytes = 0;
+    items.push_back(std::move(item));
+  }
+
+  // A file named twice (itself and through its folder, say) is converted
+  // once; two different files for one output are refused.
+  std::map<std::string, std::string> inputByOutput;
+  std::erase_if(items, [&](const BatchItem& item) {
+    if (!item.error.empty() || !refusal.empty()) return false;
+    const std::string input = fs::path(item.input).lexically_normal().string();
+    const auto [at, isNew] =
+        inputByOutput.emplace(fs::path(item.output).lexically_normal().string(), input);
+    if (isNew) return false;
+    if (at->second == input) return true;
+    refusal = "'" + at->second + "' and '" + input + "' would both be written to '" + item.output +
+              "'; nothing converted";
+    return false;
+  });
+  if (!refusal.empty()) return false;
+  std::map<FileId, const BatchItem*> byInput;
+  for (const BatchItem& item : items) {
+    FileId id{};
+    if (item.error.empty() && fileId(item.input, id)) byInput.emplace(id, &item);
+  }
+  // A file that does not exist yet cannot be an input; one that does is
+  // compared by identity, which sees through links and other spellings.
+  const auto isInput = [&byInput](const std::string& path) -> const BatchItem* {
+    FileId id{};
+    if (!fileId(path, id)) return nullptr;
+    const auto found = byInput.find(id);
+    return found == byInput.end() ? nullptr : found->second;
+  };
+  for (const BatchItem& item : items) {
+    if (!item.error.empty()) continue;
+    if (const BatchItem* input = isInput(item.output)) {
+      refusal = "output '" + item.output + "' is the input file '" + input->input +
+                "'; nothing converted";
+      return false;
+    }
+  }
+  if (!reportPath.empty()) {
+    if (const BatchItem* input = isInput(reportPath)) {
+      refusal = "--report: '" + reportPath + "' is the input file '" + input->input + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+unsigned availableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1U;
+}
+
+int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
+             const BatchSettings& settings, std::ostream& err) {
+  const SignalScope signals;
+  std::vector<Record> records(items.size());
+  const std::uintmax_t totalBytes =
+      std::accumulate(items.begin(), items.end(), std::uintmax_t{0},
+                      [](std::uintmax_t sum, const BatchItem& item) { return sum + item.bytes; });
+  Progress progress(err, settings.showProgress && !settings.quiet, items.size(), totalBytes);
+  std::size_t converted = 0, failed = 0;
+
+  const auto finish = [&](std::size_t index, ItemResult result) {
+    const bool ok = result.outcome.converted;
+    records[index].result = ok ? Result::kConverted : Result::kFailed;
+    if (ok) {
+      ++converted;
+    } else {
+      ++failed;
+      progress.clear();
+      const std::string& subject =
+          result.outcome.subject.empty() ? items[index].input : result.outcome.subject;
+      err << kProgram << ": " << oneLine(subject) << ": " << oneLine(result.outcome.message)
+          << '\n';
+    }
+    records[index].item = std::move(result);
+    progress.fileDone(!ok, items[index].bytes);
+    progress.show(!ok);
+  };
+  const auto listingFailed = [&](std::size_t index) {
+    ItemResult result;
+    result.outcome.subject = items[index].input;
+    result.outcome.message = items[index].error;
+    finish(index, std::move(result));
+  };
+
+  // Largest first: the long files start early and the small ones fill the
+  // gaps at the end, so the workers finish close together.
+  std::vector<std::size_t> order(items.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    return items[a].bytes > items[b].bytes;
+  });
+  std::size_t next = 0;
+  std::erase_if(order, [&items](std::size_t index) { return !items[index].error.empty(); });
+  progress.show(true);
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (!items[index].error.empty()) listingFailed(index);
+  }
+
+  // One job without a progress line to keep moving runs right here; anything
+  // more runs in worker processes, since the reader reads one file at a time
+  // per process.
+  const unsigned jobs = std::max(1U, settings.jobs);
+  const std::size_t wantedWorkers =
+      jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, order.size()) : 0;
+  err.flush();
+  WorkerPool pool(items, convert);
+  bool stopping = false;
+  for (;;) {
+    if (stopRequested != 0) stopping = true;
+    while (!stopping && next < order.size() && pool.workers().size() < wantedWorkers) {
+      if (!pool.spawn()) break;
+    }
+    if (pool.workers().empty()) {
+      // No worker, by choice or because the system would not start one.
+      if (stopping || next >= order.size()) break;
+      const std::size_t index = order[next++];
+      finish(index, convertItem(items[index], convert));
+      continue;
+    }
+    for (Worker& worker : pool.workers()) {
+      if (stopping || worker.busyWith >= 0 || next >= order.size()) continue;
+      const auto index = static_cast<std::uint32_t>(order[next]);
+      if (!writeAll(worker.jobFd, &index, sizeof index)) {
+        WorkerPool::stop(worker);  // it died between files; another takes its place
+        continue;
+      }
+      worker.busyWith = static_cast<long>(index);
+      ++next;
+    }
+    pool.removeStopped();
+
+    std::vector<pollfd> waiting;
+    std::vector<Worker*> waitingFor;
+    for (Worker& worker : pool.workers()) {
+      if (worker.busyWith < 0) continue;
+      waiting.push_back({worker.resultFd, POLLIN, 0});
+      waitingFor.push_back(&worker);
+    }
+    if (waiting.empty()) {
+      if (stopping || next >= order.size()) break;
+      continue;
+    }
+    // The timeout keeps the progress line moving and notices a stop request
+    // that came just before the wait.
+    const int ready = ::poll(waiting.data(), waiting.size(), 200);
+    if (ready > 0) {
+      for (std::size_t w = 0; w < waiting.size(); ++w) {
+        if (waiting[w].revents == 0) continue;
+        Worker& worker = *waitingFor[w];
+        const auto busyWith = static_cast<std::size_t>(worker.busyWith);
+        worker.busyWith = -1;
+        std::uint32_t index = 0;
+        ItemResult result;
+        if (readResult(worker.resultFd, index, result) && index == busyWith) {
+          finish(index, std::move(result));
+          continue;
+        }
+        const int status = WorkerPool::stop(worker);
+        ItemResult lost;
+        lost.outcome.subject = items[busyWith].input;
+        lost.outcome.message =
+            "the process converting it stopped (" +
+            (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                 : "exit status " + std::to_string(WEXITSTATUS(status))) +
+            ")";
+        finish(busyWith, std::move(lost));
+      }
+      pool.removeStopped();
+    }
+    progress.show(false);
+  }
+  for (Worker& worker : pool.workers()) WorkerPool::stop(worker);
+
+  progress.clear();
+  const std::size_t notStarted = order.size() - next;
+  if (!settings.quiet) {
+    err << converted << " converted, " << failed << " failed";
+    if (stopping && notStarted > 0) err << ", " << notStarted << " not started (interrupted)";
+    err << '\n';
+  }
+  if (settings.report != nullptr && settings.reportFormat != ReportFormat::kNone) {
+    writeReport(*settings.report, settings.reportFormat, items, records);
+  }
+  if (stopping) return kExitInterrupted;
+  return failed > 0 ? 1 : 0;
+}
+
+namespace detail {
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned min = 0, value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+    value = (value << 6) | (byte(at + i) & 0x3Fu);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& text) {
+  std::string json = "\"";
+  char escape[8];
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = utf8Length(text, i);
+      if (length > 0) {
+        json.append(text, i, length);
+        i += length;
+      } else {
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        json += escape;
+        ++i;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      json += escape;
+    } else {
+      json += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return json + '"';
+}
+
+}  // namespace detail
+
+}  // namespace vemu::cli

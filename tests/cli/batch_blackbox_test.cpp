@@ -1,0 +1,160 @@
+// The real executable on archives: a list piped from find, and Ctrl-C in the
+// middle of a run.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_test_support.h"
+#include "batch.h"
+#include "cli.h"
+
+extern char** environ;
+
+namespace {
+
+using vemu::app::testing::ReadFile;
+using vemu::app::testing::TempDir;
+using vemu::app::testing::WriteFile;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ShapeText(int quads, int seed) {
+  std::string text = "obj suf s {\natr a\n";
+  for (int q = 0; q < quads; ++q) {
+    text += "prim uvpoly (";
+    for (int v = 0; v < 4; ++v) {
+      text += ' ' + std::to_string(q) + ' ' + std::to_string(v) + " 0 1 " +
+              std::to_string((q * 7 + v * 61 + seed) % 256);
+    }
+    text += " )\n";
+  }
+  return text + "}\n";
+}
+
+std::string Converted(const std::string& input, const std::string& output) {
+  std::ostringstream out, err;
+  EXPECT_EQ(vemu::cli::runCli({"convert", input, "-o", output}, out, err), 0) << err.str();
+  return ReadFile(output);
+}
+
+TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "in" / "a b");
+  fs::create_directories(dir.path() / "out");
+  const std::string first = (dir.path() / "in" / "a b" / "one\nline.suf").string();
+  const std::string second = (dir.path() / "in" / "two.SUF").string();
+  WriteFile(first, ShapeText(3, 1));
+  WriteFile(second, ShapeText(4, 2));
+  WriteFile((dir.path() / "in" / "skip.txt").string(), "not listed");
+  const std::string err = dir.file("err.txt");
+  const std::string command = "find " + Quoted(dir.file("in")) +
+                              " -type f -iname '*.suf' -print0 | " + Quoted(VEMU_CLI_EXE) +
+                              " convert --files-from - -0 --out-dir " + Quoted(dir.file("out")) +
+                              " 2>" + Quoted(err);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
+  EXPECT_EQ(ReadFile(err), "2 converted, 0 failed\n");
+  EXPECT_EQ(ReadFile(dir.file("out/one\nline.suf")), Converted(first, dir.file("expected.suf")));
+  EXPECT_EQ(ReadFile(dir.file("out/two.SUF")), Converted(second, dir.file("expected.suf")));
+}
+
+// Ctrl-C reaches the whole process group, workers included. The run starts
+// no new file, the files under way finish, and only complete outputs remain.
+TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  constexpr int kFiles = 16;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile((in / ("f" + std::to_string(i) + ".suf")).string(), ShapeText(20000, i));
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, dir.file("err.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const std::string inText = in.string(), outText = out.string();
+  std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),
+                          const_cast<char*>("convert"),
+                          const_cast<char*>(inText.c_str()),
+                          const_cast<char*>("--out-dir"),
+                          const_cast<char*>(outText.c_str()),
+                          const_cast<char*>("--jobs"),
+                          const_cast<char*>("2"),
+                          nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, VEMU_CLI_EXE, &actions, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  const auto completeOutputs = [&out] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(".")) names.push_back(name);
+    }
+    return names;
+  };
+  // A finished file appears by its rename, so its name means it is whole.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  while (completeOutputs().empty() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(completeOutputs().empty()) << "no file was converted in time";
+  ASSERT_EQ(::kill(-pid, SIGINT), 0);
+
+  int status = 0;
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waited == 0) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "vemu-cli did not stop after SIGINT";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), vemu::cli::kExitInterrupted);
+  const std::string err = ReadFile(dir.file("err.txt"));
+  EXPECT_NE(err.find(" not started (interrupted)\n"), std::string::npos) << err;
+
+  std::size_t present = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(name.starts_with(".")) << "a temporary file was left";
+    EXPECT_EQ(ReadFile(entry.path().string()),
+              Converted((in / name).string(), dir.file("expected.suf")));
+    ++present;
+  }
+  EXPECT_LT(present, static_cast<std::size_t>(kFiles));
+  EXPECT_NE(err.find(std::to_string(present) + " converted, 0 failed, "), std::string::npos) << err;
+}
+
+}  // namespace

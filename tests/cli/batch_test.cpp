@@ -1,0 +1,394 @@
+// Converting archives: folder trees, worker processes, refusals, the input
+// list, the report and the summary.
+
+#include "batch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+#include "cli.h"
+
+namespace vemu::cli {
+namespace {
+
+using app::testing::ReadFile;
+using app::testing::TempDir;
+using app::testing::WriteFile;
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = runCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// A valid shape of `quads` quads; the seed makes each file's numbers its own.
+std::string ShapeText(int quads, int seed) {
+  std::string text = "obj suf s" + std::to_string(seed) + " {\natr a\n";
+  for (int q = 0; q < quads; ++q) {
+    text += "prim uvpoly (";
+    for (int v = 0; v < 4; ++v) {
+      text += ' ' + std::to_string(q) + ' ' + std::to_string(v + seed) + " 0 " +
+              std::to_string(q % 7) + ' ' + std::to_string((q * 13 + v * 61 + seed) % 256);
+    }
+    text += " )\n";
+  }
+  return text + "}\n";
+}
+
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    in = dir.path() / "in";
+    fs::create_directories(in / "sub");
+    fs::create_directories(in / "deep" / "er");
+    int seed = 0;
+    for (const char* name : {"a.suf", "B.SUF", "sub/with space.suf", "sub/new\nline.suf",
+                             "sub/\xff\xfe.suf", "deep/er/x.suf"}) {
+      good.push_back(name);
+      WriteFile((in / name).string(), ShapeText(5 + 40 * seed, seed));
+      ++seed;
+    }
+    bad = {"sub/broken.suf", "sub/empty.suf", "gone.suf"};
+    WriteFile((in / "sub/broken.suf").string(), "obj suf x {\natr a\nprim uvpoly ( 0 0 0 0 x )\n");
+    WriteFile((in / "sub/empty.suf").string(), "/* nothing */\n");
+    WriteFile((in / "notes.txt").string(), "not a shape");
+    fs::create_directory_symlink("..", in / "sub" / "loop");
+    fs::create_symlink("missing.suf", in / "gone.suf");
+  }
+
+  // What `convert -o` writes for each good file, one file at a time.
+  std::map<std::string, std::string> FileByFile() {
+    std::map<std::string, std::string> expected;
+    const std::string output = dir.file("single.suf");
+    for (const std::string& name : good) {
+      const CliRun run = Cli({"convert", (in / name).string(), "-o", output});
+      EXPECT_EQ(run.code, kExitOk) << run.err;
+      expected[name] = ReadFile(output);
+    }
+    return expected;
+  }
+
+  TempDir dir;
+  fs::path in;
+  std::vector<std::string> good, bad;
+};
+
+TEST_F(ArchiveTest, TreeConvertsAsFileByFileWhateverTheJobs) {
+  const std::map<std::string, std::string> expected = FileByFile();
+  std::vector<std::string> expectedFiles = good;
+  std::sort(expectedFiles.begin(), expectedFiles.end());
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path out = dir.path() / (std::string("out") + jobs);
+    fs::create_directory(out);
+    const std::string report = dir.file(std::string("report") + jobs + ".jsonl");
+    const CliRun run = Cli(
+        {"convert", in.string(), "--out-dir", out.string(), "--jobs", jobs, "--report", report});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_EQ(run.out, "");
+    for (const std::string& name : bad) {
+      EXPECT_EQ(Count(run.err, "vemu-cli: " + (in / name).string() + ": "), 1u) << run.err;
+    }
+    EXPECT_TRUE(run.err.ends_with("\n6 converted, 3 failed\n")) << run.err;
+    // Only the converted files, at their relative paths: no temporary, no
+    // output for a failure, nothing through the looping link.
+    EXPECT_EQ(FilesUnder(out), expectedFiles);
+    for (const auto& [name, bytes] : expected) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFile((out / name).string()), bytes);
+    }
+
+    const std::string text = ReadFile(report);
+    EXPECT_EQ(Count(text, "\n"), good.size() + bad.size());
+    for (const std::string& name : good) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Count(text, "{\"input\":" + detail::jsonString((in / name).string()) +
+                                ",\"output\":" + detail::jsonString((out / name).string()) +
+                                ",\"result\":\"converted\",\"message\":\"\",\"objects\":1,"),
+                1u)
+          << text;
+    }
+    EXPECT_EQ(Count(text, "\"result\":\"failed\""), bad.size());
+    EXPECT_EQ(
+        Count(text,
+              "{\"input\":" + detail::jsonString((in / "sub/broken.suf").string()) +
+                  ",\"output\":" + detail::jsonString((out / "sub/broken.suf").string()) +
+                  ",\"result\":\"failed\",\"message\":\"3行目: 'x' は浮動小数点数ではありません\""),
+        1u)
+        << text;
+  }
+}
+
+TEST_F(ArchiveTest, CsvReportQuotesNamesAndCountsTheShape) {
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  const std::string report = dir.file("report.csv");
+  const std::string input = (in / "sub/with space.suf").string();
+  const std::string odd = (in / "sub/new\nline.suf").string();
+  const CliRun run =
+      Cli({"convert", input, odd, "--out-dir", out.string(), "--report", report, "-q"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string text = ReadFile(report);
+  EXPECT_TRUE(
+      text.starts_with("input,output,result,message,objects,primitives,vertices,seconds\r\n" +
+                       input + "," + (out / "with space.suf").string() + ",converted,,1,85,340,"))
+      << text;
+  EXPECT_NE(text.find("\r\n\"" + odd + "\",\"" + (out / "new\nline.suf").string() +
+                      "\",converted,,1,125,500,"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
+  const std::string a = (in / "a.suf").string();
+  const std::string before = ReadFile(a);
+  fs::create_symlink(a, dir.path() / "link.suf");
+  fs::create_hard_link(a, dir.path() / "hard.suf");
+  fs::create_directory(dir.path() / "other");
+  WriteFile((dir.path() / "other" / "x.suf").string(), ShapeText(3, 9));
+  const std::string outside = (dir.path() / "outside").string();
+  fs::create_directory(outside);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {"out-dir is the input folder", {"convert", in.string(), "--out-dir", in.string()}, "inside"},
+      {"out-dir inside the input folder",
+       {"convert", in.string(), "--out-dir", (in / "sub").string()},
+       "inside"},
+      {"out-dir inside, through a link",
+       {"convert", in.string(), "--out-dir", (in / "sub" / "loop" / "deep").string()},
+       "inside"},
+      {"file into its own folder", {"convert", a, "--out-dir", in.string()}, "is the input file"},
+      {"two inputs of one name",
+       {"convert", (in / "deep/er/x.suf").string(), (dir.path() / "other/x.suf").string(),
+        "--out-dir", outside},
+       "would both be written"},
+      {"report over an input",
+       {"convert", in.string(), "--out-dir", outside, "--report", a},
+       "--report"},
+      {"-o is the input", {"convert", a, "-o", a}, "--in-place"},
+      {"-o spelled otherwise",
+       {"convert", a, "-o", (in / "sub" / ".." / "." / "a.suf").string()},
+       ""},
+      {"-o is a link to the input", {"convert", a, "-o", dir.file("link.suf")}, ""},
+      {"-o is a hard link to the input", {"convert", a, "-o", dir.file("hard.suf")}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, kExitUsage);
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(a), before);
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+
+  // Asked for, in place it converts, once per run.
+  const std::string converted = FileByFile().at("a.suf");
+  const CliRun run = Cli({"convert", a, "-o", dir.file("link.suf"), "--in-place"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(ReadFile(a), converted);
+  EXPECT_NE(ReadFile(a), before);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.suf"));
+}
+
+TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
+  const std::map<std::string, std::string> expected = FileByFile();
+  const struct {
+    const char* name;
+    std::string list;
+    std::vector<std::string> extra;
+    std::vector<std::string> converted;  // under the output folder
+  } cases[] = {
+      {"lines, an empty one skipped",
+       (in / "a.suf").string() + "\n\n" + (in / "sub/with space.suf").string() + "\n",
+       {},
+       {"a.suf", "with space.suf"}},
+      {"NUL separated, no final NUL",
+       (in / "sub/new\nline.suf").string() + '\0' + (in / "sub/\xff\xfe.suf").string(),
+       {"-0"},
+       {"new\nline.suf", "\xff\xfe.suf"}},
+      {"a folder in the list, and an INPUT beside it",
+       (in / "deep").string() + "\n",
+       {(in / "B.SUF").string()},
+       {"B.SUF", "er/x.suf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir.path() / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    WriteFile(dir.file("list"), c.list);
+    std::vector<std::string> args{"convert", "--files-from", dir.file("list"), "--out-dir",
+                                  out.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(FilesUnder(out), c.converted);
+  }
+  EXPECT_EQ(ReadFile((dir.path() / "out/er/x.suf").string()), expected.at("deep/er/x.suf"));
+
+  const CliRun run = Cli({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_NE(run.err.find(dir.file("none")), std::string::npos);
+}
+
+TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::permissions(in / "deep", fs::perms::none);
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  const CliRun run = Cli({"convert", in.string(), "--out-dir", out.string()});
+  fs::permissions(in / "deep", fs::perms::owner_all);
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("vemu-cli: " + (in / "deep").string() + ": cannot read the folder"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n5 converted, 4 failed\n")) << run.err;
+}
+
+// The engine alone, with a converter that writes a marker.
+class EngineTest : public ::testing::Test {
+ protected:
+  std::vector<BatchItem> Items(int count) {
+    std::vector<BatchItem> items;
+    for (int i = 0; i < count; ++i) {
+      items.push_back({"in" + std::to_string(i), dir.file("out/" + std::to_string(i)), "", 0});
+    }
+    return items;
+  }
+  static FileOutcome Marker(const std::string& input, const std::string& output) {
+    WriteFile(output, input);
+    FileOutcome outcome;
+    outcome.converted = true;
+    return outcome;
+  }
+  TempDir dir;
+};
+
+TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
+  const std::vector<BatchItem> items = Items(6);
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0};
+    if (input == "in3") std::raise(SIGKILL);
+    return Marker(input, output);
+  };
+  BatchSettings settings;
+  settings.jobs = 3;
+  std::ostringstream err;
+  EXPECT_EQ(runBatch(items, convert, settings, err), kExitFailure);
+  EXPECT_NE(err.str().find("vemu-cli: in2: nope\n"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("vemu-cli: in3: the process converting it stopped (Killed)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("\n4 converted, 2 failed\n")) << err.str();
+  for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(ReadFile(items[i].output), items[i].input);
+}
+
+TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
+  const std::vector<BatchItem> items = Items(5);
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+    if (input == "in1") std::raise(SIGINT);  // as Ctrl-C while this file converts
+    return Marker(input, output);
+  };
+  BatchSettings settings;
+  std::ostringstream err, report;
+  settings.reportFormat = ReportFormat::kCsv;
+  settings.report = &report;
+  EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
+  EXPECT_EQ(err.str(), "2 converted, 0 failed, 3 not started (interrupted)\n");
+  EXPECT_EQ(FilesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(Count(report.str(), ",failed,not converted: interrupted,0,0,0,0.000\r\n"), 3u)
+      << report.str();
+}
+
+TEST_F(EngineTest, ProgressOnlyWhenAskedAndQuietMeansQuiet) {
+  const std::vector<BatchItem> items = Items(3);
+  const ConvertFileFunction convert = Marker;
+  const struct {
+    const char* name;
+    bool showProgress;
+    bool quiet;
+    const char* starts;  // how err starts
+    const char* ends;    // and ends
+  } cases[] = {
+      {"plain", false, false, "3 converted", "3 converted, 0 failed\n"},
+      {"progress", true, false, "\rvemu-cli: 0/3 files, 0 failed, 0:00 elapsed\x1b[K",
+       "\r\x1b[K3 converted, 0 failed\n"},
+      {"quiet", false, true, "", ""},
+      {"quiet wins over progress", true, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchSettings settings;
+    settings.showProgress = c.showProgress;
+    settings.quiet = c.quiet;
+    std::ostringstream err;
+    EXPECT_EQ(runBatch(items, convert, settings, err), kExitOk);
+    EXPECT_TRUE(err.str().starts_with(c.starts)) << err.str();
+    EXPECT_TRUE(err.str().ends_with(c.ends)) << err.str();
+    if (!c.showProgress) {
+      EXPECT_EQ(err.str().find('\r'), std::string::npos);
+    }
+  }
+}
+
+TEST(ReportText, CsvFieldsAndJsonStrings) {
+  // clang-format off
+  const struct { const char* name; std::string text; std::string csv; std::string json; } cases[] = {
+    // name               text                   csv                      json
+    {"plain",             "a b.suf",             "a b.suf",               "\"a b.suf\""},
+    {"comma and quote",   "a,\"b\"",             "\"a,\"\"b\"\"\"",       "\"a,\\\"b\\\"\""},
+    {"line breaks",       "a\r\nb",              "\"a\r\nb\"",            "\"a\\u000d\\u000ab\""},
+    {"backslash, DEL",    "a\\b\x7f",            "a\\b\x7f",              "\"a\\\\b\\u007f\""},
+    {"valid UTF-8",       "\xe5\xbd\xa2.suf",    "\xe5\xbd\xa2.suf",      "\"\xe5\xbd\xa2.suf\""},
+    {"invalid bytes",     "\xff\x82\xa0",        "\xff\x82\xa0",          "\"\\u00ff\\u0082\\u00a0\""},
+    {"cut sequence",      "\xe5\xbd",            "\xe5\xbd",              "\"\\u00e5\\u00bd\""},
+    {"overlong, NUL",     std::string("\xc0\x80\0", 3), std::string("\xc0\x80\0", 3), "\"\\u00c0\\u0080\\u0000\""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(detail::csvField(c.text), c.csv);
+    EXPECT_EQ(detail::jsonString(c.text), c.json);
+  }
+}
+
+}  // namespace
+}  // namespace vemu::cli
