@@ -1,5 +1,6 @@
 #include "vemu_mainform.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -360,6 +361,14 @@ void TVemu_mainform::showView(TViewKind kind) {
     case vkYZ:
       ViewYZ->update();
       break;
+  }
+}
+
+void TVemu_mainform::setBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
   }
 }
 

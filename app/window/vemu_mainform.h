@@ -98,6 +98,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   void setRangeText(RangeField field, const std::string& text) override;
   Canvas& viewCanvas(TViewKind kind) override { return *bitmaps_[kind]; }
   void showView(TViewKind kind) override;
+  void setBusy(bool busy) override;
   void showMessage(const std::string& text) override;
 
   // The bitmap behind a preview, as drawn so far.

@@ -112,6 +112,10 @@ class FakeMainView final : public MainView {
     log.push_back(std::string("show ") + kNames[kind]);
   }
 
+  // Kept apart from `log`, with the log's length at each call, so the
+  // sequences other tests pin stay as they are.
+  void setBusy(bool isBusy) override { busy.emplace_back(isBusy, log.size()); }
+
   void showMessage(const std::string& text) override {
     messages.push_back(text);
     log.push_back("message " + text);
@@ -133,6 +137,7 @@ class FakeMainView final : public MainView {
   RecordingCanvas canvases[3];
   std::vector<std::string> messages;
   std::vector<std::string> log;
+  std::vector<std::pair<bool, std::size_t>> busy;
 
   std::vector<std::string> rowNames() const {
     std::vector<std::string> names;

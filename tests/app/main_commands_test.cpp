@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +193,31 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
   // Opening the written file shows the converted range.
   open(first);
   EXPECT_EQ(view.range[RangeField::VMax], "245.807440502124");
+}
+
+// The busy cursor covers the load and the conversion with its save, and
+// never a dialog or a message box, which must get the normal cursor.
+TEST_F(MainCommandsTest, OpenAndGoAreBusyOnlyAroundTheirLongSteps) {
+  using Busy = std::vector<std::pair<bool, std::size_t>>;
+  view.openAnswers.push_back(ball);
+  commands.OpenSufClick();
+  ASSERT_EQ(view.busy.size(), 2u);
+  const auto dialog = std::find(view.log.begin(), view.log.end(), "open dialog");
+  ASSERT_NE(dialog, view.log.end());
+  EXPECT_LT(static_cast<std::size_t>(dialog - view.log.begin()), view.busy[0].second);
+  EXPECT_EQ(view.busy[1].second, view.busy[0].second);  // nothing shown in between
+
+  view.busy.clear();
+  const std::size_t before = view.log.size();
+  go(dir.file("out.suf"));
+  EXPECT_EQ(view.busy, (Busy{{true, before + 1}, {false, before + 1}}));
+
+  view.busy.clear();
+  go((dir.path() / "no such folder" / "out.suf").string());
+  ASSERT_EQ(view.busy.size(), 2u);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.log.back().rfind("message ", 0), 0u);
+  EXPECT_LT(view.busy[1].second, view.log.size());  // the message comes after
 }
 
 TEST_F(MainCommandsTest, GoConvertsOnlyTheSelectedRows) {

@@ -10,6 +10,21 @@
 #include "zark/number_text.h"
 
 namespace vemu::app {
+namespace {
+
+// Tells the view a long step is under way for as long as it lives.
+class BusyScope {
+ public:
+  explicit BusyScope(MainView& view) : view_(view) { view_.setBusy(true); }
+  ~BusyScope() { view_.setBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  MainView& view_;
+};
+
+}  // namespace
 
 std::string LoadFailedMessage(const std::string& path, const std::string& reason) {
   return "「" + path + "」を開けませんでした。\n" + reason;
@@ -83,7 +98,10 @@ void MainCommands::openFileSteps(const std::string& path) {
   // Everything of the old model is gone before the load starts, so a load
   // that fails, or throws, leaves nothing behind that points into it.
   releaseModel();
-  OpenResult opened = openShape(path, view_.attributeList(), state_.AttributeIndex);
+  OpenResult opened = [&] {
+    const BusyScope busy(view_);
+    return openShape(path, view_.attributeList(), state_.AttributeIndex);
+  }();
   if (opened.status != OpenStatus::kOpened) {
     const bool noObject = opened.status == OpenStatus::kNoObject;
     view_.showMessage(LoadFailedMessage(path, noObject ? NoObjectMessage() : opened.reason));
@@ -121,8 +139,12 @@ void MainCommands::goSteps() {
   const std::string path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
   SaveFailure why;
-  if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex,
-                      state_.Range, 1, why)) {
+  const bool saved = [&] {
+    const BusyScope busy(view_);
+    return ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
+                          state_.AttributeIndex, state_.Range, 1, why);
+  }();
+  if (!saved) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
     view_.showMessage(saveFailureTextJa(path, why));

@@ -62,6 +62,11 @@ class MainView {
   // ShowYZ). The paint box repaints itself from the bitmap on its own too.
   virtual void showView(TViewKind kind) = 0;
 
+  // Shows that a long step (a load, a conversion with its save) is under
+  // way, or that it is over; calls come in pairs. No dialog is open between
+  // them.
+  virtual void setBusy(bool busy) { (void)busy; }
+
   // Tells the user something went wrong (a modal message box); returns when
   // the user has read it.
   virtual void showMessage(const std::string& text) = 0;
