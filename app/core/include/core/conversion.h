@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/attribute_selection.h"
+#include "core/remap.h"
 #include "zark/errors.h"
 #include "zark/shape_model.h"
 
@@ -45,7 +46,7 @@ enum class OnSaveFailure {
 };
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
-// RemapSelected and `range`, then saves the whole model to `path` with
+// RemapSelected, `range` and `extent`, then saves the whole model to `path` with
 // SaveShape. Returns whether the file was written. With kRestore, when it
 // was not, the V values are put back as they were before the call; the same
 // holds when an error passes out (OverflowError for a range beyond the double
@@ -53,6 +54,7 @@ enum class OnSaveFailure {
 [[nodiscard]] bool ConvertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const UVRange& range, unsigned passes,
-                                  OnSaveFailure onFailure = OnSaveFailure::kRestore);
+                                  OnSaveFailure onFailure = OnSaveFailure::kRestore,
+                                  SphereExtent extent = SphereExtent::kClassic);
 
 }  // namespace vemu::app
