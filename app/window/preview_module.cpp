@@ -4,16 +4,18 @@
 
 #include "core/preview_module.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <array>
-#include <cstring>
+#include <cstdio>
 #include <memory>
 
 #include "qimage_canvas.h"
+#include "texture_image.h"
 
 namespace {
 
@@ -63,54 +65,21 @@ class QtImageFiles final : public vemu::preview::ImageFiles {
  public:
   bool loadImage(const std::string& path, vemu::app::PixelImage& image,
                  std::string& error) override {
-    using vemu::preview::kMaxImageBytes;
-    using vemu::preview::kMaxImageSide;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (!QFileInfo(name).isFile()) {
-      error = QFileInfo::exists(name) ? "not a file" : "no such file";
-      return false;
+    // libpng reports a cut-short file straight to stderr, past Qt's message
+    // handler; the tool's contract is one line there, its own.
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+    const bool read = vemu::app::readTextureImage(
+        QFile::decodeName(QByteArray::fromStdString(path)), image, error);
+    std::fflush(stderr);
+    if (savedStderr >= 0) {
+      dup2(savedStderr, STDERR_FILENO);
+      close(savedStderr);
     }
-    // Qt's own guard against decoding bombs, in MiB, on top of the checks below.
-    QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes / (1024 * 1024)));
-    QImageReader reader(name);
-    const QSize size = reader.size();
-    if (!reader.canRead()) {
-      error = "not a picture in a format this program reads";
-      return false;
-    }
-    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-                           4LL * size.width() * size.height() > kMaxImageBytes)) {
-      error = "the picture is too large (" + std::to_string(size.width()) + " x " +
-              std::to_string(size.height()) + " pixels; at most " + std::to_string(kMaxImageSide) +
-              " a side and " + std::to_string(kMaxImageBytes / (1024 * 1024)) + " MiB)";
-      return false;
-    }
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) {
-      error = "cannot read the picture: " + reader.errorString().toStdString();
-      return false;
-    }
-    if (decoded.width() <= 0 || decoded.height() <= 0) {
-      error = "the picture has no pixels";
-      return false;
-    }
-    if (decoded.width() > kMaxImageSide || decoded.height() > kMaxImageSide) {
-      error = "the picture is too large";
-      return false;
-    }
-    decoded = decoded.convertToFormat(QImage::Format_ARGB32);
-    vemu::app::PixelImage result;
-    result.width = decoded.width();
-    result.height = decoded.height();
-    result.pixels.resize(static_cast<std::size_t>(result.width) *
-                         static_cast<std::size_t>(result.height));
-    for (int y = 0; y < result.height; ++y) {
-      std::memcpy(result.pixels.data() +
-                      static_cast<std::size_t>(y) * static_cast<std::size_t>(result.width),
-                  decoded.constScanLine(y), static_cast<std::size_t>(result.width) * 4);
-    }
-    image = std::move(result);
-    return true;
+    if (devNull >= 0) close(devNull);
+    return read;
   }
 
   bool savePng(const std::string& path, const vemu::app::PixelImage& image,
@@ -121,10 +90,7 @@ class QtImageFiles final : public vemu::preview::ImageFiles {
       error = "no picture to write";
       return false;
     }
-    // The pixels are already in QImage's ARGB32 layout: wrapped, not copied.
-    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
-                         image.height, image.width * 4, QImage::Format_ARGB32);
-    return writePng(wrapped, path, error);
+    return writePng(vemu::app::wrapPixels(image), path, error);
   }
 };
 
