@@ -469,8 +469,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_option("--pitch", textureOptions.pitch, "Then tilt the top towards you, in degrees")
         ->check(CLI::Range(-1e6, 1e6))
         ->type_name("DEG");
-    texture->add_option("--size", textureOptions.size, "Height N of the picture (default 512)")
-        ->check(CLI::Range(1, preview::kMaxImageSide / 2))
+    texture
+        ->add_option("--size", textureOptions.size,
+                     "Height N of the picture (default 512, at most 4096)")
+        ->check(CLI::Range(1, 4096))
         ->type_name("N");
     texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
     texture

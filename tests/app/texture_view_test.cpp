@@ -390,6 +390,10 @@ TEST(TextureView, DegenerateShapesGiveAPictureOrNone) {
        "obj suf a {\natr p\nprim uvpoly (\n-1.7e308 0 -1.7e308 0 -1e300\n1.7e308 0 -1.7e308 1 "
        "1e300\n1.7e308 0 1.7e308 1 1e300\n)\n}\n",
        true},
+      {"HugeUv",
+       "obj suf a {\natr p\nprim uvpoly (\n0 0 0 -1.7e308 0\n1 0 0 1.7e308 1\n1 0 1 0 "
+       "1e300\n)\n}\n",
+       true},
       {"Tiny",
        "obj suf a {\natr p\nprim uvpoly (\n0 0 0 0 0\n1e-300 0 0 1 0\n1e-300 0 1e-300 1 1\n)\n}\n",
        true},

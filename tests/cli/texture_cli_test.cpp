@@ -63,7 +63,7 @@ TEST_F(TextureCliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"unknown view", {"texture", input, "-o", output, "--view", "xw"}, "xw"},
       {"unknown extent", {"texture", input, "-o", output, "--extent", "full"}, "full"},
       {"size zero", {"texture", input, "-o", output, "--size", "0"}, "--size"},
-      {"size too large", {"texture", input, "-o", output, "--size", "8193"}, "--size"},
+      {"size too large", {"texture", input, "-o", output, "--size", "4097"}, "--size"},
       {"size not a number", {"texture", input, "-o", output, "--size", "big"}, "--size"},
       {"yaw not a number", {"texture", input, "-o", output, "--yaw", "left"}, "--yaw"},
       {"unknown attribute", {"texture", input, "-o", output, "--attr", "Skin"}, "'Skin'"},

@@ -135,6 +135,7 @@ class Rasteriser {
     const double maxX = std::max({a.x, b.x, c.x}) - 0.5;
     const double minY = std::min({a.y, b.y, c.y}) - 0.5;
     const double maxY = std::max({a.y, b.y, c.y}) - 0.5;
+    if (maxX < 0.0 || maxY < 0.0 || minX > width_ - 1.0 || minY > height_ - 1.0) return;
     const int x0 = static_cast<int>(std::ceil(std::max(minX, 0.0)));
     const int x1 = static_cast<int>(std::floor(std::min(maxX, width_ - 1.0)));
     const int y0 = static_cast<int>(std::ceil(std::max(minY, 0.0)));
@@ -310,22 +311,24 @@ class ViewTransform {
 void drawLine(PixelImage& target, double xa, double ya, double xb, double yb,
               std::uint32_t colour) {
   if (!std::isfinite(xa) || !std::isfinite(ya) || !std::isfinite(xb) || !std::isfinite(yb)) return;
-  // Liang-Barsky against the box of pixel centres, widened by half a pixel.
-  const double lo[2] = {-0.5, -0.5};
-  const double hi[2] = {target.width - 0.5, target.height - 0.5};
-  double t0 = 0.0, t1 = 1.0;
-  const double start[2] = {xa, ya};
-  const double delta[2] = {xb - xa, yb - ya};
+  // Liang-Barsky against the box of pixel centres, widened by half a pixel;
+  // in extended precision, where no difference of two doubles overflows.
+  using Ext = long double;
+  const Ext lo[2] = {-0.5L, -0.5L};
+  const Ext hi[2] = {target.width - 0.5L, target.height - 0.5L};
+  const Ext start[2] = {xa, ya};
+  const Ext delta[2] = {Ext{xb} - xa, Ext{yb} - ya};
+  Ext t0 = 0.0L, t1 = 1.0L;
   for (int k = 0; k < 2; ++k) {
     for (int side = 0; side < 2; ++side) {
-      const double p = side == 0 ? -delta[k] : delta[k];
-      const double q = side == 0 ? start[k] - lo[k] : hi[k] - start[k];
-      if (p == 0.0) {
-        if (q < 0.0) return;
+      const Ext p = side == 0 ? -delta[k] : delta[k];
+      const Ext q = side == 0 ? start[k] - lo[k] : hi[k] - start[k];
+      if (p == 0.0L) {
+        if (q < 0.0L) return;
         continue;
       }
-      const double t = q / p;
-      if (p < 0.0) {
+      const Ext t = q / p;
+      if (p < 0.0L) {
         t0 = std::max(t0, t);
       } else {
         t1 = std::min(t1, t);
@@ -333,14 +336,15 @@ void drawLine(PixelImage& target, double xa, double ya, double xb, double yb,
     }
   }
   if (t0 > t1) return;
-  const double cx0 = xa + delta[0] * t0, cy0 = ya + delta[1] * t0;
-  const double cx1 = xa + delta[0] * t1, cy1 = ya + delta[1] * t1;
-  const double steps = std::ceil(std::max(std::abs(cx1 - cx0), std::abs(cy1 - cy0)));
-  const int n = static_cast<int>(steps);
+  const auto x0 = static_cast<double>(start[0] + delta[0] * t0);
+  const auto y0 = static_cast<double>(start[1] + delta[1] * t0);
+  const auto x1 = static_cast<double>(start[0] + delta[0] * t1);
+  const auto y1 = static_cast<double>(start[1] + delta[1] * t1);
+  const int n = static_cast<int>(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))));
   for (int s = 0; s <= n; ++s) {
     const double t = n == 0 ? 0.0 : static_cast<double>(s) / n;
-    const auto x = static_cast<int>(std::lround(cx0 + (cx1 - cx0) * t));
-    const auto y = static_cast<int>(std::lround(cy0 + (cy1 - cy0) * t));
+    const auto x = static_cast<int>(std::lround(x0 + (x1 - x0) * t));
+    const auto y = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
     if (x < 0 || y < 0 || x >= target.width || y >= target.height) continue;
     target.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(target.width) +
                   static_cast<std::size_t>(x)] = colour;
