@@ -22,6 +22,7 @@
 #include "core/conversion.h"
 #include "core/preview.h"
 #include "core/save_failure_text.h"
+#include "core/texture_view.h"
 #include "preview_loader.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
@@ -46,6 +47,7 @@ struct ConvertOptions {
   bool quiet = false;
   std::string reportPath;
   bool inPlace = false;
+  std::string extent = "classic";
 };
 
 struct InfoOptions {
@@ -72,6 +74,10 @@ void report(std::ostream& err, const std::string& subject, const std::string& me
 int usageError(std::ostream& err, const std::string& message) {
   err << kProgram << ": " << oneLine(message) << "\nRun with --help for more information.\n";
   return kExitUsage;
+}
+
+app::SphereExtent sphereExtentOf(const std::string& name) {
+  return name == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
 }
 
 // What became of one file: a failure names the file it is about (the input,
@@ -160,7 +166,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     SaveFailure why;
     if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                             options.passes, why, app::OnSaveFailure::kKeep)) {
+                             options.passes, why, app::OnSaveFailure::kKeep,
+                             sphereExtentOf(options.extent))) {
       return failure(kExitFailure, output, app::saveFailureTextEn(why));
     }
     return result;
@@ -336,6 +343,78 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   return kExitOk;
 }
 
+struct TextureOptions {
+  std::string input;
+  std::string output;
+  std::vector<std::string> attributes;
+  std::string texture;
+  std::string view = "xz";
+  double yaw = 0.0;
+  double pitch = 0.0;
+  int size = 512;
+  bool smooth = false;
+  std::string extent = "classic";
+};
+
+// The selection textured before and after the conversion, side by side, into
+// a PNG; the picture reading and writing need Qt, which only the module loads.
+int runTexture(const TextureOptions& options, std::ostream& err) {
+  return reportResult(
+      err, catchErrors(options.input, [&] {
+        OpenedShape opened;
+        FileResult result = openShape(options.input, options.attributes, opened);
+        if (result.code != kExitOk) return result;
+        std::string error;
+        const preview::ImageFilesCreateFunction create = preview::LoadImageFilesModule(error);
+        if (create == nullptr) return failure(kExitFailure, options.input, error);
+        const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
+        if (!files) {
+          return failure(kExitFailure, options.input,
+                         "the preview module belongs to another build of vemu-cli");
+        }
+        app::PixelImage texture;
+        if (options.texture.empty()) {
+          texture = app::builtinTexture();
+        } else if (!files->loadImage(options.texture, texture, error)) {
+          return failure(kExitFailure, options.texture, error + "; nothing written");
+        }
+
+        app::TextureRenderOptions render;
+        render.view = options.view == "xy"   ? app::TextureViewKind::kXY
+                      : options.view == "yz" ? app::TextureViewKind::kYZ
+                      : options.view == "uv" ? app::TextureViewKind::kUV
+                                             : app::TextureViewKind::kXZ;
+        render.yawDegrees = options.yaw;
+        render.pitchDegrees = options.pitch;
+        render.bilinear = options.smooth;
+        render.extent = sphereExtentOf(options.extent);
+        app::PixelImage half;
+        half.width = options.size;
+        half.height = options.size;
+        app::PixelImage sheet;
+        sheet.width = 2 * options.size;
+        sheet.height = options.size;
+        sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                            static_cast<std::size_t>(sheet.height));
+        for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
+          render.source = source;
+          app::renderTextureView(half, opened.rows, opened.index, opened.range, texture, render);
+          // Left half before, right half after.
+          const auto left =
+              static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
+          const auto width = static_cast<std::size_t>(half.width);
+          for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+            std::copy_n(half.pixels.data() + y * width, width,
+                        sheet.pixels.data() + y * 2 * width + left);
+          }
+        }
+        if (!files->savePng(options.output, sheet, error)) {
+          return failure(kExitFailure, options.output, error);
+        }
+        return result;
+      }));
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -402,6 +481,14 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
 
+    convert
+        ->add_option("--extent", convertOptions.extent,
+                     "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
+                     "(for V in texel units; the default), or range, d = VMax - VMin (VMin "
+                     "and VMax the poles)")
+        ->check(CLI::IsMember({"classic", "range"}))
+        ->type_name("classic|range");
+
     InfoOptions infoOptions;
     CLI::App* info = app.add_subcommand(
         "info", "Print the counts, the attributes in list order and the UV range of a file");
@@ -421,6 +508,49 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "Draw only this attribute (exact name; repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
+
+    TextureOptions textureOptions;
+    CLI::App* texture = app.add_subcommand(
+        "texture",
+        "Draw the selected attributes (all by default) textured, before (left) and after "
+        "(right) the conversion that convert with the same options does, into a PNG of 2N x N "
+        "pixels");
+    texture->add_option("INPUT", textureOptions.input, "Shape file")->required()->type_name("FILE");
+    texture->add_option("-o,--output", textureOptions.output, "PNG file to write")
+        ->required()
+        ->type_name("IMAGE");
+    texture
+        ->add_option("--attr", textureOptions.attributes,
+                     "Draw and convert only this attribute (exact name; repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    texture
+        ->add_option("--texture", textureOptions.texture,
+                     "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
+        ->type_name("IMG");
+    texture
+        ->add_option("--view", textureOptions.view,
+                     "xy, xz (default) or yz as the previews, or uv: the UV layout")
+        ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+        ->type_name("VIEW");
+    texture->add_option("--yaw", textureOptions.yaw, "Turn about the vertical axis, in degrees")
+        ->check(CLI::Range(-1e6, 1e6))
+        ->type_name("DEG");
+    texture
+        ->add_option("--pitch", textureOptions.pitch, "Then tilt the top towards you, in degrees")
+        ->check(CLI::Range(-1e6, 1e6))
+        ->type_name("DEG");
+    texture
+        ->add_option("--size", textureOptions.size,
+                     "Height N of the picture (default 512, at most 4096)")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
+    texture
+        ->add_option("--extent", textureOptions.extent,
+                     "classic (default) or range, as for convert")
+        ->check(CLI::IsMember({"classic", "range"}))
+        ->type_name("classic|range");
 
     // A first word that is no command would otherwise be reported as a
     // missing command.
@@ -446,6 +576,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (convert->parsed()) return runConvert(convertOptions, err);
     if (info->parsed()) return runInfo(infoOptions, out, err);
     if (preview->parsed()) return runPreview(previewOptions, err);
+    if (texture->parsed()) return runTexture(textureOptions, err);
     return usageError(err, "a command is required");
   } catch (const std::exception& error) {
     err << kProgram << ": " << oneLine(error.what()) << '\n';

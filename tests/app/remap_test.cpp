@@ -156,5 +156,87 @@ TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
   EXPECT_EQ(VValues(shape.get()), (std::vector<double>{-1.7e308, 1.7e308}));
 }
 
+TEST(VRemapper, ClassicIsTheRemapOfEveryExistingCaller) {
+  for (const RemapCase& c : kRemapCases) {
+    SCOPED_TRACE(c.name);
+    const VRemapper remap(UVRange{0, 0, c.vmin, c.vmax}, SphereExtent::kClassic);
+    EXPECT_FALSE(remap.changesNothing());
+    EXPECT_EQ(remap.d(), D(c.vmin, c.vmax));
+    EXPECT_EQ(NumberText(remap(c.v), '.'), c.expected);
+  }
+}
+
+TEST(VRemapper, RangeMakesAUnitSphereLinearInThePolarAngle) {
+  const VRemapper remap(UVRange{0, 0, 0, 1}, SphereExtent::kRange);
+  EXPECT_EQ(remap.d(), 1.0);
+  // clang-format off
+  const struct { double v, expected; } exact[] = {
+    {0, 0}, {0.5, 0.5}, {1, 1},
+  };
+  // clang-format on
+  for (const auto& c : exact) EXPECT_EQ(remap(c.v), c.expected) << "V = " << c.v;
+  EXPECT_EQ(NumberText(remap(0.25), '.'), "0.333333333333333");
+  EXPECT_EQ(NumberText(remap(0.75), '.'), "0.666666666666667");
+
+  // V linear in height on a unit sphere is (cos(theta) + 1) / 2; after the
+  // conversion it must be 1 - theta / pi, to within the rounding of the
+  // extended-precision result to a double.
+  constexpr long double kPiL = 3.14159265358979323846264338327950288L;
+  for (int i = 0; i <= 4096; ++i) {
+    const double v = i / 4096.0;
+    const long double theta = std::acos(2.0L * v - 1.0L);
+    const auto expected = static_cast<double>(1.0L - theta / kPiL);
+    const double got = remap(v);
+    const double ulp = std::nextafter(std::abs(expected), INFINITY) - std::abs(expected);
+    EXPECT_LE(std::abs(got - expected), 2 * ulp) << "V = " << v;
+  }
+}
+
+TEST(VRemapper, RangeTakesTheBoundsAsThePoles) {
+  const VRemapper remap(UVRange{0, 0, 2, 6}, SphereExtent::kRange);
+  EXPECT_EQ(remap.d(), 4.0);
+  EXPECT_EQ(remap(2), 2);
+  EXPECT_EQ(remap(4), 4);
+  EXPECT_EQ(remap(6), 6);
+  EXPECT_EQ(NumberText(remap(3), '.'), "3.33333333333333");
+}
+
+TEST(VRemapper, ExtentBeyondTheDoubleRangeThrowsForBothRules) {
+  for (const SphereExtent extent : {SphereExtent::kClassic, SphereExtent::kRange}) {
+    EXPECT_THROW(VRemapper(UVRange{0, 0, -1.7e308, 1.7e308}, extent), OverflowError);
+    EXPECT_NO_THROW(VRemapper(UVRange{0, 0, 0, 1.7e308}, extent));
+  }
+}
+
+TEST(RemapSelected, RangeWithAZeroExtentChangesNothing) {
+  ShapePtr shape = LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 5\n1 0 0 0 5\n)\n}\n");
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  FillAttributeList(shape.get(), rows, index);
+  UVRange range;
+  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  EXPECT_TRUE(VRemapper(range, SphereExtent::kRange).changesNothing());
+  RemapSelected(rows, index, range, SphereExtent::kRange);
+  EXPECT_EQ(VValues(shape.get()), (std::vector<double>{5, 5}));
+}
+
+TEST(RemapSelected, RangeConvertsTheSelectionWithTheWholeRange) {
+  ShapePtr shape = LoadText(kTwoAttributes);
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  FillAttributeList(shape.get(), rows, index);
+  UVRange range;
+  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  rows.setRowSelected(1, false);
+  RemapSelected(rows, index, range, SphereExtent::kRange);
+  const std::vector<double> v = VValues(shape.get());
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], 64);
+  EXPECT_EQ(v[1], 255);
+  EXPECT_EQ(v[2], VRemapper(range, SphereExtent::kRange)(192));
+  EXPECT_NE(v[2], VRemapper(range, SphereExtent::kClassic)(192));
+  EXPECT_EQ(v[3], 0);
+}
+
 }  // namespace
 }  // namespace vemu::app

@@ -68,9 +68,9 @@ class SavedVValues {
 
 bool ConvertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure) {
+                    SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
-  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range);
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range, extent);
   if (!SaveShape(path, shape, why)) return false;
   saved.commit();
   return true;

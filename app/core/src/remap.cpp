@@ -13,9 +13,9 @@ namespace detail {
 
 double RemapV(double V, double d, double RangeVMin) noexcept {
   double t = static_cast<double>(((static_cast<long double>(V) - RangeVMin) / d) * 2.0L - 1.0L);
-  // A visited V lies within [RangeVMin, RangeVMin + d), so t lies within
-  // [-1, 1); only a range whose d lost its "+ 1" to rounding could push t one
-  // ulp past 1, and the square root below would then give NaN.
+  // A visited V lies within [RangeVMin, RangeVMin + d], so t lies within
+  // [-1, 1]; only rounding (or a range whose d lost its "+ 1" to it) could
+  // push t one ulp past 1, and the square root below would then give NaN.
   if (t > 1.0) t = 1.0;
   if (t < -1.0) t = -1.0;
   const long double tx = t;
@@ -27,16 +27,27 @@ double RemapV(double V, double d, double RangeVMin) noexcept {
 
 }  // namespace detail
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                   const UVRange& range) {
-  const long double extent = (static_cast<long double>(range.RangeVMax) - range.RangeVMin) + 1.0L;
+VRemapper::VRemapper(const UVRange& range, SphereExtent extent) : vMin_(range.RangeVMin) {
+  long double e = static_cast<long double>(range.RangeVMax) - range.RangeVMin;
+  if (extent == SphereExtent::kClassic) e += 1.0L;
   // The first long double that rounds to infinity as a double.
   constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
-  if (!(extent < kDoubleOverflow && extent > -kDoubleOverflow)) throw OverflowError();
-  const double d = static_cast<double>(extent);
+  if (!(e < kDoubleOverflow && e > -kDoubleOverflow)) throw OverflowError();
+  d_ = static_cast<double>(e);
+  // With d = 0 every height would divide by zero; all V are equal then, and
+  // a sphere of no extent has nothing to straighten.
+  changesNothing_ = extent == SphereExtent::kRange && d_ == 0.0;
+}
 
-  ForEachSelectedVertex(list, index,
-                        [&](TZARK_Vertex& v) { v.V = detail::RemapV(v.V, d, range.RangeVMin); });
+double VRemapper::operator()(double v) const noexcept {
+  return changesNothing_ ? v : detail::RemapV(v, d_, vMin_);
+}
+
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range,
+                   SphereExtent extent) {
+  const VRemapper remap(range, extent);
+  if (remap.changesNothing()) return;
+  ForEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
 }
 
 }  // namespace vemu::app

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/attribute_selection.h"
+#include "core/remap.h"
 #include "zark/errors.h"
 #include "zark/shape_model.h"
 #include "zark/shape_writer.h"
@@ -48,14 +49,16 @@ enum class OnSaveFailure {
 };
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
-// RemapSelected and `range`, then saves the whole model to `path` with
-// SaveShape. Returns whether the file was written; when it was not, `why`
-// says what stopped it. With kRestore, when it was not, the V values are put back as they were
-// before the call; the same holds when an error passes out (OverflowError for a range beyond the
-// double range, thrown before anything is converted or written).
+// RemapSelected, `range` and `extent`, then saves the whole model to `path`
+// with SaveShape. Returns whether the file was written; when it was not,
+// `why` says what stopped it. With kRestore, when it was not, the V values
+// are put back as they were before the call; the same holds when an error
+// passes out (OverflowError for a range beyond the double range, thrown
+// before anything is converted or written).
 [[nodiscard]] bool ConvertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const UVRange& range, unsigned passes, SaveFailure& why,
-                                  OnSaveFailure onFailure = OnSaveFailure::kRestore);
+                                  OnSaveFailure onFailure = OnSaveFailure::kRestore,
+                                  SphereExtent extent = SphereExtent::kClassic);
 
 }  // namespace vemu::app

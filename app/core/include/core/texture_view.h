@@ -1,0 +1,94 @@
+#pragma once
+
+// The selection drawn textured, before and after the conversion, and its UV
+// layout: a small software rasteriser into an RGBA buffer, so the window and
+// the command-line tool show the very same pixels and the core needs no
+// window toolkit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/attribute_selection.h"
+#include "core/remap.h"
+
+namespace vemu::app {
+
+// Pixels 0xAARRGGBB (the layout of QImage::Format_ARGB32 on a little-endian
+// machine: wrap with QImage(data, w, h, w * 4, QImage::Format_ARGB32) without
+// conversion), rows top to bottom.
+struct PixelImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // width * height
+};
+
+// The views: the previews' planes (kXY: X right, Y up, seen from +Z; kXZ: X
+// right, Z up, seen from -Y; kYZ: Y right, Z up, seen from +X), and the UV
+// layout (U right, V up).
+enum class TextureViewKind { kXY, kXZ, kYZ, kUV };
+
+// Which V the picture uses: the model's ("before") or the one the conversion
+// would write ("after").
+enum class UvSource { kModel, kConverted };
+
+struct TextureRenderOptions {
+  TextureViewKind view = TextureViewKind::kXZ;
+  double yawDegrees = 0.0;    // turn about the vertical screen axis through the bounds' centre
+  double pitchDegrees = 0.0;  // then about the horizontal screen axis
+  double zoom = 1.0;          // 1: the selection fits with a margin
+  bool bilinear = false;      // false: the nearest texel
+  SphereExtent extent = SphereExtent::kClassic;
+  UvSource source = UvSource::kModel;
+};
+
+struct TextureRenderStats {
+  std::size_t primitives = 0;            // selected primitives drawn (or outlined)
+  std::size_t untexturedPrimitives = 0;  // of those, kinds without U and V (drawn flat grey)
+};
+
+// Clears `target` to opaque black and draws the selected-vertex walk of
+// `list` and `index` into it. The caller sets target.width and target.height
+// (any size, 0 allowed); `pixels` is resized to match.
+//
+// The 3D views are orthographic, turned by yaw then pitch about the centre of
+// the selection's bounds, one scale for both screen axes, centred with a
+// margin. Polygons are drawn as triangle fans with a depth buffer, shaded by
+// how squarely they face the viewer (never darker than 40 %), with U and V
+// interpolated linearly. The texture repeats outside [0, 1]; V = 0 is its
+// bottom row. Kinds without U and V are drawn flat grey.
+// kUV: the texture on the unit square fitted into the target (square,
+// centred), with the selected primitives' UV polygons outlined.
+//
+// `texture` must hold at least one pixel (pass builtinTexture() when the user
+// chose none); an empty texture draws textured faces white. `range` is the
+// conversion's range as convert and Go take it; with kConverted every V is
+// replaced, on the fly, by the value the conversion would write. The model is
+// never changed. Throws OverflowError only where RemapSelected would, and
+// only for kConverted. NaN or infinite coordinates leave their triangles out.
+TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
+                                     const AttributeRowIndex& index, const UVRange& range,
+                                     const PixelImage& texture,
+                                     const TextureRenderOptions& options);
+
+// The built-in texture, 1024 x 512 (U across, V up): a latitude/longitude
+// grid every 15 degrees with six coloured latitude bands, each labelled with
+// its latitude, so stretched or pinched poles show at a glance.
+PixelImage builtinTexture();
+
+// What Go will do, in numbers, for the one-line summary.
+struct ConversionSummary {
+  std::vector<std::string> attributes;  // the selected rows' names, bytes as in the file
+  std::size_t vertices = 0;             // the vertices the walk visits
+  double vMin = 0.0, vMax = 0.0, d = 0.0;
+  bool changesNothing = false;
+};
+
+// Summarises the conversion of the selection with `range` and `extent`; the
+// names are those of the records `index` holds for the selected rows. A range
+// whose d lies beyond the double range gives d = infinity, never a throw.
+ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
+                                      const UVRange& range, SphereExtent extent);
+
+}  // namespace vemu::app

@@ -1,0 +1,199 @@
+// `vemu-cli texture` run as a user runs it: the picture it writes, against
+// the one it writes for the file `convert` produces, and its refusals.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <array>
+#include <cstdint>
+
+#include "window_test_support.h"
+
+namespace vemu::app {
+namespace {
+
+using namespace vemu::app::testing;
+
+struct ToolRun {
+  int exitCode = -1;
+  QString err;
+};
+
+ToolRun RunCli(const QStringList& args) {
+  QProcess process;
+  process.start(VEMU_CLI, args);
+  ToolRun run;
+  if (!process.waitForFinished(60000)) return run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
+  Workbench bench;
+  const QString classic = bench.path("classic.png");
+  const ToolRun run = RunCli({"texture", ExamplePath("globe.suf"), "-o", classic});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err, "");
+  const QImage image(classic, "png");
+  ASSERT_EQ(image.size(), QSize(1024, 512));
+  const QImage before = image.copy(0, 0, 512, 512);
+  const QImage after = image.copy(512, 0, 512, 512);
+  EXPECT_FALSE(IsAllBlack(before));
+  EXPECT_GT(DifferingPixels(before, after), 512 * 512 / 20);
+  EXPECT_EQ(Pixel(image, 0, 0), kBlack);
+
+  // The other extent changes only the right half.
+  const QString range = bench.path("range.png");
+  ASSERT_EQ(
+      RunCli({"texture", ExamplePath("globe.suf"), "-o", range, "--extent", "range"}).exitCode, 0);
+  const QImage ranged(range, "png");
+  EXPECT_EQ(ranged.copy(0, 0, 512, 512), before);
+  EXPECT_NE(ranged.copy(512, 0, 512, 512), after);
+
+  const QString small = bench.path("small.png");
+  ASSERT_EQ(RunCli({"texture", ExamplePath("globe.suf"), "-o", small, "--size", "40", "--view",
+                    "uv", "--smooth"})
+                .exitCode,
+            0);
+  EXPECT_EQ(QImage(small, "png").size(), QSize(80, 40));
+}
+
+TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
+  const struct {
+    const char* name;
+    QStringList selection;  // taken by convert and texture alike
+    QStringList view;       // texture only
+  } cases[] = {
+      {"all", {}, {}},
+      {"ice, range", {"--attr", "ice", "--extent", "range"}, {"--yaw", "40", "--pitch", "25"}},
+      {"land", {"--attr", "land"}, {"--view", "xy", "--smooth"}},
+      {"uv layout", {"--extent", "range"}, {"--view", "uv"}},
+  };
+  constexpr int kSize = 256;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbench bench;
+    const QString converted = bench.path("converted.suf");
+    ASSERT_EQ(
+        RunCli(QStringList{"convert", ExamplePath("globe.suf"), "-o", converted} + c.selection)
+            .exitCode,
+        0);
+    const QStringList common = c.selection + c.view + QStringList{"--size", QString::number(kSize)};
+    const QString original = bench.path("original.png");
+    const QString again = bench.path("again.png");
+    ASSERT_EQ(
+        RunCli(QStringList{"texture", ExamplePath("globe.suf"), "-o", original} + common).exitCode,
+        0);
+    ASSERT_EQ(RunCli(QStringList{"texture", converted, "-o", again} + common).exitCode, 0);
+    const QImage after = QImage(original, "png").copy(kSize, 0, kSize, kSize);
+    const QImage beforeOfConverted = QImage(again, "png").copy(0, 0, kSize, kSize);
+    ASSERT_FALSE(IsAllBlack(after));
+    // The saved file rounds V to 15 digits: a texel boundary may move by a hair.
+    EXPECT_LE(DifferingPixels(after, beforeOfConverted), kSize * kSize / 1000);
+  }
+}
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray BigEndian(std::uint32_t value) {
+  QByteArray out;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.append(static_cast<char>((value >> shift) & 0xffu));
+  return out;
+}
+
+// A PNG whose header claims width x height; its data is a token, so only a
+// reader that decodes before checking would try to allocate the pixels.
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  QByteArray ihdr = QByteArray("IHDR") + BigEndian(width) + BigEndian(height);
+  ihdr.append(QByteArray::fromHex("0806000000"));  // 8-bit RGBA
+  const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
+  QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
+  png += BigEndian(13) + ihdr + BigEndian(Crc32(ihdr));
+  png += BigEndian(8) + idat + BigEndian(Crc32(idat));
+  const QByteArray iend("IEND");
+  png += BigEndian(0) + iend + BigEndian(Crc32(iend));
+  return png;
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
+  Workbench bench;
+  QImage noise(128, 128, QImage::Format_RGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xff000000u);
+  }
+  const QByteArray png = Encoded(noise, "png");
+  const QByteArray jpeg = Encoded(noise, "jpg");
+  ASSERT_FALSE(png.isEmpty());
+  ASSERT_FALSE(jpeg.isEmpty());
+  bench.write("good.png", png.toStdString());
+
+  const struct {
+    const char* name;
+    QString texture;
+    const char* mentions;
+  } cases[] = {
+      {"missing", bench.path("none.png"), "no such file"},
+      {"folder", bench.path(""), "not a file"},
+      {"empty", bench.write("empty.png", ""), "empty"},
+      {"not a picture", bench.write("text.png", "hello\n"), "not a picture"},
+      {"cut short PNG", bench.write("cut.png", png.left(png.size() / 2).toStdString()), ""},
+      {"cut short JPEG", bench.write("cut.jpg", jpeg.left(jpeg.size() / 2).toStdString()), ""},
+      {"too wide",
+       bench.write("wide.png",
+                   Encoded(QImage(16385, 1, QImage::Format_RGB32), "png").toStdString()),
+       "too large"},
+      {"too many pixels", bench.write("huge.png", PngHeaderOnly(9000, 9000).toStdString()),
+       "too large"},
+  };
+  const QString output = bench.write("out.png", "keep");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run =
+        RunCli({"texture", ExamplePath("globe.suf"), "-o", output, "--texture", c.texture});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("vemu-cli: " + c.texture + ": ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.mentions))) << run.err.toStdString();
+    EXPECT_EQ(ReadBytes(output), "keep");
+  }
+
+  // The same picture whole is taken.
+  const ToolRun good = RunCli(
+      {"texture", ExamplePath("globe.suf"), "-o", output, "--texture", bench.path("good.png")});
+  EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
+  EXPECT_EQ(QImage(output, "png").size(), QSize(1024, 512));
+}
+
+}  // namespace
+}  // namespace vemu::app
