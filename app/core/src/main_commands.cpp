@@ -135,7 +135,7 @@ void MainCommands::goSteps() {
   const std::string path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
   if (!ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(), state_.AttributeIndex,
-                      state_.Range, 1)) {
+                      state_.Range, 1, OnSaveFailure::kRestore, sphereExtent_)) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
     view_.showMessage(SaveFailedMessage(path));
