@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "display_text.h"
+#include "vemu_mainform.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
@@ -201,6 +202,7 @@ TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const Attr
     : QWidget(parent, Qt::Window), commands_(std::move(commands)), rows_(rows) {
   setObjectName(QStringLiteral("TextureWindow"));
   setWindowTitle(QStringLiteral("テクスチャ確認 - Vemu"));
+  setFont(DesignedFont());
   builtin_ = builtinTexture();
   createControls();
   resize(720, 480);
