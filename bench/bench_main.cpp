@@ -17,6 +17,7 @@
 #include "core/attribute_selection.h"
 #include "core/preview.h"
 #include "core/remap.h"
+#include "core/texture_view.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
@@ -174,6 +175,31 @@ void BM_RenderViewGeometry(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The texture check: before and after of the selection at 512 x 512 each, the
+// built-in texture, the default view.
+void BM_TextureBeforeAndAfter(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  const vemu::app::PixelImage texture = vemu::app::builtinTexture();
+  vemu::app::PixelImage target;
+  target.width = 512;
+  target.height = 512;
+  vemu::app::TextureRenderOptions options;
+  for (auto _ : state) {
+    for (const auto source : {vemu::app::UvSource::kModel, vemu::app::UvSource::kConverted}) {
+      options.source = source;
+      vemu::app::renderTextureView(target, selection.rows, selection.index, selection.range,
+                                   texture, options);
+      benchmark::DoNotOptimize(target.pixels.data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_TextureBeforeAndAfter)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
+#include "core/texture_view.h"
 #include "preview_loader.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
@@ -32,6 +33,7 @@ struct ConvertOptions {
   std::vector<std::string> attributes;
   std::string passesText = "1";
   unsigned passes = 1;
+  std::string extent = "classic";
 };
 
 struct InfoOptions {
@@ -124,8 +126,10 @@ int ConvertOne(const std::string& input, const std::string& output, const Conver
       return code;
     }
   }
-  if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                           options.passes, app::OnSaveFailure::kKeep)) {
+  if (!app::ConvertAndSave(
+          output, opened.shape.get(), opened.rows, opened.index, opened.range, options.passes,
+          app::OnSaveFailure::kKeep,
+          options.extent == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic)) {
     Report(err, output, "cannot write the file; an existing file was left as it was");
     return kExitFailure;
   }
@@ -282,6 +286,90 @@ int RunPreview(const PreviewOptions& options, std::ostream& err) {
   }
 }
 
+struct TextureOptions {
+  std::string input;
+  std::string output;
+  std::vector<std::string> attributes;
+  std::string texture;
+  std::string view = "xz";
+  double yaw = 0.0;
+  double pitch = 0.0;
+  int size = 512;
+  bool smooth = false;
+  std::string extent = "classic";
+};
+
+// The selection textured before and after the conversion, side by side, into
+// a PNG; the picture reading and writing need Qt, which only the module loads.
+int RunTexture(const TextureOptions& options, std::ostream& err) {
+  try {
+    OpenedShape opened;
+    if (const int code = OpenShape(options.input, opened, err); code != kExitOk) return code;
+    if (!options.attributes.empty()) {
+      if (const int code = SelectNamedRows(opened.rows, options.attributes, options.input, err);
+          code != kExitOk) {
+        return code;
+      }
+    }
+    std::string error;
+    const preview::ImageFilesCreateFunction create = preview::LoadImageFilesModule(error);
+    if (create == nullptr) {
+      err << kProgram << ": " << OneLine(error) << '\n';
+      return kExitFailure;
+    }
+    const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
+    if (!files) {
+      err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+      return kExitFailure;
+    }
+    app::PixelImage texture;
+    if (options.texture.empty()) {
+      texture = app::builtinTexture();
+    } else if (!files->loadImage(options.texture, texture, error)) {
+      Report(err, options.texture, error + "; nothing written");
+      return kExitFailure;
+    }
+
+    app::TextureRenderOptions render;
+    render.view = options.view == "xy"   ? app::TextureViewKind::kXY
+                  : options.view == "yz" ? app::TextureViewKind::kYZ
+                  : options.view == "uv" ? app::TextureViewKind::kUV
+                                         : app::TextureViewKind::kXZ;
+    render.yawDegrees = options.yaw;
+    render.pitchDegrees = options.pitch;
+    render.bilinear = options.smooth;
+    render.extent =
+        options.extent == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
+    app::PixelImage half;
+    half.width = options.size;
+    half.height = options.size;
+    app::PixelImage sheet;
+    sheet.width = 2 * options.size;
+    sheet.height = options.size;
+    sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                        static_cast<std::size_t>(sheet.height));
+    for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
+      render.source = source;
+      app::renderTextureView(half, opened.rows, opened.index, opened.range, texture, render);
+      // Left half before, right half after.
+      const auto left = static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
+      const auto width = static_cast<std::size_t>(half.width);
+      for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+        std::copy_n(half.pixels.data() + y * width, width,
+                    sheet.pixels.data() + y * 2 * width + left);
+      }
+    }
+    if (!files->savePng(options.output, sheet, error)) {
+      Report(err, options.output, error);
+      return kExitFailure;
+    }
+    return kExitOk;
+  } catch (const std::exception& error) {
+    Report(err, options.input, error.what());
+    return kExitFailure;
+  }
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -322,6 +410,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
+    convert
+        ->add_option("--extent", convertOptions.extent,
+                     "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
+                     "(for V in texel units; the default), or range, d = VMax - VMin (VMin "
+                     "and VMax the poles)")
+        ->check(CLI::IsMember({"classic", "range"}))
+        ->type_name("classic|range");
 
     InfoOptions infoOptions;
     CLI::App* info = app.add_subcommand(
@@ -342,6 +437,47 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "Draw only this attribute (exact name; repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
+
+    TextureOptions textureOptions;
+    CLI::App* texture = app.add_subcommand(
+        "texture",
+        "Draw the selected attributes (all by default) textured, before (left) and after "
+        "(right) the conversion that convert with the same options does, into a PNG of 2N x N "
+        "pixels");
+    texture->add_option("INPUT", textureOptions.input, "Shape file")->required()->type_name("FILE");
+    texture->add_option("-o,--output", textureOptions.output, "PNG file to write")
+        ->required()
+        ->type_name("IMAGE");
+    texture
+        ->add_option("--attr", textureOptions.attributes,
+                     "Draw and convert only this attribute (exact name; repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    texture
+        ->add_option("--texture", textureOptions.texture,
+                     "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
+        ->type_name("IMG");
+    texture
+        ->add_option("--view", textureOptions.view,
+                     "xy, xz (default) or yz as the previews, or uv: the UV layout")
+        ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+        ->type_name("VIEW");
+    texture->add_option("--yaw", textureOptions.yaw, "Turn about the vertical axis, in degrees")
+        ->check(CLI::Range(-1e6, 1e6))
+        ->type_name("DEG");
+    texture
+        ->add_option("--pitch", textureOptions.pitch, "Then tilt the top towards you, in degrees")
+        ->check(CLI::Range(-1e6, 1e6))
+        ->type_name("DEG");
+    texture->add_option("--size", textureOptions.size, "Height N of the picture (default 512)")
+        ->check(CLI::Range(1, preview::kMaxImageSide / 2))
+        ->type_name("N");
+    texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
+    texture
+        ->add_option("--extent", textureOptions.extent,
+                     "classic (default) or range, as for convert")
+        ->check(CLI::IsMember({"classic", "range"}))
+        ->type_name("classic|range");
 
     // A first word that is no command would otherwise be reported as a
     // missing command.
@@ -367,6 +503,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (convert->parsed()) return RunConvert(convertOptions, err);
     if (info->parsed()) return RunInfo(infoOptions, out, err);
     if (preview->parsed()) return RunPreview(previewOptions, err);
+    if (texture->parsed()) return RunTexture(textureOptions, err);
     return UsageError(err, "a command is required");
   } catch (const std::exception& error) {
     err << kProgram << ": " << OneLine(error.what()) << '\n';

@@ -8,7 +8,9 @@
 
 namespace vemu::preview {
 
-PreviewCreateFunction LoadPreviewModule(std::string& error) {
+namespace {
+
+void* LoadModuleEntry(const char* entryName, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -30,19 +32,29 @@ PreviewCreateFunction LoadPreviewModule(std::string& error) {
       reasons = reason != nullptr ? reason : candidate.string();
       continue;
     }
-    void* entry = dlsym(handle, kPreviewModuleEntry);
+    void* entry = dlsym(handle, entryName);
     if (entry == nullptr) {
-      reasons = candidate.string() + " has no entry " + kPreviewModuleEntry;
+      reasons = candidate.string() + " has no entry " + entryName;
       dlclose(handle);
       continue;
     }
-    return reinterpret_cast<PreviewCreateFunction>(entry);
+    return entry;
   }
   error = reasons.empty() ? "the preview module " + std::string(kPreviewModuleFile) +
                                 " was found neither in " + candidates[0].parent_path().string() +
                                 " nor in " + candidates[1].parent_path().lexically_normal().string()
                           : "cannot load the preview module: " + reasons;
   return nullptr;
+}
+
+}  // namespace
+
+PreviewCreateFunction LoadPreviewModule(std::string& error) {
+  return reinterpret_cast<PreviewCreateFunction>(LoadModuleEntry(kPreviewModuleEntry, error));
+}
+
+ImageFilesCreateFunction LoadImageFilesModule(std::string& error) {
+  return reinterpret_cast<ImageFilesCreateFunction>(LoadModuleEntry(kImageFilesEntry, error));
 }
 
 }  // namespace vemu::preview

@@ -12,4 +12,7 @@ namespace vemu::preview {
 // in `error`.
 PreviewCreateFunction LoadPreviewModule(std::string& error);
 
+// The same module's picture reader and writer (see LoadPreviewModule).
+ImageFilesCreateFunction LoadImageFilesModule(std::string& error);
+
 }  // namespace vemu::preview

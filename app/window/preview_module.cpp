@@ -1,19 +1,44 @@
-// The module behind `vemu-cli preview`: the previews' canvases and the PNG
-// writer, the only parts of the tool that need Qt.
+// The module behind `vemu-cli preview` and `vemu-cli texture`: the previews'
+// canvases, the picture reader and the PNG writer, the only parts of the tool
+// that need Qt.
 
 #include "core/preview_module.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <array>
+#include <cstdio>
 #include <memory>
 
 #include "qimage_canvas.h"
+#include "texture_image.h"
 
 namespace {
 
 using vemu::app::QImageCanvas;
+
+bool writePng(const QImage& image, const std::string& path, std::string& error) {
+  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString().toStdString();
+    return false;
+  }
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image)) {
+    error = writer.errorString().toStdString();
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    error = file.errorString().toStdString();
+    return false;
+  }
+  return true;
+}
 
 class QtPreviewSheet final : public vemu::preview::PreviewSheet {
  public:
@@ -29,29 +54,53 @@ class QtPreviewSheet final : public vemu::preview::PreviewSheet {
     const QImage sheet = vemu::app::LayOutPreviews(canvases_[vemu::app::vkXY]->image(),
                                                    canvases_[vemu::app::vkXZ]->image(),
                                                    canvases_[vemu::app::vkYZ]->image());
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) {
-      error = file.errorString().toStdString();
-      return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(sheet)) {
-      error = writer.errorString().toStdString();
-      file.cancelWriting();
-      return false;
-    }
-    if (!file.commit()) {
-      error = file.errorString().toStdString();
-      return false;
-    }
-    return true;
+    return writePng(sheet, path, error);
   }
 
  private:
   std::array<std::unique_ptr<QImageCanvas>, 3> canvases_;
 };
 
+class QtImageFiles final : public vemu::preview::ImageFiles {
+ public:
+  bool loadImage(const std::string& path, vemu::app::PixelImage& image,
+                 std::string& error) override {
+    // libpng reports a cut-short file straight to stderr, past Qt's message
+    // handler; the tool's contract is one line there, its own.
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+    const bool read = vemu::app::readTextureImage(
+        QFile::decodeName(QByteArray::fromStdString(path)), image, error);
+    std::fflush(stderr);
+    if (savedStderr >= 0) {
+      dup2(savedStderr, STDERR_FILENO);
+      close(savedStderr);
+    }
+    if (devNull >= 0) close(devNull);
+    return read;
+  }
+
+  bool savePng(const std::string& path, const vemu::app::PixelImage& image,
+               std::string& error) override {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+      error = "no picture to write";
+      return false;
+    }
+    return writePng(vemu::app::wrapPixels(image), path, error);
+  }
+};
+
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) vemu::preview::ImageFiles*
+vemu_image_files_create(int version) {
+  if (version != vemu::preview::kPreviewModuleVersion) return nullptr;
+  return new QtImageFiles;
+}
 
 extern "C" __attribute__((visibility("default"))) vemu::preview::PreviewSheet* vemu_preview_create(
     int version) {

@@ -14,12 +14,19 @@
 
 #include "core/canvas.h"
 #include "core/preview.h"
+#include "core/texture_view.h"
 
 namespace vemu::preview {
 
-inline constexpr int kPreviewModuleVersion = 1;
+inline constexpr int kPreviewModuleVersion = 2;
 inline constexpr const char* kPreviewModuleFile = "vemu-preview.so";
 inline constexpr const char* kPreviewModuleEntry = "vemu_preview_create";
+inline constexpr const char* kImageFilesEntry = "vemu_image_files_create";
+
+// The largest texture read: beyond either, a picture is refused before it is
+// decoded, so a huge or hostile file cannot exhaust memory.
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr long long kMaxImageBytes = 256LL * 1024 * 1024;
 
 // The three views on one picture, laid out as in the window: ViewXY at
 // (8, 8), ViewXZ at (8, 272), ViewYZ at (272, 272), each 256 x 256, on a
@@ -37,11 +44,33 @@ class PreviewSheet {
   virtual bool savePng(const std::string& path, std::string& error) = 0;
 };
 
-// The module's one entry: a new sheet, or null when `version` is not the
-// module's own.
+// Reading and writing pictures for `vemu-cli texture`.
+class ImageFiles {
+ public:
+  virtual ~ImageFiles() = default;
+
+  // Reads the picture at `path` (bytes, as given; any format Qt reads) into
+  // `image` as 0xAARRGGBB pixels. A picture wider or taller than
+  // kMaxImageSide, or taking more than kMaxImageBytes decoded, is refused
+  // before decoding. On failure (missing, not a picture, truncated, empty,
+  // too large) returns false, leaves `image` as it was and puts a reason in
+  // `error` (without the path).
+  virtual bool loadImage(const std::string& path, app::PixelImage& image, std::string& error) = 0;
+
+  // Writes `image` as PNG to `path`, replacing a file there only once the
+  // whole picture is written. On failure returns false and puts the reason
+  // in `error`.
+  virtual bool savePng(const std::string& path, const app::PixelImage& image,
+                       std::string& error) = 0;
+};
+
+// The module's entries: a new sheet, or new image files, or null when
+// `version` is not the module's own.
 using PreviewCreateFunction = PreviewSheet* (*)(int version);
+using ImageFilesCreateFunction = ImageFiles* (*)(int version);
 
 }  // namespace vemu::preview
 
-// The entry the module exports under kPreviewModuleEntry.
+// The entries the module exports under kPreviewModuleEntry and kImageFilesEntry.
 extern "C" vemu::preview::PreviewSheet* vemu_preview_create(int version);
+extern "C" vemu::preview::ImageFiles* vemu_image_files_create(int version);

@@ -1,0 +1,27 @@
+#pragma once
+
+// Pictures to lay on the shape in the texture check, read with Qt into the
+// renderer's pixel buffer, for the window and for `vemu-cli texture` alike.
+
+#include <QImage>
+#include <QString>
+#include <string>
+
+#include "core/texture_view.h"
+
+namespace vemu::app {
+
+// Reads the picture at `path` (any format Qt reads) into `image` as
+// 0xAARRGGBB pixels. Refuses, before decoding, a picture wider or taller
+// than preview::kMaxImageSide or taking more than preview::kMaxImageBytes
+// decoded. A file Qt decodes only in part (cut short, damaged data) is
+// refused too, and Qt's own complaints are kept off the console. On failure
+// returns false, leaves `image` as it was and puts a one-line reason, without
+// the path, in `error`.
+bool readTextureImage(const QString& path, PixelImage& image, std::string& error);
+
+// A QImage that shows the pixels of `image` without copying them; valid while
+// `image` lives unchanged.
+QImage wrapPixels(const PixelImage& image);
+
+}  // namespace vemu::app
