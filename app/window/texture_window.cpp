@@ -16,11 +16,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <utility>
 
 #include "display_text.h"
+#include "texture_image.h"
 #include "vemu_mainform.h"
 #include "zark/number_text.h"
 
@@ -52,61 +52,12 @@ QString imageNameFilter() {
 }  // namespace
 
 std::optional<PixelImage> LoadTextureImage(const QString& path, QString& error) {
-  const QString name = QDir::toNativeSeparators(path);
-  const auto fail = [&](const QString& why) -> std::optional<PixelImage> {
-    error = QStringLiteral("「%1」をテクスチャとして読めませんでした。\n%2").arg(name, why);
-    return std::nullopt;
-  };
-  const auto tooLarge = [&](QSize size) {
-    return fail(
-        QStringLiteral("画像が大きすぎます（%1 × %2 ピクセル。一辺 %3 ピクセル、%4 MiB まで）。")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(kTextureMaxSide)
-            .arg(kTextureMaxBytes / (1024 * 1024)));
-  };
-  const auto exceedsLimits = [](QSize size) {
-    return size.width() > kTextureMaxSide || size.height() > kTextureMaxSide ||
-           qint64{size.width()} * size.height() * 4 > kTextureMaxBytes;
-  };
-
-  const QFileInfo info(path);
-  if (!info.exists()) return fail(QStringLiteral("ファイルがありません。"));
-  if (!info.isFile()) return fail(QStringLiteral("ファイルではありません。"));
-
-  // Also bounds what a decoder allocates for an image whose header lies
-  // about its size, before any check of ours could see it.
-  QImageReader::setAllocationLimit(static_cast<int>(kTextureMaxBytes / (1024 * 1024)));
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);  // a misnamed file still reads
-  if (!reader.canRead()) {
-    return fail(info.size() == 0 ? QStringLiteral("ファイルが空です。")
-                                 : QStringLiteral("画像ではないか、読めない形式です。"));
-  }
-  const QSize announced = reader.size();
-  if (announced.isValid()) {
-    if (announced.isEmpty()) return fail(QStringLiteral("画像の大きさが 0 です。"));
-    if (exceedsLimits(announced)) return tooLarge(announced);
-  }
-  QImage image;
-  if (!reader.read(&image)) {
-    return fail(
-        QStringLiteral("画像が壊れているか、途中で切れています（%1）。").arg(reader.errorString()));
-  }
-  if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-    return fail(QStringLiteral("画像の大きさが 0 です。"));
-  }
-  if (exceedsLimits(image.size())) return tooLarge(image.size());
-
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   PixelImage texture;
-  texture.width = argb.width();
-  texture.height = argb.height();
-  const auto rowPixels = static_cast<std::size_t>(texture.width);
-  texture.pixels.resize(rowPixels * static_cast<std::size_t>(texture.height));
-  for (int y = 0; y < texture.height; ++y) {
-    std::memcpy(texture.pixels.data() + rowPixels * static_cast<std::size_t>(y),
-                argb.constScanLine(y), rowPixels * sizeof(std::uint32_t));
+  std::string reason;
+  if (!readTextureImage(path, texture, reason)) {
+    error = QStringLiteral("「%1」をテクスチャとして読めませんでした。\n%2")
+                .arg(QDir::toNativeSeparators(path), MessageToDisplay(reason));
+    return std::nullopt;
   }
   return texture;
 }
@@ -151,9 +102,7 @@ void TexturePane::renderIfStale() {
   pixels_.width = width();
   pixels_.height = height();
   note_ = window_.render(pixels_, source_).note;
-  // A view of the buffer, valid until the next render resizes it.
-  picture_ = QImage(reinterpret_cast<const uchar*>(pixels_.pixels.data()), pixels_.width,
-                    pixels_.height, pixels_.width * 4, QImage::Format_ARGB32);
+  picture_ = wrapPixels(pixels_);  // valid until the next render
 }
 
 void TexturePane::paintEvent(QPaintEvent*) {

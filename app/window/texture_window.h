@@ -23,14 +23,9 @@ class QPushButton;
 
 namespace vemu::app {
 
-// Sides of a texture image beyond this many pixels are refused, and so is an
-// image that would take more than kTextureMaxBytes once decoded.
-inline constexpr int kTextureMaxSide = 16384;
-inline constexpr qint64 kTextureMaxBytes = qint64{256} * 1024 * 1024;
-
-// Reads the image at `path` as a texture. On failure returns nothing and
-// sets `error` to a message naming the file and saying why (missing, not an
-// image, truncated, empty, too large).
+// Reads the image at `path` as a texture (readTextureImage). On failure
+// returns nothing and sets `error` to a message naming the file and saying
+// why (missing, not an image, cut short, empty, too large).
 std::optional<PixelImage> LoadTextureImage(const QString& path, QString& error);
 
 // One line saying what Go will do: the attributes, the vertex count, the

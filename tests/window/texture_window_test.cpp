@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <sstream>
 
+#include "cli.h"
+#include "core/preview_module.h"
 #include "vemu_mainform.h"
 #include "window_test_support.h"
 #include "zark/shape_reader.h"
@@ -289,12 +292,12 @@ TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
   // clang-format off
   const Case cases[] = {
       // name             file                                                   reason in the message
-      {"missing",         bench.path("nothing.png"),                             "ファイルがありません"},
-      {"not an image",    bench.write("notes.png", "just some text\n"),          "画像ではない"},
-      {"empty file",      bench.write("empty.png", ""),                          "ファイルが空です"},
-      {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "途中で切れて"},
-      {"too wide",        writeImage(bench, "wide.png", solid(kTextureMaxSide + 1, 1, Qt::blue)), "大きすぎます"},
-      {"a folder",        bench.dir.path(),                                      "ファイルではありません"},
+      {"missing",         bench.path("nothing.png"),                             "no such file"},
+      {"not an image",    bench.write("notes.png", "just some text\n"),          "not a picture"},
+      {"empty file",      bench.write("empty.png", ""),                          "the file is empty"},
+      {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "cannot read the picture"},
+      {"too wide",        writeImage(bench, "wide.png", solid(preview::kMaxImageSide + 1, 1, Qt::blue)), "too large"},
+      {"a folder",        bench.dir.path(),                                      "not a file"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -342,6 +345,15 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
   const std::vector<double> expected = {0, 0, 1, 1, 1.0 / 3, 1.0 / 3, 0.5, 0.5};
   ASSERT_EQ(vs.size(), expected.size());
   for (std::size_t i = 0; i < vs.size(); ++i) EXPECT_NEAR(vs[i], expected[i], 1e-14) << i;
+  // Byte for byte what the command-line tool writes with the same extent.
+  const QString cli = bench.path("range.cli.suf");
+  std::ostringstream out, err;
+  ASSERT_EQ(vemu::cli::runCli({"convert", bench.path("halves.suf").toStdString(), "-o",
+                               cli.toStdString(), "--extent", "range"},
+                              out, err),
+            0)
+      << err.str();
+  EXPECT_TRUE(ReadBytes(output) == ReadBytes(cli));
 
   // The window follows the extent Go holds, also when closed and shown again.
   window->close();
