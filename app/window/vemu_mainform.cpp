@@ -1,6 +1,7 @@
 #include "vemu_mainform.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -9,9 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QUrl>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <utility>
 
 #include "display_text.h"
+#include "texture_window.h"
 
 namespace vemu::app {
 
@@ -169,6 +173,7 @@ void TVemu_mainform::command(Command&& run) {
   if (!commands_) return;
   run(*commands_);
   listRows_->showSelection();
+  if (textureWindow_ && textureWindow_->isVisible()) textureWindow_->refresh();
 }
 
 TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
@@ -197,10 +202,14 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
     listRows_->takeUserSelection();
     command([](MainCommands& c) { c.AttributeListClick(); });
   });
+  auto* textureShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+  connect(textureShortcut, &QShortcut::activated, this, &TVemu_mainform::showTextureWindow);
   commands_->FormCreate();
 }
 
 TVemu_mainform::~TVemu_mainform() {
+  // It reads the list and the commands: it goes before them.
+  delete textureWindow_;
   // The controls are destroyed after the members: a selection signal sent
   // while the list goes away must not reach the released state.
   AttributeList->disconnect(this);
@@ -294,7 +303,55 @@ void TVemu_mainform::openPath(const QString& path) {
   command([&bytes](MainCommands& c) { c.OpenFile(bytes); });
 }
 
-void TVemu_mainform::releaseState() { commands_.reset(); }
+void TVemu_mainform::releaseState() {
+  commands_.reset();
+  if (textureWindow_) textureWindow_->refresh();
+}
+
+void TVemu_mainform::showTextureWindow() {
+  if (!textureWindow_) {
+    textureWindow_ = new TextureWindow([this] { return commands_.get(); }, *listRows_, this);
+    // Through this window's runner and sink, so tests answer for both.
+    textureWindow_->setFileDialogRunner([this](const FileDialogRequest& request) {
+      return runDialog_ ? runDialog_(request) : RunFileDialog(textureWindow_, request);
+    });
+    textureWindow_->setMessageSink([this](const QString& text) {
+      if (showMessage_) {
+        showMessage_(text);
+      } else {
+        ShowMessageBox(textureWindow_, text);
+      }
+    });
+    const QRect frame = frameGeometry();
+    textureWindow_->move(frame.right() + 8, frame.top());
+  }
+  textureWindow_->show();
+  textureWindow_->raise();
+  textureWindow_->activateWindow();
+}
+
+TextureWindow* TVemu_mainform::textureWindow() const { return textureWindow_; }
+
+void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
+  // The previews pass their context menu on to here (ViewXY even while
+  // disabled).
+  const std::array<const QWidget*, 3> previews = {ViewXY, ViewXZ, ViewYZ};
+  const bool onPreview = std::any_of(previews.begin(), previews.end(), [event](const QWidget* box) {
+    return box->geometry().contains(event->pos());
+  });
+  if (!onPreview) {
+    event->ignore();
+    return;
+  }
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PreviewMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The key is only named here: the window's own shortcut acts on it.
+  QAction* action = menu->addAction(QStringLiteral("テクスチャ確認...\tCtrl+T"), this,
+                                    &TVemu_mainform::showTextureWindow);
+  action->setObjectName(QStringLiteral("ShowTextureWindow"));
+  menu->popup(event->globalPos());
+}
 
 void TVemu_mainform::setCaption(const std::string& text) {
   caption_ = text;

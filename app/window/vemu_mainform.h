@@ -4,6 +4,7 @@
 // original form on Qt Widgets, the three preview bitmaps, and the two file
 // dialogs. It implements MainView and hands every command to MainCommands.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -26,6 +27,7 @@ class QPushButton;
 namespace vemu::app {
 
 class PreviewBox;
+class TextureWindow;
 
 // The list widget as MainView's AttributeRows; rows show the names decoded
 // from Shift-JIS. The selection the commands work with is kept here and
@@ -104,8 +106,15 @@ class TVemu_mainform final : public QWidget, public MainView {
   // The bitmap behind a preview, as drawn so far.
   const QImage& bitmap(TViewKind kind) const { return bitmaps_[kind]->image(); }
 
+  // Shows the texture-check window (the previews' context menu, Ctrl+T),
+  // made at first use beside this window; it follows every command.
+  void showTextureWindow();
+  // The texture-check window, or null before it was first shown.
+  TextureWindow* textureWindow() const;
+
  protected:
   bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -149,6 +158,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::string saveFileName_;  // the save dialog's
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
+  QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
   // Declared last: made once the controls exist, gone before they are.
   std::unique_ptr<MainCommands> commands_;
 };

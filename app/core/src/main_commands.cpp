@@ -142,7 +142,8 @@ void MainCommands::goSteps() {
   const bool saved = [&] {
     const BusyScope busy(view_);
     return ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                          state_.AttributeIndex, state_.Range, 1, why);
+                          state_.AttributeIndex, state_.Range, 1, why, OnSaveFailure::kRestore,
+                          sphereExtent_);
   }();
   if (!saved) {
     // The values are back as they were and the caption keeps naming the

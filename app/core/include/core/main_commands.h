@@ -13,6 +13,7 @@
 #include "core/attribute_selection.h"
 #include "core/main_view.h"
 #include "core/preview.h"
+#include "core/remap.h"
 #include "zark/shape_model.h"
 
 namespace vemu::app {
@@ -54,6 +55,11 @@ class MainCommands {
   void setDecimalSeparator(char separator) noexcept { decimalSeparator_ = separator; }
   char decimalSeparator() const noexcept { return decimalSeparator_; }
 
+  // The sphere's extent that Go converts with; kClassic until set (the
+  // texture-check window shows and sets it).
+  void setSphereExtent(SphereExtent extent) noexcept { sphereExtent_ = extent; }
+  SphereExtent sphereExtent() const noexcept { return sphereExtent_; }
+
   // Window events.
   void FormCreate();          // takes the designed caption into BaseCaption; Go off
   void FormShow();            // once, at first show: caption, previews cleared to black
@@ -89,6 +95,7 @@ class MainCommands {
   MainView& view_;
   MainState state_;
   char decimalSeparator_ = '.';
+  SphereExtent sphereExtent_ = SphereExtent::kClassic;
 };
 
 }  // namespace vemu::app

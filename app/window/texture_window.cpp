@@ -1,0 +1,375 @@
+#include "texture_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "display_text.h"
+#include "texture_image.h"
+#include "vemu_mainform.h"
+#include "zark/number_text.h"
+
+namespace vemu::app {
+namespace {
+
+// Degrees turned per pixel dragged, and the zoom per wheel notch.
+constexpr double kDegreesPerPixel = 0.5;
+constexpr double kZoomPerNotch = 1.15;
+constexpr double kMinZoom = 0.05;
+constexpr double kMaxZoom = 100.0;
+// More names than this are counted, not listed, so the line stays one line.
+constexpr std::size_t kNamesListed = 3;
+
+QString numberDisplay(double value, char separator) {
+  if (!std::isfinite(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
+  return QString::fromStdString(NumberText(value, separator));
+}
+
+// The formats Qt reads here, for the open dialog's filter.
+QString imageNameFilter() {
+  QStringList patterns;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  }
+  return QStringLiteral("画像 (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+std::optional<PixelImage> LoadTextureImage(const QString& path, QString& error) {
+  PixelImage texture;
+  std::string reason;
+  if (!readTextureImage(path, texture, reason)) {
+    error = QStringLiteral("「%1」をテクスチャとして読めませんでした。\n%2")
+                .arg(QDir::toNativeSeparators(path), MessageToDisplay(reason));
+    return std::nullopt;
+  }
+  return texture;
+}
+
+QString ConversionSummaryText(const ConversionSummary& summary, char separator) {
+  if (summary.vertices == 0) return QStringLiteral("Go: 選択された頂点はありません");
+  QStringList names;
+  for (std::size_t i = 0; i < summary.attributes.size() && i < kNamesListed; ++i) {
+    const std::string& name = summary.attributes[i];
+    names << (name.empty() ? QStringLiteral("(無名)") : ShiftJisToDisplay(name));
+  }
+  QString attributes = names.join(QStringLiteral(", "));
+  if (summary.attributes.size() > kNamesListed) {
+    attributes += QStringLiteral(" ほか %1 個").arg(summary.attributes.size() - kNamesListed);
+  }
+  QString text =
+      QStringLiteral("Go: %1 の %2 頂点、V %3 ～ %4、d = %5")
+          .arg(attributes)
+          .arg(summary.vertices)
+          .arg(numberDisplay(summary.vMin, separator), numberDisplay(summary.vMax, separator),
+               numberDisplay(summary.d, separator));
+  if (summary.changesNothing) text += QStringLiteral("（V は変わりません）");
+  return text;
+}
+
+TexturePane::TexturePane(TextureWindow& window, UvSource source, QWidget* parent)
+    : QWidget(parent), window_(window), source_(source) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(160, 160);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setCursor(Qt::OpenHandCursor);
+}
+
+void TexturePane::invalidate() {
+  stale_ = true;
+  update();
+}
+
+void TexturePane::renderIfStale() {
+  if (!stale_) return;
+  stale_ = false;
+  pixels_.width = width();
+  pixels_.height = height();
+  note_ = window_.render(pixels_, source_).note;
+  picture_ = wrapPixels(pixels_);  // valid until the next render
+}
+
+void TexturePane::paintEvent(QPaintEvent*) {
+  renderIfStale();
+  QPainter painter(this);
+  if (picture_.size() == size()) {
+    painter.drawImage(0, 0, picture_);
+  } else {
+    painter.fillRect(rect(), Qt::black);
+  }
+  if (!note_.isEmpty()) {
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, note_);
+  }
+}
+
+void TexturePane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  stale_ = true;  // the repaint that follows a resize draws it anew
+}
+
+void TexturePane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragFrom_ = event->position().toPoint();
+}
+
+void TexturePane::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint at = event->position().toPoint();
+  const QPoint moved = at - dragFrom_;
+  dragFrom_ = at;
+  window_.turnBy(moved.x() * kDegreesPerPixel, moved.y() * kDegreesPerPixel);
+}
+
+void TexturePane::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) window_.resetTurn();
+}
+
+void TexturePane::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches != 0.0) window_.zoomBy(std::pow(kZoomPerNotch, notches));
+  event->accept();
+}
+
+TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const AttributeRows& rows,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), commands_(std::move(commands)), rows_(rows) {
+  setObjectName(QStringLiteral("TextureWindow"));
+  setWindowTitle(QStringLiteral("テクスチャ確認 - Vemu"));
+  setFont(DesignedFont());
+  builtin_ = builtinTexture();
+  createControls();
+  resize(720, 480);
+}
+
+void TextureWindow::createControls() {
+  auto named = [](auto* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+  };
+
+  viewChoice_ = named(new QComboBox(this), "ViewChoice");
+  viewChoice_->addItems({QStringLiteral("立体"), QStringLiteral("UV 配置")});
+  planeChoice_ = named(new QComboBox(this), "PlaneChoice");
+  planeChoice_->addItems({QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
+  planeChoice_->setCurrentIndex(1);  // XZ: a globe stands upright
+  extentChoice_ = named(new QComboBox(this), "ExtentChoice");
+  extentChoice_->addItems(
+      {QStringLiteral("classic (d = 幅 + 1)"), QStringLiteral("range (d = 幅)")});
+  extentChoice_->setToolTip(
+      QStringLiteral("classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）\n"
+                     "range: V の最小値を下の極、最大値を上の極とします"));
+  pickButton_ = named(new QPushButton(QStringLiteral("テクスチャを選ぶ..."), this), "PickTexture");
+  builtinButton_ = named(new QPushButton(QStringLiteral("標準テクスチャ"), this), "BuiltinTexture");
+  bilinearBox_ = named(new QCheckBox(QStringLiteral("バイリニア"), this), "Bilinear");
+  textureLabel_ = named(new QLabel(this), "TextureName");
+  textureLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summaryLabel_ = named(new QLabel(this), "Summary");
+  summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  before_ = named(new TexturePane(*this, UvSource::kModel, this), "BeforePane");
+  after_ = named(new TexturePane(*this, UvSource::kConverted, this), "AfterPane");
+
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(new QLabel(QStringLiteral("表示"), this));
+  choices->addWidget(viewChoice_);
+  choices->addWidget(planeChoice_);
+  choices->addSpacing(12);
+  choices->addWidget(new QLabel(QStringLiteral("球の範囲"), this));
+  choices->addWidget(extentChoice_);
+  choices->addSpacing(12);
+  choices->addWidget(bilinearBox_);
+  choices->addStretch(1);
+
+  auto* textures = new QHBoxLayout;
+  textures->addWidget(pickButton_);
+  textures->addWidget(builtinButton_);
+  textures->addWidget(textureLabel_, 1);
+
+  auto* panes = new QGridLayout;
+  panes->addWidget(named(new QLabel(QStringLiteral("変換前"), this), "BeforeLabel"), 0, 0,
+                   Qt::AlignHCenter);
+  panes->addWidget(named(new QLabel(QStringLiteral("変換後"), this), "AfterLabel"), 0, 1,
+                   Qt::AlignHCenter);
+  panes->addWidget(before_, 1, 0);
+  panes->addWidget(after_, 1, 1);
+  panes->setRowStretch(1, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(choices);
+  layout->addLayout(textures);
+  layout->addLayout(panes, 1);
+  layout->addWidget(summaryLabel_);
+
+  connect(viewChoice_, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
+  connect(planeChoice_, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
+  connect(bilinearBox_, &QCheckBox::toggled, this, [this] { optionsChanged(); });
+  connect(extentChoice_, &QComboBox::currentIndexChanged, this, [this](int choice) {
+    if (MainCommands* commands = commands_()) {
+      commands->setSphereExtent(choice == 1 ? SphereExtent::kRange : SphereExtent::kClassic);
+    }
+    refresh();
+  });
+  connect(pickButton_, &QPushButton::clicked, this, [this] { pickTexture(); });
+  connect(builtinButton_, &QPushButton::clicked, this, [this] { useBuiltinTexture(); });
+  optionsChanged();
+  textureLabel_->setText(textureName());
+}
+
+QString TextureWindow::textureName() const {
+  return picked_ ? QFileInfo(texturePath_).fileName() : QStringLiteral("標準テクスチャ");
+}
+
+QString TextureWindow::summaryText() const { return summaryLabel_->text(); }
+
+const TexturePane& TextureWindow::pane(UvSource source) const {
+  return source == UvSource::kModel ? *before_ : *after_;
+}
+
+void TextureWindow::optionsChanged() {
+  const bool isUv = viewChoice_->currentIndex() == 1;
+  planeChoice_->setEnabled(!isUv);
+  static constexpr TextureViewKind kPlanes[] = {TextureViewKind::kXY, TextureViewKind::kXZ,
+                                                TextureViewKind::kYZ};
+  options_.view =
+      isUv ? TextureViewKind::kUV : kPlanes[std::clamp(planeChoice_->currentIndex(), 0, 2)];
+  options_.bilinear = bilinearBox_->isChecked();
+  redrawPanes();
+}
+
+void TextureWindow::refresh() {
+  MainCommands* commands = commands_();
+  const SphereExtent extent = commands ? commands->sphereExtent() : SphereExtent::kClassic;
+  {
+    const QSignalBlocker blocker(extentChoice_);
+    extentChoice_->setCurrentIndex(extent == SphereExtent::kRange ? 1 : 0);
+  }
+  if (commands == nullptr || !commands->state().CurrentShape) {
+    summaryLabel_->setText(QStringLiteral("形状データが開かれていません"));
+  } else {
+    const MainState& state = commands->state();
+    summaryLabel_->setText(
+        ConversionSummaryText(summarizeConversion(rows_, state.AttributeIndex, state.Range, extent),
+                              commands->decimalSeparator()));
+  }
+  redrawPanes();
+}
+
+void TextureWindow::redrawPanes() {
+  before_->invalidate();
+  after_->invalidate();
+}
+
+TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source) const {
+  Picture picture;
+  const MainCommands* commands = commands_();
+  if (commands == nullptr || !commands->state().CurrentShape) {
+    target.pixels.assign(static_cast<std::size_t>(std::max(target.width, 0)) *
+                             static_cast<std::size_t>(std::max(target.height, 0)),
+                         0xff000000u);
+    picture.note = QStringLiteral("形状データが開かれていません");
+    return picture;
+  }
+  const MainState& state = commands->state();
+  TextureRenderOptions options = options_;
+  options.source = source;
+  options.extent = commands->sphereExtent();
+  try {
+    picture.stats =
+        renderTextureView(target, rows_, state.AttributeIndex, state.Range, *texture_, options);
+  } catch (const std::exception& error) {
+    // Only a range beyond the double range gets here; "before" still draws.
+    picture.note = QStringLiteral("変換できません: ") + MessageToDisplay(error.what());
+    return picture;
+  }
+  if (picture.stats.primitives == 0) {
+    picture.note = QStringLiteral("選択されたアトリビュートがありません");
+  }
+  return picture;
+}
+
+void TextureWindow::turnBy(double yawDegrees, double pitchDegrees) {
+  if (options_.view == TextureViewKind::kUV) return;  // the layout is flat
+  options_.yawDegrees = std::remainder(options_.yawDegrees + yawDegrees, 360.0);
+  options_.pitchDegrees = std::remainder(options_.pitchDegrees + pitchDegrees, 360.0);
+  redrawPanes();
+}
+
+void TextureWindow::zoomBy(double factor) {
+  options_.zoom = std::clamp(options_.zoom * factor, kMinZoom, kMaxZoom);
+  redrawPanes();
+}
+
+void TextureWindow::resetTurn() {
+  options_.yawDegrees = 0.0;
+  options_.pitchDegrees = 0.0;
+  options_.zoom = 1.0;
+  redrawPanes();
+}
+
+bool TextureWindow::loadTexture(const QString& path) {
+  QString error;
+  std::optional<PixelImage> loaded = LoadTextureImage(path, error);
+  if (!loaded) {
+    showMessage(error);
+    return false;
+  }
+  picked_ = std::move(loaded);
+  texture_ = &*picked_;
+  texturePath_ = path;
+  textureLabel_->setText(textureName());
+  textureLabel_->setToolTip(QDir::toNativeSeparators(path));
+  redrawPanes();
+  return true;
+}
+
+void TextureWindow::useBuiltinTexture() {
+  texture_ = &builtin_;
+  picked_.reset();
+  texturePath_.clear();
+  textureLabel_->setText(textureName());
+  textureLabel_->setToolTip({});
+  redrawPanes();
+}
+
+void TextureWindow::pickTexture() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::Open;
+  request.nameFilter = imageNameFilter();
+  request.proposedPath = dialogPath_;
+  const std::optional<QString> chosen =
+      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+  if (!chosen) return;
+  dialogPath_ = *chosen;  // the dialog starts there next time
+  loadTexture(*chosen);
+}
+
+void TextureWindow::showMessage(const QString& text) {
+  if (showMessage_) {
+    showMessage_(text);
+  } else {
+    ShowMessageBox(this, text);
+  }
+}
+
+void TextureWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  refresh();
+}
+
+}  // namespace vemu::app

@@ -1,0 +1,387 @@
+#include "texture_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <sstream>
+
+#include "cli.h"
+#include "core/preview_module.h"
+#include "vemu_mainform.h"
+#include "window_test_support.h"
+#include "zark/shape_reader.h"
+#include "zark/token_reader.h"
+#include "zark/zark_source.h"
+
+namespace vemu::app {
+namespace {
+
+using namespace vemu::app::testing;
+
+// A unit square in the plane Z = 0 textured once across, in two halves with
+// their own attributes: "left" (X from -1 to 0) and "right" (0 to 1). V runs
+// 0, 0.25, 0.5, 1 up the square's left side, so the spherical map moves it.
+constexpr const char* kTwoHalves = R"(obj suf halves {
+atr left
+prim uvpoly (
+  -1 -1 0  0 0
+  0 -1 0  0.5 0
+  0 1 0  0.5 1
+  -1 1 0  0 1
+)
+atr right
+prim uvpoly (
+  0 -1 0  0.5 0.25
+  1 -1 0  1 0.25
+  1 1 0  1 0.5
+  0 1 0  0.5 0.5
+)
+}
+)";
+
+// One attribute of the same square in two quads: V is 0.5 across the middle,
+// which the conversion moves (the corners' 0 and 1 stay).
+constexpr const char* kOneSquare = R"(obj suf one {
+atr only
+prim uvpoly (
+  -1 -1 0  0 0
+  1 -1 0  1 0
+  1 0 0  1 0.5
+  -1 0 0  0 0.5
+)
+prim uvpoly (
+  -1 0 0  0 0.5
+  1 0 0  1 0.5
+  1 1 0  1 1
+  -1 1 0  0 1
+)
+}
+)";
+
+QString writeImage(Workbench& bench, const QString& name, const QImage& image) {
+  const QString path = bench.path(name);
+  EXPECT_TRUE(image.save(path, "PNG")) << name.toStdString();
+  return path;
+}
+
+QImage solid(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+class TextureWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeZarkSource();
+    form = std::make_unique<TVemu_mainform>();
+    form->setFileDialogRunner(bench.dialog());
+    form->setMessageSink(bench.sink());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void TearDown() override {
+    form.reset();
+    FinalizeZarkSource();
+  }
+
+  template <typename T>
+  T* control(QWidget* parent, const char* name) {
+    T* widget = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  void open(const QString& path) {
+    bench.answers.push_back(path);
+    QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
+  }
+  // Opens the texture-check window with Ctrl+T on the main window.
+  TextureWindow* openWindow() {
+    // The offscreen platform hands activation back to no window on a close.
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    TextureWindow* window = form->textureWindow();
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    return window;
+  }
+  // What a pane shows now, drawn afresh if stale.
+  QImage shown(TextureWindow& window, const char* pane) {
+    return control<QWidget>(&window, pane)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  void choose(TextureWindow& window, const char* combo, int index) {
+    control<QComboBox>(&window, combo)->setCurrentIndex(index);
+  }
+
+  Workbench bench;
+  std::unique_ptr<TVemu_mainform> form;
+};
+
+TEST_F(TextureWindowTest, OpensFromEachPreviewsContextMenuAndWithCtrlT) {
+  for (const char* name : {"ViewXY", "ViewXZ", "ViewYZ"}) {
+    SCOPED_TRACE(name);
+    auto* preview = control<QWidget>(form.get(), name);
+    // ViewXY is disabled: its menu comes from the main window all the same.
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 30),
+                            preview->mapToGlobal(QPoint(20, 30)));
+    QCoreApplication::sendEvent(preview, &event);
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("PreviewMenu"));
+    ASSERT_NE(menu, nullptr);
+    QTRY_VERIFY(menu->isVisible());
+    auto* action = menu->findChild<QAction*>(QStringLiteral("ShowTextureWindow"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    menu->close();
+    ASSERT_NE(form->textureWindow(), nullptr);
+    EXPECT_TRUE(form->textureWindow()->isVisible());
+    EXPECT_EQ(form->textureWindow()->windowTitle(), QStringLiteral("テクスチャ確認 - Vemu"));
+    EXPECT_TRUE(form->textureWindow()->isWindow());
+    form->textureWindow()->close();
+    QTRY_VERIFY(form->findChild<QMenu*>(QStringLiteral("PreviewMenu")) == nullptr);
+  }
+
+  // Elsewhere in the main window there is no menu.
+  QContextMenuEvent away(QContextMenuEvent::Mouse, QPoint(268, 100),
+                         form->mapToGlobal(QPoint(268, 100)));
+  QCoreApplication::sendEvent(form.get(), &away);
+  EXPECT_EQ(form->findChild<QMenu*>(QStringLiteral("PreviewMenu")), nullptr);
+
+  // Ctrl+T shows the same window again, beside the main window.
+  TextureWindow* first = form->textureWindow();
+  EXPECT_EQ(openWindow(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_GT(first->x(), form->x() + form->width() - 1);
+  // The main window keeps its size.
+  EXPECT_EQ(form->size(), QSize(532, 535));
+}
+
+TEST_F(TextureWindowTest, OpensEmptyAndSaysSoWithoutShape) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->summaryText(), QStringLiteral("形状データが開かれていません"));
+  for (const char* pane : {"BeforePane", "AfterPane"}) {
+    SCOPED_TRACE(pane);
+    const QImage image = shown(*window, pane);
+    EXPECT_EQ(Pixel(image, 2, 2), kBlack);
+    EXPECT_FALSE(IsAllBlack(image));  // the line saying why
+  }
+}
+
+TEST_F(TextureWindowTest, FollowsNewFileSelectionAndGo) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  choose(*window, "PlaneChoice", 0);  // XY: the square faces the viewer
+  open(bench.write("halves.suf", kTwoHalves));
+  const QString bothSummary = window->summaryText();
+  EXPECT_EQ(bothSummary, QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 2"));
+  const QImage bothBefore = shown(*window, "BeforePane");
+  EXPECT_FALSE(IsAllBlack(bothBefore));
+
+  // One row alone: the view fits that half, the line names it.
+  auto* list = control<QListWidget>(form.get(), "AttributeList");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  EXPECT_EQ(window->summaryText(), QStringLiteral("Go: left の 4 頂点、V 0 ～ 1、d = 2"));
+  EXPECT_NE(shown(*window, "BeforePane"), bothBefore);
+
+  // A new file: new pictures, new line.
+  open(bench.write("one.suf", kOneSquare));
+  EXPECT_EQ(window->summaryText(), QStringLiteral("Go: only の 8 頂点、V 0 ～ 1、d = 2"));
+  const QImage afterBeforeGo = shown(*window, "AfterPane");
+  EXPECT_NE(shown(*window, "BeforePane"), afterBeforeGo);  // the conversion moves V
+
+  // After Go, "before" is what the model now holds: the former "after".
+  bench.answers.push_back(bench.path("converted.suf"));
+  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  EXPECT_TRUE(bench.messages.empty());
+  EXPECT_EQ(shown(*window, "BeforePane"), afterBeforeGo);
+}
+
+TEST_F(TextureWindowTest, ViewsTurnTogetherAndResetOnDoubleClick) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  open(ExamplePath("globe.suf"));
+  const QImage before = shown(*window, "BeforePane");
+  const QImage after = shown(*window, "AfterPane");
+
+  auto* pane = control<QWidget>(window, "AfterPane");
+  const QPoint middle = pane->rect().center();
+  QTest::mousePress(pane, Qt::LeftButton, {}, middle);
+  QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(60, 20)),
+                   pane->mapToGlobal(QPointF(middle + QPoint(60, 20))), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(pane, &move);
+  QTest::mouseRelease(pane, Qt::LeftButton, {}, middle + QPoint(60, 20));
+  EXPECT_EQ(window->options().yawDegrees, 30.0);
+  EXPECT_EQ(window->options().pitchDegrees, 10.0);
+  EXPECT_NE(shown(*window, "BeforePane"), before);  // the other pane turned too
+  EXPECT_NE(shown(*window, "AfterPane"), after);
+
+  QTest::mouseDClick(pane, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(window->options().yawDegrees, 0.0);
+  EXPECT_EQ(shown(*window, "BeforePane"), before);
+  EXPECT_EQ(shown(*window, "AfterPane"), after);
+
+  // The UV layout is another picture, the same for the unit texture's square.
+  choose(*window, "ViewChoice", 1);
+  EXPECT_FALSE(control<QComboBox>(window, "PlaneChoice")->isEnabled());
+  EXPECT_NE(shown(*window, "BeforePane"), before);
+}
+
+TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  choose(*window, "PlaneChoice", 0);
+  open(bench.write("one.suf", kOneSquare));
+  const QImage builtinPicture = shown(*window, "BeforePane");
+
+  const QString red = writeImage(bench, "red.png", solid(4, 2, QColor(255, 0, 0)));
+  bench.requests.clear();
+  bench.answers.push_back(red);
+  QTest::mouseClick(control<QPushButton>(window, "PickTexture"), Qt::LeftButton);
+  ASSERT_EQ(bench.requests.size(), 1u);
+  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Open);
+  EXPECT_TRUE(bench.requests[0].nameFilter.contains(QStringLiteral("*.png")));
+  EXPECT_TRUE(bench.messages.empty());
+  EXPECT_EQ(window->texture().width, 4);
+  EXPECT_EQ(control<QLabel>(window, "TextureName")->text(), QStringLiteral("red.png"));
+  // The square faces the viewer squarely: the texture's own colour.
+  const QImage redPicture = shown(*window, "BeforePane");
+  EXPECT_EQ(Pixel(redPicture, redPicture.width() / 2, redPicture.height() / 2), qRgb(255, 0, 0));
+
+  // The dialog starts from the last choice.
+  bench.answers.push_back(std::nullopt);
+  QTest::mouseClick(control<QPushButton>(window, "PickTexture"), Qt::LeftButton);
+  ASSERT_EQ(bench.requests.size(), 2u);
+  EXPECT_EQ(bench.requests[1].proposedPath, red);
+  EXPECT_EQ(window->texture().width, 4);
+
+  QTest::mouseClick(control<QPushButton>(window, "BuiltinTexture"), Qt::LeftButton);
+  EXPECT_EQ(window->texture().width, builtinTexture().width);
+  EXPECT_EQ(shown(*window, "BeforePane"), builtinPicture);
+}
+
+TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->loadTexture(writeImage(bench, "red.png", solid(4, 2, Qt::red))));
+
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    solid(64, 64, Qt::blue).save(&buffer, "PNG");
+  }
+  struct Case {
+    const char* name;
+    QString path;
+    const char* reason;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // name             file                                                   reason in the message
+      {"missing",         bench.path("nothing.png"),                             "no such file"},
+      {"not an image",    bench.write("notes.png", "just some text\n"),          "not a picture"},
+      {"empty file",      bench.write("empty.png", ""),                          "the file is empty"},
+      {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "cannot read the picture"},
+      {"too wide",        writeImage(bench, "wide.png", solid(preview::kMaxImageSide + 1, 1, Qt::blue)), "too large"},
+      {"a folder",        bench.dir.path(),                                      "not a file"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.messages.clear();
+    EXPECT_FALSE(window->loadTexture(c.path));
+    ASSERT_EQ(bench.messages.size(), 1u);
+    EXPECT_TRUE(bench.messages[0].contains(QDir::toNativeSeparators(c.path)))
+        << bench.messages[0].toStdString();
+    EXPECT_TRUE(bench.messages[0].contains(QString::fromUtf8(c.reason)))
+        << bench.messages[0].toStdString();
+    EXPECT_EQ(window->texture().width, 4);  // the red texture stays
+    EXPECT_EQ(window->textureName(), QStringLiteral("red.png"));
+  }
+}
+
+TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(form->commands(), nullptr);
+  EXPECT_EQ(form->commands()->sphereExtent(), SphereExtent::kClassic);
+  EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 0);
+
+  choose(*window, "PlaneChoice", 0);
+  open(bench.write("halves.suf", kTwoHalves));
+  const QImage classicAfter = shown(*window, "AfterPane");
+  choose(*window, "ExtentChoice", 1);
+  EXPECT_EQ(form->commands()->sphereExtent(), SphereExtent::kRange);
+  EXPECT_EQ(window->summaryText(), QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 1"));
+  EXPECT_NE(shown(*window, "AfterPane"), classicAfter);
+
+  const QString output = bench.path("range.suf");
+  bench.answers.push_back(output);
+  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  EXPECT_TRUE(bench.messages.empty());
+
+  // On the unit range V becomes 1 - theta / pi: 0.25 (a height of -1/2) is
+  // 1/3, the ends and the middle stay.
+  ShapePtr written(LoadShape(output.toStdString()));
+  ASSERT_NE(written, nullptr);
+  std::vector<double> vs;
+  for (const TZARK_Primitive* prim = written->Prims; prim != nullptr; prim = prim->Next) {
+    for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) vs.push_back(v->V);
+  }
+  const std::vector<double> expected = {0, 0, 1, 1, 1.0 / 3, 1.0 / 3, 0.5, 0.5};
+  ASSERT_EQ(vs.size(), expected.size());
+  for (std::size_t i = 0; i < vs.size(); ++i) EXPECT_NEAR(vs[i], expected[i], 1e-14) << i;
+  // Byte for byte what the command-line tool writes with the same extent.
+  const QString cli = bench.path("range.cli.suf");
+  std::ostringstream out, err;
+  ASSERT_EQ(vemu::cli::runCli({"convert", bench.path("halves.suf").toStdString(), "-o",
+                               cli.toStdString(), "--extent", "range"},
+                              out, err),
+            0)
+      << err.str();
+  EXPECT_TRUE(ReadBytes(output) == ReadBytes(cli));
+
+  // The window follows the extent Go holds, also when closed and shown again.
+  window->close();
+  EXPECT_EQ(openWindow(), window);
+  EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 1);
+}
+
+TEST(TextureWindowSummary, SaysWhatGoWillDoInOneLine) {
+  ConversionSummary summary;
+  summary.attributes = {"a", "b", "c", "d", "e"};
+  summary.vertices = 12;
+  summary.vMin = -0.5;
+  summary.vMax = 255;
+  summary.d = 256.5;
+  EXPECT_EQ(ConversionSummaryText(summary, ','),
+            QStringLiteral("Go: a, b, c ほか 2 個 の 12 頂点、V -0,5 ～ 255、d = 256,5"));
+
+  summary.attributes = {std::string("\x8a\x43", 2)};  // Shift-JIS 海
+  summary.vMin = summary.vMax = 3;
+  summary.d = 0;
+  summary.changesNothing = true;
+  EXPECT_EQ(ConversionSummaryText(summary, '.'),
+            QStringLiteral("Go: 海 の 12 頂点、V 3 ～ 3、d = 0（V は変わりません）"));
+
+  summary.vertices = 0;
+  EXPECT_EQ(ConversionSummaryText(summary, '.'), QStringLiteral("Go: 選択された頂点はありません"));
+}
+
+}  // namespace
+}  // namespace vemu::app
