@@ -37,7 +37,7 @@ const std::string& shapeFile(std::size_t vertices,
             ("vemu-bench-" + std::to_string(::getpid()) + "-" + std::to_string(vertices) + "-" +
              std::to_string(static_cast<int>(eol)) + ".suf"))
                .string();
-    vemu::bench::WriteShapeFile(path, vertices, eol);
+    vemu::bench::writeShapeFile(path, vertices, eol);
   }
   return path;
 }
@@ -61,9 +61,9 @@ void BM_TokenReader(benchmark::State& state) {
   const auto eol = static_cast<vemu::bench::LineEnd>(state.range(1));
   const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)), eol);
   for (auto _ : state) {
-    vemu::ResetTokenReader();
+    vemu::resetTokenReader();
     std::size_t tokens = 0;
-    while (!vemu::ReadTokenView(path).empty()) ++tokens;
+    while (!vemu::readTokenView(path).empty()) ++tokens;
     benchmark::DoNotOptimize(tokens);
   }
   setBytes(state, path);
@@ -104,12 +104,12 @@ void BM_NumberText(benchmark::State& state) {
   std::vector<double> values(4096);
   for (double& value : values) {
     value = uniform(random);
-    if (state.range(0) == 0) value = vemu::detail::ParseNumber(vemu::NumberText(value, '.'));
+    if (state.range(0) == 0) value = vemu::detail::parseNumber(vemu::NumberText(value, '.'));
   }
   char buffer[vemu::kNumberTextMax];
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vemu::NumberTextTo(buffer, values[i++ & 4095], '.'));
+    benchmark::DoNotOptimize(vemu::numberTextTo(buffer, values[i++ & 4095], '.'));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

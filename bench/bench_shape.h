@@ -16,7 +16,7 @@ enum class LineEnd { kCrLf, kLf, kNone };
 // Writes a shape of about `vertices` vertices (a multiple of four) to
 // `sink(const char*, size_t)`, in chunks.
 template <typename Sink>
-void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
+void writeShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
   const char* lineEnd = eol == LineEnd::kCrLf ? "\r\n" : eol == LineEnd::kLf ? "\n" : " ";
   std::string out;
   out.reserve(1 << 20);
@@ -31,7 +31,7 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
   };
   auto number = [&](double v) {
     char buf[kNumberTextMax];
-    out.append(buf, NumberTextTo(buf, v, '.'));
+    out.append(buf, numberTextTo(buf, v, '.'));
   };
 
   constexpr int kObjects = 4;
@@ -108,9 +108,9 @@ void WriteShape(std::size_t vertices, LineEnd eol, Sink&& sink) {
 }
 
 // Writes the shape of WriteShape to the file at `path`.
-inline void WriteShapeFile(const std::string& path, std::size_t vertices, LineEnd eol) {
+inline void writeShapeFile(const std::string& path, std::size_t vertices, LineEnd eol) {
   std::ofstream out(path, std::ios::binary);
-  WriteShape(vertices, eol, [&out](const char* data, std::size_t size) {
+  writeShape(vertices, eol, [&out](const char* data, std::size_t size) {
     out.write(data, static_cast<std::streamsize>(size));
   });
 }

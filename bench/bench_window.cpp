@@ -55,7 +55,7 @@ std::string makeFile(std::size_t vertices) {
       (fs::temp_directory_path() / ("vemu-bench-window-" + std::to_string(::getpid()) + "-" +
                                     std::to_string(vertices) + ".suf"))
           .string();
-  vemu::bench::WriteShapeFile(path, vertices, vemu::bench::LineEnd::kCrLf);
+  vemu::bench::writeShapeFile(path, vertices, vemu::bench::LineEnd::kCrLf);
   return path;
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  vemu::bench::WriteShape(
+  vemu::bench::writeShape(
       static_cast<std::size_t>(vertices), eol,
       [out](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
   if (std::fclose(out) != 0) {

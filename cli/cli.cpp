@@ -165,7 +165,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     FileResult result = openShape(input, options.attributes, opened);
     if (result.code != kExitOk) return result;
     SaveFailure why;
-    if (!app::ConvertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
+    if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
                              options.passes, why, app::OnSaveFailure::kKeep,
                              sphereExtentOf(options.extent))) {
       return failure(kExitFailure, output, app::saveFailureTextEn(why));
@@ -323,7 +323,7 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
       options.input, [&] { return openShape(options.input, options.attributes, opened); });
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
-  const preview::PreviewCreateFunction create = preview::LoadPreviewModule(error);
+  const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
   if (create == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
@@ -365,7 +365,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         FileResult result = openShape(options.input, options.attributes, opened);
         if (result.code != kExitOk) return result;
         std::string error;
-        const preview::ImageFilesCreateFunction create = preview::LoadImageFilesModule(error);
+        const preview::ImageFilesCreateFunction create = preview::loadImageFilesModule(error);
         if (create == nullptr) return failure(kExitFailure, options.input, error);
         const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
         if (!files) {

@@ -10,7 +10,7 @@ namespace vemu::preview {
 
 namespace {
 
-void* LoadModuleEntry(const char* entryName, std::string& error) {
+void* loadModuleEntry(const char* entryName, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -49,12 +49,12 @@ void* LoadModuleEntry(const char* entryName, std::string& error) {
 
 }  // namespace
 
-PreviewCreateFunction LoadPreviewModule(std::string& error) {
-  return reinterpret_cast<PreviewCreateFunction>(LoadModuleEntry(kPreviewModuleEntry, error));
+PreviewCreateFunction loadPreviewModule(std::string& error) {
+  return reinterpret_cast<PreviewCreateFunction>(loadModuleEntry(kPreviewModuleEntry, error));
 }
 
-ImageFilesCreateFunction LoadImageFilesModule(std::string& error) {
-  return reinterpret_cast<ImageFilesCreateFunction>(LoadModuleEntry(kImageFilesEntry, error));
+ImageFilesCreateFunction loadImageFilesModule(std::string& error) {
+  return reinterpret_cast<ImageFilesCreateFunction>(loadModuleEntry(kImageFilesEntry, error));
 }
 
 }  // namespace vemu::preview

@@ -10,9 +10,9 @@ namespace vemu::preview {
 // then in ../lib/vemu/ from it (the installed layout). The module stays
 // loaded until the process ends. Returns its entry, or null with the reason
 // in `error`.
-PreviewCreateFunction LoadPreviewModule(std::string& error);
+PreviewCreateFunction loadPreviewModule(std::string& error);
 
 // The same module's picture reader and writer (see LoadPreviewModule).
-ImageFilesCreateFunction LoadImageFilesModule(std::string& error);
+ImageFilesCreateFunction loadImageFilesModule(std::string& error);
 
 }  // namespace vemu::preview

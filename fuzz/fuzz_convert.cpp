@@ -44,19 +44,19 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // towards the middle.
 void checkSyntheticValues(double vMin, double d) {
   // By value: a RangeVMin of -0 comes back as +0, which is written the same.
-  FUZZ_CHECK(app::detail::RemapV(vMin, d, vMin) == vMin);
+  FUZZ_CHECK(app::detail::remapV(vMin, d, vMin) == vMin);
   const double mid = vMin + d / 2;
   const double top = vMin + d;
   const double quarter = vMin + d / 4;
   if (static_cast<long double>(mid) - vMin == static_cast<long double>(d) / 2) {
-    FUZZ_CHECK(app::detail::RemapV(mid, d, vMin) == mid);
+    FUZZ_CHECK(app::detail::remapV(mid, d, vMin) == mid);
   }
   if (std::isfinite(top) && static_cast<long double>(top) - vMin == static_cast<long double>(d)) {
-    FUZZ_CHECK(app::detail::RemapV(top, d, vMin) == top);
+    FUZZ_CHECK(app::detail::remapV(top, d, vMin) == top);
   }
   if (static_cast<long double>(quarter) - vMin == static_cast<long double>(d) / 4 &&
       quarter > vMin && mid > quarter) {
-    const double moved = app::detail::RemapV(quarter, d, vMin);
+    const double moved = app::detail::remapV(quarter, d, vMin);
     FUZZ_CHECK(quarter <= moved && moved <= mid);
   }
 }
@@ -64,10 +64,10 @@ void checkSyntheticValues(double vMin, double d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes = fuzz::AsText(data, size);
+  const std::string_view bytes = fuzz::asText(data, size);
   ShapePtr shape;
   try {
-    shape.reset(LoadShapeFromBytes(bytes));
+    shape.reset(loadShapeFromBytes(bytes));
   } catch (const ZarkError&) {
     return 0;
   }

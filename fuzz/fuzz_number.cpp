@@ -71,7 +71,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void checkParse(std::string_view token) {
   double value = 12345.0;
-  const NumberStatus status = detail::TryParseNumber(token, value);
+  const NumberStatus status = detail::tryParseNumber(token, value);
   std::string core;
   if (!acceptedForm(token, core)) {
     FUZZ_CHECK(status == NumberStatus::kNotANumber);
@@ -139,7 +139,7 @@ std::string modelText(double v) {
 void checkText(double v) {
   const std::string text = NumberText(v, '.');
   char buffer[kNumberTextMax];
-  FUZZ_CHECK(std::string(buffer, NumberTextTo(buffer, v, '.')) == text);
+  FUZZ_CHECK(std::string(buffer, numberTextTo(buffer, v, '.')) == text);
   if (std::isnan(v)) {
     FUZZ_CHECK(text == "NAN");
     return;
@@ -159,7 +159,7 @@ void checkText(double v) {
 
   // Read back: the rounded value, correctly rounded to a double.
   double back = 0.0;
-  const NumberStatus status = detail::TryParseNumber(text, back);
+  const NumberStatus status = detail::tryParseNumber(text, back);
   errno = 0;
   const double expected = std::strtod(text.c_str(), nullptr);
   if (std::isinf(expected)) {
@@ -175,7 +175,7 @@ void checkText(double v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  checkParse(fuzz::AsText(data, size));
+  checkParse(fuzz::asText(data, size));
   if (size >= sizeof(double)) {
     double v;
     std::memcpy(&v, data, sizeof v);

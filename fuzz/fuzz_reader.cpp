@@ -29,8 +29,8 @@ struct TokenSummary {
 };
 
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && isBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && isBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
 }
 
@@ -127,31 +127,31 @@ bool hasBareLineFeed(std::string_view bytes) {
 }
 
 TokenSummary checkTokens(std::string_view bytes) {
-  ResetTokenReader();
-  OpenTokenReaderOnMemory(bytes);
+  resetTokenReader();
+  openTokenReaderOnMemory(bytes);
   static const std::string kName = "<memory>";
   ModelTokenReader model(bytes);
   const bool compareLines = !hasBareLineFeed(bytes);
   TokenSummary summary;
   std::int32_t line = 0;
   for (;;) {
-    const std::string_view token = ReadTokenView(kName);
+    const std::string_view token = readTokenView(kName);
     FUZZ_CHECK(token == model.next());
-    FUZZ_CHECK(ZarkSource().LineCount >= line);
-    line = ZarkSource().LineCount;
+    FUZZ_CHECK(zarkSource().LineCount >= line);
+    line = zarkSource().LineCount;
     if (compareLines) FUZZ_CHECK(line == model.lines());
     if (token.empty()) break;
     if (token == "obj") summary.hasObj = true;
   }
-  FUZZ_CHECK(!ZarkSource().ShapeFileOpen);
-  FUZZ_CHECK(!ZarkSource().InComment);
+  FUZZ_CHECK(!zarkSource().ShapeFileOpen);
+  FUZZ_CHECK(!zarkSource().InComment);
   // The end is for good: no file is opened again.
-  FUZZ_CHECK(ReadTokenView(kName).empty());
-  FUZZ_CHECK(ReadWordView(kName).empty());
+  FUZZ_CHECK(readTokenView(kName).empty());
+  FUZZ_CHECK(readWordView(kName).empty());
   // A line is counted only when a byte starts it.
   FUZZ_CHECK(static_cast<std::size_t>(line) <= bytes.size());
   summary.lastLine = line;
-  ResetTokenReader();
+  resetTokenReader();
   return summary;
 }
 
@@ -214,13 +214,13 @@ void checkModel(const TZARK_Object* shape) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes = vemu::fuzz::AsText(data, size);
-  ZarkSourceState& s = ZarkSource();
+  const std::string_view bytes = vemu::fuzz::asText(data, size);
+  ZarkSourceState& s = zarkSource();
   const TokenSummary tokens = checkTokens(bytes);
 
   s.ZarkMessage = "left over";
   try {
-    ShapePtr shape(LoadShapeFromBytes(bytes));
+    ShapePtr shape(loadShapeFromBytes(bytes));
     if (shape != nullptr) {
       FUZZ_CHECK(s.ZarkMessage.empty());
       FUZZ_CHECK(tokens.hasObj);
@@ -232,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const std::int32_t line = s.LineCount;
       FUZZ_CHECK(line >= 1 && line <= tokens.lastLine);
-      FUZZ_CHECK(s.ZarkMessage == UnknownFormatMessage(line) ||
-                 s.ZarkMessage == GrammarMessage(line));
+      FUZZ_CHECK(s.ZarkMessage == unknownFormatMessage(line) ||
+                 s.ZarkMessage == grammarMessage(line));
     }
   } catch (const ConversionError& e) {
     FUZZ_CHECK(s.ZarkMessage.empty());
@@ -244,6 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes in memory never fail to open or read: an InOutError (or anything
   // else) escapes and stops the run.
   FUZZ_CHECK(!s.ShapeFileOpen);
-  FUZZ_CHECK(!IsLoadInProgress());
+  FUZZ_CHECK(!isLoadInProgress());
   return 0;
 }

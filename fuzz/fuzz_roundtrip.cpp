@@ -151,7 +151,7 @@ void compareModels(const TZARK_Object* first, const TZARK_Object* second) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ShapePtr first;
   try {
-    first.reset(LoadShapeFromBytes(fuzz::AsText(data, size)));
+    first.reset(loadShapeFromBytes(fuzz::asText(data, size)));
   } catch (const ZarkError&) {
     return 0;
   }
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!exact) return 0;
   FUZZ_CHECK(second != nullptr);
-  FUZZ_CHECK(ZarkSource().ZarkMessage.empty());
+  FUZZ_CHECK(zarkSource().ZarkMessage.empty());
   compareModels(first.get(), second.get());
 
   FUZZ_CHECK(SaveShape(pathB, second.get()));

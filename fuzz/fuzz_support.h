@@ -16,7 +16,7 @@ namespace vemu::fuzz {
   std::abort();
 }
 
-inline std::string_view AsText(const unsigned char* data, std::size_t size) {
+inline std::string_view asText(const unsigned char* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 

@@ -5,15 +5,15 @@
 namespace vemu::app {
 namespace {
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-void AppendEscaped(QString& out, unsigned char c) {
+void appendEscaped(QString& out, unsigned char c) {
   out += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
 }
 
 // Decodes `bytes` whole; nothing when the decoder meets any invalid byte.
-bool DecodeStrict(QByteArrayView bytes, QString& out) {
+bool decodeStrict(QByteArrayView bytes, QString& out) {
   QStringDecoder decoder("Shift_JIS", QStringDecoder::Flag::Stateless);
   if (!decoder.isValid()) return false;
   QString text = decoder.decode(bytes);
@@ -26,10 +26,10 @@ bool DecodeStrict(QByteArrayView bytes, QString& out) {
 
 }  // namespace
 
-QString ShiftJisToDisplay(const std::string& bytes) {
+QString shiftJisToDisplay(const std::string& bytes) {
   const QByteArrayView all(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QString text;
-  if (DecodeStrict(all, text)) return text;
+  if (decodeStrict(all, text)) return text;
 
   // Some byte is not Shift-JIS: keep every valid character and escape the rest.
   text.clear();
@@ -42,23 +42,23 @@ QString ShiftJisToDisplay(const std::string& bytes) {
       ++i;
       continue;
     }
-    const std::size_t length = IsLeadByte(c) && i + 1 < size && IsTrailByte(data[i + 1]) ? 2
+    const std::size_t length = isLeadByte(c) && i + 1 < size && isTrailByte(data[i + 1]) ? 2
                                : (c >= 0xA1 && c <= 0xDF)                                ? 1
                                                                                          : 0;
     QString piece;
     if (length > 0 &&
-        DecodeStrict(QByteArrayView(bytes.data() + i, static_cast<qsizetype>(length)), piece)) {
+        decodeStrict(QByteArrayView(bytes.data() + i, static_cast<qsizetype>(length)), piece)) {
       text += piece;
       i += length;
       continue;
     }
-    AppendEscaped(text, c);
+    appendEscaped(text, c);
     ++i;
   }
   return text;
 }
 
-QString MessageToDisplay(const std::string& utf8) {
+QString messageToDisplay(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

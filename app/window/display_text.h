@@ -11,10 +11,10 @@ namespace vemu::app {
 // An attribute or object name as the old system wrote it, in Shift-JIS
 // (Windows code page 932). A byte that is not part of a valid character is
 // shown as "\xNN", so a name in another encoding still reads as something.
-QString ShiftJisToDisplay(const std::string& bytes);
+QString shiftJisToDisplay(const std::string& bytes);
 
 // A message of the command logic: UTF-8, perhaps with a path or a token from
 // a file in it; invalid sequences show as U+FFFD.
-QString MessageToDisplay(const std::string& utf8);
+QString messageToDisplay(const std::string& utf8);
 
 }  // namespace vemu::app

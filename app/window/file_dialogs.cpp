@@ -5,7 +5,7 @@
 
 namespace vemu::app {
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
+std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request) {
   QFileDialog dialog(parent);
   const bool save = request.mode == FileDialogRequest::Mode::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -19,7 +19,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& r
   return files.front();
 }
 
-void ShowMessageBox(QWidget* parent, const QString& text) {
+void showMessageBox(QWidget* parent, const QString& text) {
   QMessageBox::warning(parent, QStringLiteral("Vemu"), text);
 }
 

@@ -28,9 +28,9 @@ using MessageSink = std::function<void(const QString&)>;
 
 // The real dialog, modal over `parent`. An open dialog accepts only an
 // existing file; a save dialog asks before replacing one.
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request);
+std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request);
 
 // A modal warning box over `parent` with `text`.
-void ShowMessageBox(QWidget* parent, const QString& text);
+void showMessageBox(QWidget* parent, const QString& text);
 
 }  // namespace vemu::app

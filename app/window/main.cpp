@@ -28,18 +28,18 @@ int main(int argc, char** argv) {
   }
 
   // The library's state comes before the window's, and goes after it.
-  vemu::InitializeZarkSource();
+  vemu::initializeZarkSource();
 
   vemu::app::VemuApplication application(argc, argv);  // takes Qt's own options out of argv
   if (argc > 2) {
     std::fputs(kUsage, stderr);
-    vemu::FinalizeZarkSource();
+    vemu::finalizeZarkSource();
     return 2;
   }
   QApplication::setApplicationName(QStringLiteral("Vemu"));
   QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vemu")));
-  vemu::app::InstallFontSubstitutes();
+  vemu::app::installFontSubstitutes();
 
   // The main window first, so it is the application's main window; then the
   // library's host window, which stays hidden.
@@ -59,6 +59,6 @@ int main(int argc, char** argv) {
   // The window's state (model, attribute index) goes first, then the
   // library's; the windows are destroyed last.
   Vemu_mainform.releaseState();
-  vemu::FinalizeZarkSource();
+  vemu::finalizeZarkSource();
   return result;
 }

@@ -51,7 +51,7 @@ class QtPreviewSheet final : public vemu::preview::PreviewSheet {
   vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
 
   bool savePng(const std::string& path, std::string& error) override {
-    const QImage sheet = vemu::app::LayOutPreviews(canvases_[vemu::app::vkXY]->image(),
+    const QImage sheet = vemu::app::layOutPreviews(canvases_[vemu::app::vkXY]->image(),
                                                    canvases_[vemu::app::vkXZ]->image(),
                                                    canvases_[vemu::app::vkYZ]->image());
     return writePng(sheet, path, error);

@@ -7,7 +7,7 @@
 
 namespace vemu::app {
 
-QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+QColor toQColor(Color color) { return QColor(redOf(color), greenOf(color), blueOf(color)); }
 
 QImageCanvas::QImageCanvas(int width, int height)
     : image_(width, height, QImage::Format_RGB32), brush_(Qt::black), pen_(Qt::black) {
@@ -25,7 +25,7 @@ const QImage& QImageCanvas::image() const {
 
 void QImageCanvas::fill(Color color) {
   if (painter_.isActive()) painter_.end();
-  image_.fill(ToQColor(color));
+  image_.fill(toQColor(color));
 }
 
 void QImageCanvas::beginPainting() {
@@ -59,7 +59,7 @@ void QImageCanvas::polygon(const Point* points, std::size_t count) {
   painter_.drawPolygon(qpoints, static_cast<int>(count), Qt::OddEvenFill);
 }
 
-QPoint PreviewOrigin(TViewKind kind) {
+QPoint previewOrigin(TViewKind kind) {
   switch (kind) {
     case vkXY:
       return {8, 8};
@@ -71,13 +71,13 @@ QPoint PreviewOrigin(TViewKind kind) {
   return {8, 8};
 }
 
-QImage LayOutPreviews(const QImage& xy, const QImage& xz, const QImage& yz) {
+QImage layOutPreviews(const QImage& xy, const QImage& xz, const QImage& yz) {
   QImage sheet(kWindowClientWidth, kWindowClientHeight, QImage::Format_RGB32);
   sheet.fill(Qt::black);
   QPainter painter(&sheet);
-  painter.drawImage(PreviewOrigin(vkXY), xy);
-  painter.drawImage(PreviewOrigin(vkXZ), xz);
-  painter.drawImage(PreviewOrigin(vkYZ), yz);
+  painter.drawImage(previewOrigin(vkXY), xy);
+  painter.drawImage(previewOrigin(vkXZ), xz);
+  painter.drawImage(previewOrigin(vkYZ), yz);
   return sheet;
 }
 

@@ -13,7 +13,7 @@
 namespace vemu::app {
 
 // The colour value 0x00BBGGRR as a Qt colour.
-QColor ToQColor(Color color);
+QColor toQColor(Color color);
 
 // A bitmap of fixed size in Format_RGB32, black at first. Polygons are drawn
 // without antialiasing, filled by the even-odd rule and outlined with a
@@ -31,11 +31,11 @@ class QImageCanvas final : public Canvas {
   int height() const override { return image_.height(); }
   void fill(Color color) override;
   void setBrushColor(Color color) override {
-    brush_ = ToQColor(color);
+    brush_ = toQColor(color);
     toolsChanged_ = true;
   }
   void setPenColor(Color color) override {
-    pen_ = ToQColor(color);
+    pen_ = toQColor(color);
     toolsChanged_ = true;
   }
   void polygon(const Point* points, std::size_t count) override;
@@ -61,11 +61,11 @@ class QImageCanvas final : public Canvas {
 inline constexpr int kPreviewSize = 256;
 inline constexpr int kWindowClientWidth = 532;
 inline constexpr int kWindowClientHeight = 535;
-QPoint PreviewOrigin(TViewKind kind);
+QPoint previewOrigin(TViewKind kind);
 
 // The three previews on a black picture of the window's client size, each at
 // its place in the window; the area of the window's buttons, list and fields
 // stays black. Used for `vemu-cli preview`.
-QImage LayOutPreviews(const QImage& xy, const QImage& xz, const QImage& yz);
+QImage layOutPreviews(const QImage& xy, const QImage& xz, const QImage& yz);
 
 }  // namespace vemu::app

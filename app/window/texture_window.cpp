@@ -51,23 +51,23 @@ QString imageNameFilter() {
 
 }  // namespace
 
-std::optional<PixelImage> LoadTextureImage(const QString& path, QString& error) {
+std::optional<PixelImage> loadTextureImage(const QString& path, QString& error) {
   PixelImage texture;
   std::string reason;
   if (!readTextureImage(path, texture, reason)) {
     error = QStringLiteral("「%1」をテクスチャとして読めませんでした。\n%2")
-                .arg(QDir::toNativeSeparators(path), MessageToDisplay(reason));
+                .arg(QDir::toNativeSeparators(path), messageToDisplay(reason));
     return std::nullopt;
   }
   return texture;
 }
 
-QString ConversionSummaryText(const ConversionSummary& summary, char separator) {
+QString conversionSummaryText(const ConversionSummary& summary, char separator) {
   if (summary.vertices == 0) return QStringLiteral("Go: 選択された頂点はありません");
   QStringList names;
   for (std::size_t i = 0; i < summary.attributes.size() && i < kNamesListed; ++i) {
     const std::string& name = summary.attributes[i];
-    names << (name.empty() ? QStringLiteral("(無名)") : ShiftJisToDisplay(name));
+    names << (name.empty() ? QStringLiteral("(無名)") : shiftJisToDisplay(name));
   }
   QString attributes = names.join(QStringLiteral(", "));
   if (summary.attributes.size() > kNamesListed) {
@@ -151,7 +151,7 @@ TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const Attr
     : QWidget(parent, Qt::Window), commands_(std::move(commands)), rows_(rows) {
   setObjectName(QStringLiteral("TextureWindow"));
   setWindowTitle(QStringLiteral("テクスチャ確認 - Vemu"));
-  setFont(DesignedFont());
+  setFont(designedFont());
   builtin_ = builtinTexture();
   createControls();
   resize(720, 480);
@@ -264,7 +264,7 @@ void TextureWindow::refresh() {
   } else {
     const MainState& state = commands->state();
     summaryLabel_->setText(
-        ConversionSummaryText(summarizeConversion(rows_, state.AttributeIndex, state.Range, extent),
+        conversionSummaryText(summarizeConversion(rows_, state.AttributeIndex, state.Range, extent),
                               commands->decimalSeparator()));
   }
   redrawPanes();
@@ -294,7 +294,7 @@ TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source
         renderTextureView(target, rows_, state.AttributeIndex, state.Range, *texture_, options);
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
-    picture.note = QStringLiteral("変換できません: ") + MessageToDisplay(error.what());
+    picture.note = QStringLiteral("変換できません: ") + messageToDisplay(error.what());
     return picture;
   }
   if (picture.stats.primitives == 0) {
@@ -324,7 +324,7 @@ void TextureWindow::resetTurn() {
 
 bool TextureWindow::loadTexture(const QString& path) {
   QString error;
-  std::optional<PixelImage> loaded = LoadTextureImage(path, error);
+  std::optional<PixelImage> loaded = loadTextureImage(path, error);
   if (!loaded) {
     showMessage(error);
     return false;
@@ -353,7 +353,7 @@ void TextureWindow::pickTexture() {
   request.nameFilter = imageNameFilter();
   request.proposedPath = dialogPath_;
   const std::optional<QString> chosen =
-      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+      runDialog_ ? runDialog_(request) : runFileDialog(this, request);
   if (!chosen) return;
   dialogPath_ = *chosen;  // the dialog starts there next time
   loadTexture(*chosen);
@@ -363,7 +363,7 @@ void TextureWindow::showMessage(const QString& text) {
   if (showMessage_) {
     showMessage_(text);
   } else {
-    ShowMessageBox(this, text);
+    showMessageBox(this, text);
   }
 }
 

@@ -26,11 +26,11 @@ namespace vemu::app {
 // Reads the image at `path` as a texture (readTextureImage). On failure
 // returns nothing and sets `error` to a message naming the file and saying
 // why (missing, not an image, cut short, empty, too large).
-std::optional<PixelImage> LoadTextureImage(const QString& path, QString& error);
+std::optional<PixelImage> loadTextureImage(const QString& path, QString& error);
 
 // One line saying what Go will do: the attributes, the vertex count, the
 // range and d. `separator` is the range fields' decimal separator.
-QString ConversionSummaryText(const ConversionSummary& summary, char separator);
+QString conversionSummaryText(const ConversionSummary& summary, char separator);
 
 class TextureWindow;
 

@@ -12,11 +12,11 @@ bool VemuApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    const QString text = MessageToDisplay(error.what());
+    const QString text = messageToDisplay(error.what());
     if (errorSink_) {
       errorSink_(text);
     } else {
-      ShowMessageBox(activeWindow(), text);
+      showMessageBox(activeWindow(), text);
     }
     return false;
   }

@@ -48,13 +48,13 @@ class PreviewBox final : public QWidget {
 
 namespace {
 
-QByteArray Bytes(const std::string& text) { return QByteArray::fromStdString(text); }
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString PathText(const std::string& path) { return QFile::decodeName(Bytes(path)); }
+QByteArray toBytes(const std::string& text) { return QByteArray::fromStdString(text); }
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString pathText(const std::string& path) { return QFile::decodeName(toBytes(path)); }
 
 // The decimal separator of the user's locale; '.' when it is not one ASCII
 // character, which the range fields' byte text could not carry.
-char LocaleDecimalSeparator() {
+char localeDecimalSeparator() {
   const QString point = QLocale().decimalPoint();
   if (point.size() == 1 && point.front().unicode() > 0x20 && point.front().unicode() < 0x7F) {
     return static_cast<char>(point.front().unicode());
@@ -63,7 +63,7 @@ char LocaleDecimalSeparator() {
 }
 
 // The local .suf file among dropped URLs, if any.
-std::optional<QString> DroppedShapeFile(const QMimeData* mime) {
+std::optional<QString> droppedShapeFile(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
@@ -75,7 +75,7 @@ std::optional<QString> DroppedShapeFile(const QMimeData* mime) {
 
 // Black with lime text, selected rows on dark green so that the selection
 // stays visible without the style's blue.
-void PaintBlackAndLime(QWidget& widget) {
+void paintBlackAndLime(QWidget& widget) {
   QPalette palette = widget.palette();
   for (const QPalette::ColorGroup group :
        {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -111,8 +111,8 @@ void AttributeListRows::clearRows() {
 
 void AttributeListRows::addRow(const std::string& name) {
   ProgramChange change(*this);
-  auto* item = new QListWidgetItem(ShiftJisToDisplay(name));
-  item->setData(Qt::UserRole, Bytes(name));  // the name's bytes, as in the model
+  auto* item = new QListWidgetItem(shiftJisToDisplay(name));
+  item->setData(Qt::UserRole, toBytes(name));  // the name's bytes, as in the model
   list_.addItem(item);
   selected_.push_back(0);
 }
@@ -155,14 +155,14 @@ void AttributeListRows::takeUserSelection() {
   widgetBehind_ = false;
 }
 
-void InstallFontSubstitutes() {
+void installFontSubstitutes() {
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
   QFont::insertSubstitution(QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"));
   QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
   QFont::insertSubstitution(QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"));
 }
 
-QFont DesignedFont() {
+QFont designedFont() {
   QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
   font.setPixelSize(12);
   return font;
@@ -182,7 +182,7 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(kWindowClientWidth, kWindowClientHeight);
-  setFont(DesignedFont());
+  setFont(designedFont());
   setAcceptDrops(true);
 
   for (auto& bitmap : bitmaps_) bitmap = std::make_unique<QImageCanvas>(kPreviewSize, kPreviewSize);
@@ -239,7 +239,7 @@ void TVemu_mainform::createControls() {
     auto* f = new QLineEdit(QStringLiteral("0"), this);
     f->setObjectName(QLatin1String(name));
     f->setGeometry(left, top, 41, 20);
-    PaintBlackAndLime(*f);
+    paintBlackAndLime(*f);
     return f;
   };
   auto preview = [this](const char* name, int left, int top,
@@ -273,7 +273,7 @@ void TVemu_mainform::createControls() {
   AttributeList->setGeometry(272, 48, 257, 121);
   AttributeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AttributeList->setSortingEnabled(false);
-  PaintBlackAndLime(*AttributeList);
+  paintBlackAndLime(*AttributeList);
   AllSelect = button("AllSelect", QStringLiteral("全選択"), 272, 168);
   Label3 = label("Label3", QStringLiteral("UV最小値"), 376, 196, false);
   UMin = field("UMin", 432, 192);
@@ -298,7 +298,7 @@ void TVemu_mainform::createControls() {
 
 void TVemu_mainform::openPath(const QString& path) {
   if (!commands_) return;
-  const std::string bytes = PathBytes(path);
+  const std::string bytes = pathBytes(path);
   setOpenDialogFileName(bytes);
   command([&bytes](MainCommands& c) { c.OpenFile(bytes); });
 }
@@ -313,13 +313,13 @@ void TVemu_mainform::showTextureWindow() {
     textureWindow_ = new TextureWindow([this] { return commands_.get(); }, *listRows_, this);
     // Through this window's runner and sink, so tests answer for both.
     textureWindow_->setFileDialogRunner([this](const FileDialogRequest& request) {
-      return runDialog_ ? runDialog_(request) : RunFileDialog(textureWindow_, request);
+      return runDialog_ ? runDialog_(request) : runFileDialog(textureWindow_, request);
     });
     textureWindow_->setMessageSink([this](const QString& text) {
       if (showMessage_) {
         showMessage_(text);
       } else {
-        ShowMessageBox(textureWindow_, text);
+        showMessageBox(textureWindow_, text);
       }
     });
     const QRect frame = frameGeometry();
@@ -355,16 +355,16 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
 
 void TVemu_mainform::setCaption(const std::string& text) {
   caption_ = text;
-  setWindowTitle(MessageToDisplay(text));
+  setWindowTitle(messageToDisplay(text));
 }
 
 std::optional<std::string> TVemu_mainform::runDialog(FileDialogRequest request,
                                                      std::string& proposed) {
-  request.proposedPath = PathText(proposed);
+  request.proposedPath = pathText(proposed);
   const std::optional<QString> chosen =
-      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+      runDialog_ ? runDialog_(request) : runFileDialog(this, request);
   if (!chosen) return std::nullopt;
-  proposed = PathBytes(*chosen);  // the dialog starts from its last choice
+  proposed = pathBytes(*chosen);  // the dialog starts from its last choice
   return proposed;
 }
 
@@ -403,7 +403,7 @@ void TVemu_mainform::setRangeText(RangeField field, const std::string& text) {
       break;
   }
   if (edit == nullptr) return;
-  edit->setText(MessageToDisplay(text));
+  edit->setText(messageToDisplay(text));
   edit->setCursorPosition(0);  // a long number shows its leading digits
 }
 
@@ -430,11 +430,11 @@ void TVemu_mainform::setBusy(bool busy) {
 }
 
 void TVemu_mainform::showMessage(const std::string& text) {
-  const QString message = MessageToDisplay(text);
+  const QString message = messageToDisplay(text);
   if (showMessage_) {
     showMessage_(message);
   } else {
-    ShowMessageBox(this, message);
+    showMessageBox(this, message);
   }
 }
 
@@ -443,7 +443,7 @@ void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, bi
 void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkYZ)); }
 
 void TVemu_mainform::readDecimalSeparator() {
-  if (commands_) commands_->setDecimalSeparator(LocaleDecimalSeparator());
+  if (commands_) commands_->setDecimalSeparator(localeDecimalSeparator());
 }
 
 bool TVemu_mainform::event(QEvent* event) {
@@ -458,11 +458,11 @@ void TVemu_mainform::showEvent(QShowEvent* event) {
 }
 
 void TVemu_mainform::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedShapeFile(event->mimeData())) event->acceptProposedAction();
+  if (droppedShapeFile(event->mimeData())) event->acceptProposedAction();
 }
 
 void TVemu_mainform::dropEvent(QDropEvent* event) {
-  const std::optional<QString> path = DroppedShapeFile(event->mimeData());
+  const std::optional<QString> path = droppedShapeFile(event->mimeData());
   if (!path) return;
   event->acceptProposedAction();
   // Opened once the drop is over: a message box about the file must not

@@ -165,7 +165,7 @@ class TVemu_mainform final : public QWidget, public MainView {
 
 // The font of the original forms, and a metric-compatible installed face in
 // its place: fontconfig knows no alias for these names.
-void InstallFontSubstitutes();
-QFont DesignedFont();
+void installFontSubstitutes();
+QFont designedFont();
 
 }  // namespace vemu::app

@@ -16,7 +16,7 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("ZARK"));
   // Closing it hides it; the program goes on.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFont(DesignedFont());
+  setFont(designedFont());
   // Designed at 759, 521 with an outer size of 389 x 300: the client area
   // inside a classic sizeable frame (4-pixel borders, 19-pixel caption).
   move(759, 521);
@@ -54,18 +54,18 @@ std::optional<std::string> TZARK::runDialog(FileDialogRequest request) {
   request.nameFilter = QStringLiteral("形状ファイル (*.suf)");
   request.proposedPath = dialogPath_;
   const std::optional<QString> chosen =
-      runDialog_ ? runDialog_(request) : RunFileDialog(this, request);
+      runDialog_ ? runDialog_(request) : runFileDialog(this, request);
   if (!chosen) return std::nullopt;
   dialogPath_ = *chosen;
   return QFile::encodeName(*chosen).toStdString();
 }
 
 void TZARK::report(const std::exception& error) {
-  const QString text = MessageToDisplay(error.what());
+  const QString text = messageToDisplay(error.what());
   if (showMessage_) {
     showMessage_(text);
   } else {
-    ShowMessageBox(this, text);
+    showMessageBox(this, text);
   }
 }
 
@@ -86,7 +86,7 @@ void TZARK::LoadTestClick() {
     request.mode = FileDialogRequest::Mode::Open;
     const std::optional<std::string> path = runDialog(std::move(request));
     if (!path) return;
-    ZarkSourceState& source = ZarkSource();
+    ZarkSourceState& source = zarkSource();
     FreeShape(source.TestShape);
     source.TestShape = LoadShape(*path);
     SaveTest->setEnabled(true);
@@ -94,10 +94,10 @@ void TZARK::LoadTestClick() {
     if (source.TestShape != nullptr) {
       for (const TZARK_Object* object = source.TestShape; object != nullptr;
            object = object->Next) {
-        AddRow(*ListBox1, ShiftJisToDisplay(object->Name));
+        AddRow(*ListBox1, shiftJisToDisplay(object->Name));
       }
     } else {
-      AddRow(*ListBox1, MessageToDisplay(source.ZarkMessage));
+      AddRow(*ListBox1, messageToDisplay(source.ZarkMessage));
     }
   } catch (const std::exception& error) {
     report(error);
@@ -113,9 +113,9 @@ void TZARK::SaveTestClick() {
     request.defaultSuffix = QStringLiteral("suf");
     const std::optional<std::string> path = runDialog(std::move(request));
     if (!path) return;
-    if (!SaveShape(*path, ZarkSource().TestShape)) {
+    if (!SaveShape(*path, zarkSource().TestShape)) {
       ListBox1->clear();
-      AddRow(*ListBox1, MessageToDisplay(ZarkSource().ZarkMessage));  // empty after a save
+      AddRow(*ListBox1, messageToDisplay(zarkSource().ZarkMessage));  // empty after a save
     }
   } catch (const std::exception& error) {
     report(error);
@@ -123,7 +123,7 @@ void TZARK::SaveTestClick() {
 }
 
 void TZARK::FreeSufTestClick() {
-  FreeShape(ZarkSource().TestShape);
+  FreeShape(zarkSource().TestShape);
   ListBox1->clear();
 }
 

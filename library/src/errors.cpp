@@ -32,21 +32,21 @@ ConversionError::ConversionError(std::string_view token)
 
 OverflowError::OverflowError() : ZarkError("浮動小数点数のｵｰﾊﾞｰﾌﾛｰ") {}
 
-InOutError::InOutError(int code) : ZarkError(InOutMessage(code)), code_(code) {}
+InOutError::InOutError(int code) : ZarkError(inOutMessage(code)), code_(code) {}
 
 InOutError::InOutError(int code, int errnoValue)
-    : ZarkError(InOutMessage(code, errnoValue)), code_(code), errnoValue_(errnoValue) {}
+    : ZarkError(inOutMessage(code, errnoValue)), code_(code), errnoValue_(errnoValue) {}
 
 InOutError InOutError::fromErrno(int errnoValue) {
-  return InOutError(InOutCodeFromErrno(errnoValue), errnoValue);
+  return InOutError(inOutCodeFromErrno(errnoValue), errnoValue);
 }
 
-std::string InOutMessage(int code, int errnoValue) {
-  if (code != kIoSystemError) return InOutMessage(code);
-  return InOutMessage(code) + ": " + systemErrorText(errnoValue);
+std::string inOutMessage(int code, int errnoValue) {
+  if (code != kIoSystemError) return inOutMessage(code);
+  return inOutMessage(code) + ": " + systemErrorText(errnoValue);
 }
 
-std::string InOutMessage(int code) {
+std::string inOutMessage(int code) {
   switch (code) {
     case kIoFileNotFound:
       return "ﾌｧｲﾙが見つかりません";
@@ -67,7 +67,7 @@ std::string InOutMessage(int code) {
   }
 }
 
-int InOutCodeFromErrno(int errnoValue) noexcept {
+int inOutCodeFromErrno(int errnoValue) noexcept {
   switch (errnoValue) {
     case ENOENT:
       return kIoFileNotFound;

@@ -63,7 +63,7 @@ bool parseCommon(const char* p, const char* end, double& value) noexcept {
 
 }  // namespace
 
-NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
+NumberStatus tryParseNumber(std::string_view token, double& value) noexcept {
   if (parseCommon(token.data(), token.data() + token.size(), value)) return NumberStatus::kOk;
 
   // The full check: every accepted form, and the limits of the range.
@@ -156,9 +156,9 @@ NumberStatus TryParseNumber(std::string_view token, double& value) noexcept {
   return NumberStatus::kOk;
 }
 
-double ParseNumber(std::string_view token) {
+double parseNumber(std::string_view token) {
   double value = 0.0;
-  switch (TryParseNumber(token, value)) {
+  switch (tryParseNumber(token, value)) {
     case NumberStatus::kOk:
       return value;
     case NumberStatus::kOverflow:

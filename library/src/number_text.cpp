@@ -223,7 +223,7 @@ char* writeUnsigned(char* out, int value) noexcept {
 
 }  // namespace
 
-char* NumberTextTo(char* out, double value, char separator) noexcept {
+char* numberTextTo(char* out, double value, char separator) noexcept {
   if (value == 0.0) {  // either sign
     *out++ = '0';
     return out;
@@ -282,7 +282,7 @@ char* NumberTextTo(char* out, double value, char separator) noexcept {
 
 std::string NumberText(double value, char separator) {
   char text[kNumberTextMax];
-  char* const end = NumberTextTo(text, value, separator);
+  char* const end = numberTextTo(text, value, separator);
   return std::string(text, end);
 }
 

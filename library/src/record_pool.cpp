@@ -50,12 +50,12 @@ void* mapBlock(std::size_t bytes) {
 
 }  // namespace
 
-void FailRecordAllocationAt(std::size_t n) noexcept {
+void failRecordAllocationAt(std::size_t n) noexcept {
   failAt = n;
   failing = false;
 }
 
-std::size_t RecordAllocationCount() noexcept { return allocationCount; }
+std::size_t recordAllocationCount() noexcept { return allocationCount; }
 
 struct RecordPool::Block {
   Block* next;

@@ -11,15 +11,15 @@
 
 namespace vemu {
 
-std::string UnknownFormatMessage(std::int32_t line) {
+std::string unknownFormatMessage(std::int32_t line) {
   return std::to_string(line) + "行において未知の形式の形状ファイルです。";
 }
 
-std::string GrammarMessage(std::int32_t line) {
+std::string grammarMessage(std::int32_t line) {
   return "形状データの文法が" + std::to_string(line) + "行において変です。";
 }
 
-std::string OutOfMemoryMessage(std::int32_t line) {
+std::string outOfMemoryMessage(std::int32_t line) {
   return std::to_string(line) + "行目でメモリーが枯渇しました。";
 }
 
@@ -98,7 +98,7 @@ std::string_view readVertices(Load& load, const std::string& fileName) {
   const int count = kNumbersPerVertex[prim.Kind];
   TZARK_Vertex* last = nullptr;
   for (;;) {
-    std::string_view token = ReadTokenView(fileName);
+    std::string_view token = readTokenView(fileName);
     if (token == ")") return token;
     auto* vertex = new TZARK_Vertex;
     vertex->Prev = last;
@@ -110,8 +110,8 @@ std::string_view readVertices(Load& load, const std::string& fileName) {
     last = vertex;
 
     double numbers[8];
-    numbers[0] = detail::ParseNumber(token);
-    for (int i = 1; i < count; ++i) numbers[i] = detail::ParseNumber(ReadTokenView(fileName));
+    numbers[0] = detail::parseNumber(token);
+    for (int i = 1; i < count; ++i) numbers[i] = detail::parseNumber(readTokenView(fileName));
     vertex->X = numbers[0];
     vertex->Y = numbers[1];
     vertex->Z = numbers[2];
@@ -143,7 +143,7 @@ enum class Outcome { kDone, kUnknownFormat, kGrammar };
 
 Outcome readModel(Load& load, const std::string& fileName) {
   for (;;) {
-    std::string_view token = ReadTokenView(fileName);
+    std::string_view token = readTokenView(fileName);
     if (token == "obj") {
       auto* object = new TZARK_Object;
       object->Prev = load.object;
@@ -156,12 +156,12 @@ Outcome readModel(Load& load, const std::string& fileName) {
       load.object = object;
       load.primitive = nullptr;
       load.boxStarted = false;
-      if (ReadTokenView(fileName) != "suf") return Outcome::kUnknownFormat;
-      object->Name.assign(ReadTokenView(fileName));
-      token = ReadTokenView(fileName);  // the "{", whatever it is
+      if (readTokenView(fileName) != "suf") return Outcome::kUnknownFormat;
+      object->Name.assign(readTokenView(fileName));
+      token = readTokenView(fileName);  // the "{", whatever it is
     } else if (token == "atr") {
       if (load.object == nullptr) return Outcome::kGrammar;
-      token = ReadTokenView(fileName);
+      token = readTokenView(fileName);
       if (auto found = load.byName.find(token); found != load.byName.end()) {
         load.attribute = found->second;
       } else {
@@ -184,8 +184,8 @@ Outcome readModel(Load& load, const std::string& fileName) {
         load.object->Prims = prim;
       }
       load.primitive = prim;
-      prim->Kind = kindOf(ReadTokenView(fileName));
-      ReadTokenView(fileName);  // the "(", whatever it is
+      prim->Kind = kindOf(readTokenView(fileName));
+      readTokenView(fileName);  // the "(", whatever it is
       token = readVertices(load, fileName);
     }
     if (token.empty()) return Outcome::kDone;
@@ -193,13 +193,13 @@ Outcome readModel(Load& load, const std::string& fileName) {
 }
 
 TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
-  ZarkSourceState& s = ZarkSource();
+  ZarkSourceState& s = zarkSource();
   LoadGuard guard;
   s.ZarkMessage.clear();
-  ResetTokenReader();
+  resetTokenReader();
   // Lines count from this file on, also for a failure before its first line.
   s.LineCount = 0;
-  if (bytes != nullptr) OpenTokenReaderOnMemory(*bytes);
+  if (bytes != nullptr) openTokenReaderOnMemory(*bytes);
 
   Load load;
   try {
@@ -209,30 +209,30 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
         return load.first;
       case Outcome::kUnknownFormat:
         load.release();
-        ResetTokenReader();
-        s.ZarkMessage = UnknownFormatMessage(s.LineCount);
+        resetTokenReader();
+        s.ZarkMessage = unknownFormatMessage(s.LineCount);
         return nullptr;
       case Outcome::kGrammar:
         load.release();
-        ResetTokenReader();
-        s.ZarkMessage = GrammarMessage(s.LineCount);
+        resetTokenReader();
+        s.ZarkMessage = grammarMessage(s.LineCount);
         return nullptr;
     }
   } catch (const std::bad_alloc&) {
     load.release();
-    ResetTokenReader();
-    s.ZarkMessage = OutOfMemoryMessage(s.LineCount);
+    resetTokenReader();
+    s.ZarkMessage = outOfMemoryMessage(s.LineCount);
     return nullptr;
   } catch (ZarkError& error) {
     load.release();
-    ResetTokenReader();
+    resetTokenReader();
     // A bad number is the file's fault: the error names its line. An
     // input/output error is the machine's, and names none.
     if (dynamic_cast<const InOutError*>(&error) == nullptr) error.setLineNumber(s.LineCount);
     throw;
   } catch (...) {
     load.release();
-    ResetTokenReader();
+    resetTokenReader();
     throw;
   }
   return nullptr;
@@ -240,15 +240,15 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
 
 }  // namespace
 
-bool IsLoadInProgress() noexcept { return loadInProgress.load(); }
+bool isLoadInProgress() noexcept { return loadInProgress.load(); }
 
 namespace detail {
-void SetLoadInProgress(bool busy) noexcept { loadInProgress.store(busy); }
+void setLoadInProgress(bool busy) noexcept { loadInProgress.store(busy); }
 }  // namespace detail
 
 TZARK_Object* LoadShape(const std::string& FileName) { return loadShape(FileName, nullptr); }
 
-TZARK_Object* LoadShapeFromBytes(std::string_view bytes) {
+TZARK_Object* loadShapeFromBytes(std::string_view bytes) {
   static const std::string kMemoryName = "<memory>";
   return loadShape(kMemoryName, &bytes);
 }

@@ -65,7 +65,7 @@ class TextBuffer {
   std::size_t used_ = 0;
 };
 
-char* putNumber(char* out, double value) noexcept { return NumberTextTo(out, value, '.'); }
+char* putNumber(char* out, double value) noexcept { return numberTextTo(out, value, '.'); }
 
 bool writeVertex(TextBuffer& out, const TZARK_Vertex& v, bool hasNormal, bool hasUV) {
   if (!out.reserve(kMaxVertexLine)) return false;
@@ -376,7 +376,7 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveF
   }
 
   FileSink sink(temp.fd());
-  if (!WriteShapeText(shape, sink)) return fail(causeOf(sink.error()), sink.error());
+  if (!writeShapeText(shape, sink)) return fail(causeOf(sink.error()), sink.error());
   if (!syncFile(temp.fd()) || !temp.close() || ::rename(temp.path().c_str(), target.c_str()) != 0) {
     const int error = errno;
     return fail(causeOf(error), error);
@@ -388,10 +388,10 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveF
 
 }  // namespace
 
-void SetWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes = bytes; }
-void SetSyncFailure(bool fail) noexcept { failSync = fail; }
+void setWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes = bytes; }
+void setSyncFailure(bool fail) noexcept { failSync = fail; }
 
-bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
+bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
   if (Shape == nullptr) return true;
   TextBuffer out(sink);
   for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
@@ -440,7 +440,7 @@ bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 }  // namespace detail
 
 bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {
-  ZarkSource().ZarkMessage.clear();
+  zarkSource().ZarkMessage.clear();
   why = SaveFailure{};
   try {
     return detail::saveReplacing(FileName, Shape, why);

@@ -70,8 +70,8 @@ constexpr std::size_t kInitialBuffer = std::size_t{256} << 10;
 std::string_view trimBlanks(std::string_view text) {
   std::size_t b = 0;
   std::size_t e = text.size();
-  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  while (b < e && isBlank(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && isBlank(static_cast<unsigned char>(text[e - 1]))) --e;
   return text.substr(b, e - b);
 }
 
@@ -272,7 +272,7 @@ Cursor& cursor() {
 }
 }  // namespace
 
-void ResetTokenReader() noexcept {
+void resetTokenReader() noexcept {
   Cursor& c = cursor();
   c.file.close();
   c.readerEnded = false;
@@ -281,23 +281,23 @@ void ResetTokenReader() noexcept {
   c.pendingLineFeed = false;
   c.useMemoryInput = false;
   c.memoryInput = {};
-  ZarkSourceState& s = ZarkSource();
+  ZarkSourceState& s = zarkSource();
   s.ShapeFileOpen = false;
   s.InComment = false;
 }
 
-void InitializeZarkSource() noexcept {
-  ZarkSourceState& s = ZarkSource();
-  ResetTokenReader();
+void initializeZarkSource() noexcept {
+  ZarkSourceState& s = zarkSource();
+  resetTokenReader();
   s.LineCount = 0;
   s.ZarkMessage.clear();
   cursor().scratch.clear();
   FreeShape(s.TestShape);
 }
 
-void FinalizeZarkSource() noexcept {
-  ZarkSourceState& s = ZarkSource();
-  ResetTokenReader();
+void finalizeZarkSource() noexcept {
+  ZarkSourceState& s = zarkSource();
+  resetTokenReader();
   FreeShape(s.TestShape);
   s.ZarkMessage.clear();
   s.ZarkMessage.shrink_to_fit();
@@ -305,8 +305,8 @@ void FinalizeZarkSource() noexcept {
   cursor().scratch.shrink_to_fit();
 }
 
-void OpenTokenReaderOnMemory(std::string_view bytes) {
-  ResetTokenReader();
+void openTokenReaderOnMemory(std::string_view bytes) {
+  resetTokenReader();
   Cursor& c = cursor();
   c.memoryInput = bytes;
   c.useMemoryInput = true;
@@ -350,8 +350,8 @@ void consumeLineEnd(ShapeFile& file) {
 
 }  // namespace
 
-std::string_view ReadWordView(const std::string& FileName) {
-  ZarkSourceState& s = ZarkSource();
+std::string_view readWordView(const std::string& FileName) {
+  ZarkSourceState& s = zarkSource();
   Cursor& c = cursor();
   if (c.readerEnded) return {};
   ShapeFile& file = c.file;
@@ -391,7 +391,7 @@ std::string_view ReadWordView(const std::string& FileName) {
       // a word further on, that first blank is a token of its own.
       c.freshLine = false;
       const int first = file.peek();
-      if (first != -1 && first != '\r' && IsBlank(static_cast<unsigned char>(first))) {
+      if (first != -1 && first != '\r' && isBlank(static_cast<unsigned char>(first))) {
         skipBlanks(s, file);
         const int next = file.peek();
         if (next != -1 && next != '\r') {
@@ -439,14 +439,14 @@ std::string_view ReadWordView(const std::string& FileName) {
   }
 }
 
-std::string_view ReadTokenView(const std::string& FileName) {
-  ZarkSourceState& s = ZarkSource();
+std::string_view readTokenView(const std::string& FileName) {
+  ZarkSourceState& s = zarkSource();
   std::string& scratch = cursor().scratch;
   for (;;) {
     std::string_view text;
     if (s.InComment) {
       for (;;) {
-        const std::string_view word = ReadWordView(FileName);
+        const std::string_view word = readWordView(FileName);
         if (word.empty()) {
           s.InComment = false;
           return {};
@@ -459,7 +459,7 @@ std::string_view ReadTokenView(const std::string& FileName) {
         }
       }
     } else {
-      text = ReadWordView(FileName);
+      text = readWordView(FileName);
       const std::size_t open = text.find("/*");
       if (open != std::string_view::npos) {
         // The "*" of "/*" may also close the comment: "/*/" is a whole one.
@@ -485,11 +485,11 @@ std::string_view ReadTokenView(const std::string& FileName) {
 }
 
 void ReadWord(const std::string& FileName, std::string& Token) {
-  Token.assign(ReadWordView(FileName));
+  Token.assign(readWordView(FileName));
 }
 
 void ReadToken(const std::string& FileName, std::string& Token) {
-  Token.assign(ReadTokenView(FileName));
+  Token.assign(readTokenView(FileName));
 }
 
 }  // namespace vemu

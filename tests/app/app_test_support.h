@@ -29,8 +29,8 @@
 namespace vemu::app::testing {
 
 // A model from shape text; fails the test when the text holds no model.
-inline ShapePtr LoadText(std::string_view text) {
-  ShapePtr shape(LoadShapeFromBytes(text));
+inline ShapePtr loadText(std::string_view text) {
+  ShapePtr shape(loadShapeFromBytes(text));
   EXPECT_NE(shape, nullptr) << "fixture text did not load";
   return shape;
 }
@@ -189,13 +189,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline void WriteFile(const std::string& path, std::string_view bytes) {
+inline void writeFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -10,7 +10,7 @@
 namespace vemu::app {
 namespace {
 
-using testing::LoadText;
+using testing::loadText;
 
 struct Listed {
   ShapePtr shape;
@@ -18,12 +18,12 @@ struct Listed {
   AttributeRowIndex index;
 };
 
-void Fill(Listed& l, std::string_view text) {
-  l.shape = LoadText(text);
+void fillFrom(Listed& l, std::string_view text) {
+  l.shape = loadText(text);
   FillAttributeList(l.shape.get(), l.rows, l.index);
 }
 
-std::vector<std::string> Names(const PlainAttributeRows& rows) {
+std::vector<std::string> namesOf(const PlainAttributeRows& rows) {
   std::vector<std::string> names;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) names.push_back(rows.rowName(r));
   return names;
@@ -31,9 +31,9 @@ std::vector<std::string> Names(const PlainAttributeRows& rows) {
 
 // The X of each vertex visited, in walk order: fixtures number their
 // vertices through X.
-std::vector<double> WalkOrder(const Listed& l) {
+std::vector<double> walkOrder(const Listed& l) {
   std::vector<double> xs;
-  ForEachSelectedVertex(l.rows, l.index, [&](const TZARK_Vertex& v) { xs.push_back(v.X); });
+  forEachSelectedVertex(l.rows, l.index, [&](const TZARK_Vertex& v) { xs.push_back(v.X); });
   return xs;
 }
 
@@ -59,8 +59,8 @@ prim poly ( 7 0 0 )
 TEST(FillAttributeList, ListsTheChainNewestFirstAllSelected) {
   Listed l;
   l.rows.addRow("stale");  // a previous file's row goes
-  Fill(l, kWalkFixture);
-  EXPECT_EQ(Names(l.rows), (std::vector<std::string>{"c", "b", "a"}));
+  fillFrom(l, kWalkFixture);
+  EXPECT_EQ(namesOf(l.rows), (std::vector<std::string>{"c", "b", "a"}));
   ASSERT_EQ(l.index.size(), 3u);
   for (std::size_t r = 0; r < 3; ++r) {
     EXPECT_TRUE(l.rows.isRowSelected(r));
@@ -70,42 +70,42 @@ TEST(FillAttributeList, ListsTheChainNewestFirstAllSelected) {
 
 TEST(FillAttributeList, ShapeWithoutAttributesGivesEmptyList) {
   Listed l;
-  Fill(l, "obj suf x {\nprim uvpoly ( 0 0 0 1 1 )\n}\n");
+  fillFrom(l, "obj suf x {\nprim uvpoly ( 0 0 0 1 1 )\n}\n");
   EXPECT_EQ(l.rows.rowCount(), 0u);
   EXPECT_TRUE(l.index.empty());
-  EXPECT_TRUE(WalkOrder(l).empty());
+  EXPECT_TRUE(walkOrder(l).empty());
   FillAttributeList(nullptr, l.rows, l.index);
   EXPECT_EQ(l.rows.rowCount(), 0u);
 }
 
 TEST(SelectedVertexWalk, VisitsRowThenObjectThenPrimitiveThenVertex) {
   Listed l;
-  Fill(l, kWalkFixture);
+  fillFrom(l, kWalkFixture);
   // Rows c, b, a. The second object's first primitive (5) still has "a",
   // named last in the first object; the one before any "atr" (99) is never
   // visited.
-  EXPECT_EQ(WalkOrder(l), (std::vector<double>{7, 3, 6, 1, 2, 4, 5}));
+  EXPECT_EQ(walkOrder(l), (std::vector<double>{7, 3, 6, 1, 2, 4, 5}));
 
   l.rows.setRowSelected(1, false);
-  EXPECT_EQ(WalkOrder(l), (std::vector<double>{7, 1, 2, 4, 5}));
+  EXPECT_EQ(walkOrder(l), (std::vector<double>{7, 1, 2, 4, 5}));
   l.rows.setRowSelected(0, false);
   l.rows.setRowSelected(2, false);
-  EXPECT_TRUE(WalkOrder(l).empty());
+  EXPECT_TRUE(walkOrder(l).empty());
 
   SelectAllRows(l.rows);
-  EXPECT_EQ(WalkOrder(l), (std::vector<double>{7, 3, 6, 1, 2, 4, 5}));
+  EXPECT_EQ(walkOrder(l), (std::vector<double>{7, 3, 6, 1, 2, 4, 5}));
 }
 
 TEST(SelectedVertexWalk, RecordNotInTheListIsNeverVisited) {
   Listed l;
-  Fill(l, "obj suf x {\natr a\nprim poly ( 1 0 0 )\nprim poly ( 2 0 0 )\n}\n");
+  fillFrom(l, "obj suf x {\natr a\nprim poly ( 1 0 0 )\nprim poly ( 2 0 0 )\n}\n");
   // A record of the same name that the list does not show: membership is by
   // record, never by name.
   TZARK_Attribute stranger;
   stranger.Name = "a";
   l.shape->Prims->Next->Attribute = &stranger;
   l.index.build(l.shape.get());
-  EXPECT_EQ(WalkOrder(l), (std::vector<double>{1}));
+  EXPECT_EQ(walkOrder(l), (std::vector<double>{1}));
 }
 
 TEST(SelectedVertexWalk, ReadsEachRowOnce) {
@@ -116,7 +116,7 @@ TEST(SelectedVertexWalk, ReadsEachRowOnce) {
   }
   text += "}\n";
   Listed l;
-  Fill(l, text);
+  fillFrom(l, text);
 
   class CountingRows final : public AttributeRows {
    public:
@@ -140,7 +140,7 @@ TEST(SelectedVertexWalk, ReadsEachRowOnce) {
   } counting(l.rows);
 
   std::size_t visited = 0;
-  ForEachSelectedVertex(counting, l.index, [&](const TZARK_Vertex&) { ++visited; });
+  forEachSelectedVertex(counting, l.index, [&](const TZARK_Vertex&) { ++visited; });
   EXPECT_EQ(visited, 2000u);
   EXPECT_EQ(counting.countReads, 1);
   EXPECT_EQ(counting.selectionReads, 2000);
@@ -156,7 +156,7 @@ class UVRangeOf : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(UVRangeOf, CoversTheListedVertices) {
   Listed l;
-  Fill(l, GetParam().text);
+  fillFrom(l, GetParam().text);
   UVRange range{9, 9, 9, 9};
   ComputeUVRange(l.rows, l.index, range);
   const UVRange& e = GetParam().expected;

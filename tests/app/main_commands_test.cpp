@@ -13,14 +13,14 @@ namespace vemu::app {
 namespace {
 
 using testing::FakeMainView;
-using testing::ReadFile;
+using testing::readFile;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::writeFile;
 
 const std::string kStartCaption =
     "Cylindrical map to  Sphrical map  UV Converter -Vemu- Version 1.0e-37 By T.Ubarek/Fenro ";
 
-std::string FileCaption(const std::string& path) {
+std::string fileCaption(const std::string& path) {
   return "Vemu  Version 1.0e-37 By T.Ubarek/Fenro  - " + path;
 }
 
@@ -54,8 +54,8 @@ class MainCommandsTest : public ::testing::Test {
   void SetUp() override {
     ball = dir.file("ball.suf");
     cube = dir.file("cube.suf");
-    WriteFile(ball, kBall);
-    WriteFile(cube, kCube);
+    writeFile(ball, kBall);
+    writeFile(cube, kCube);
     commands.FormCreate();
     commands.FormShow();
   }
@@ -119,7 +119,7 @@ TEST_F(MainCommandsTest, OpenListsDrawsAndShowsTheRange) {
   const std::vector<std::string> log = view.log;
   ASSERT_GE(log.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 9, log.end()),
-            (std::vector<std::string>{"caption " + FileCaption(ball), "go on", "show XY", "show XZ",
+            (std::vector<std::string>{"caption " + fileCaption(ball), "go on", "show XY", "show XZ",
                                       "show YZ", "field UMin 0", "field VMin 0", "field UMax 0.5",
                                       "field VMax 255"}));
 }
@@ -151,7 +151,7 @@ TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
   // Nothing was converted: a later Go converts once.
   view.list.setRowSelected(1, true);
   go(dir.file("out.suf"));
-  EXPECT_NE(ReadFile(dir.file("out.suf")).find("0.5 85.3333333333333\r\n"), std::string::npos);
+  EXPECT_NE(readFile(dir.file("out.suf")).find("0.5 85.3333333333333\r\n"), std::string::npos);
 }
 
 TEST_F(MainCommandsTest, SecondFileReplacesTheFirst) {
@@ -160,7 +160,7 @@ TEST_F(MainCommandsTest, SecondFileReplacesTheFirst) {
   open(cube);
   EXPECT_EQ(view.rowNames(), (std::vector<std::string>{"blue", "green", "red"}));
   EXPECT_TRUE(view.allRowsSelected());
-  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_EQ(view.caption(), fileCaption(cube));
   EXPECT_EQ(view.range[RangeField::VMin], "-2");
   EXPECT_EQ(view.range[RangeField::VMax], "0.5");
   EXPECT_EQ(commands.state().AttributeIndex[0]->Name, "blue");
@@ -174,10 +174,10 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
   std::size_t start = view.log.size();
   go(first);
   EXPECT_EQ(logSince(start), (std::vector<std::string>{"save dialog proposing " + ball,
-                                                       "caption " + FileCaption(first)}));
+                                                       "caption " + fileCaption(first)}));
   EXPECT_EQ(commands.state().CurrentFileName, first);
   EXPECT_EQ(view.openProposed, first);
-  EXPECT_EQ(ReadFile(first),
+  EXPECT_EQ(readFile(first),
             "obj suf ball {\r\natr skin\r\nprim uvpoly (\r\n    0 0 0  0.5 0\r\n"
             "    1 0 0  0.5 85.3333333333333\r\n    1 1 0  0.25 245.807440502124\r\n)\r\n"
             "atr cloth\r\nprim uvpoly (\r\n    0 0 1  0 170.666666666667\r\n)\r\n}\r\n");
@@ -187,7 +187,7 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
   start = view.log.size();
   go(second);
   EXPECT_EQ(view.log[start], "save dialog proposing " + first);
-  EXPECT_NE(ReadFile(second).find("0.5 100.307597319835\r\n"), std::string::npos);
+  EXPECT_NE(readFile(second).find("0.5 100.307597319835\r\n"), std::string::npos);
   EXPECT_EQ(view.range[RangeField::VMax], "255");
 
   // Opening the written file shows the converted range.
@@ -224,7 +224,7 @@ TEST_F(MainCommandsTest, GoConvertsOnlyTheSelectedRows) {
   open(ball);
   view.list.setRowSelected(1, false);  // skin
   go(dir.file("out.suf"));
-  const std::string text = ReadFile(dir.file("out.suf"));
+  const std::string text = readFile(dir.file("out.suf"));
   EXPECT_NE(text.find("0.5 64\r\n"), std::string::npos);
   EXPECT_NE(text.find("0 170.666666666667\r\n"), std::string::npos);
 }
@@ -240,7 +240,7 @@ TEST_F(MainCommandsTest, FailedSaveRestoresTheValuesAndSaysSo) {
                 "保存先のフォルダ「" +
                 (dir.path() / "no such folder").string() + "」がありません。");
   EXPECT_NE(view.messages[0].find(bad), std::string::npos);
-  EXPECT_EQ(view.caption(), FileCaption(ball));
+  EXPECT_EQ(view.caption(), fileCaption(ball));
   EXPECT_EQ(commands.state().CurrentFileName, ball);
   EXPECT_EQ(view.openProposed, ball);
   EXPECT_TRUE(view.goEnabled);
@@ -249,9 +249,9 @@ TEST_F(MainCommandsTest, FailedSaveRestoresTheValuesAndSaysSo) {
   const std::size_t start = view.log.size();
   go(dir.file("retry.suf"));
   EXPECT_EQ(view.log[start], "save dialog proposing " + ball);
-  const std::string text = ReadFile(dir.file("retry.suf"));
+  const std::string text = readFile(dir.file("retry.suf"));
   EXPECT_NE(text.find("0.5 85.3333333333333\r\n"), std::string::npos);
-  EXPECT_EQ(view.caption(), FileCaption(dir.file("retry.suf")));
+  EXPECT_EQ(view.caption(), fileCaption(dir.file("retry.suf")));
 }
 
 TEST_F(MainCommandsTest, SelectionChangesRedrawWithoutTouchingTheRange) {
@@ -282,11 +282,11 @@ class FailedLoad : public MainCommandsTest, public ::testing::WithParamInterface
 TEST_P(FailedLoad, LeavesNoTraceOfTheOldModel) {
   open(ball);
   const std::string path = dir.file("broken.suf");
-  if (GetParam().content != nullptr) WriteFile(path, GetParam().content);
+  if (GetParam().content != nullptr) writeFile(path, GetParam().content);
   open(path);
 
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0], LoadFailedMessage(path, GetParam().message));
+  EXPECT_EQ(view.messages[0], loadFailedMessage(path, GetParam().message));
   expectNoModel();
 
   // Go stays off, and even when called writes nothing.
@@ -297,7 +297,7 @@ TEST_P(FailedLoad, LeavesNoTraceOfTheOldModel) {
 
   // The next good open works as usual.
   open(cube);
-  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_EQ(view.caption(), fileCaption(cube));
   EXPECT_TRUE(view.goEnabled);
 }
 
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FailedLoad, ::testing::ValuesIn(kFailedLoads),
 
 TEST_F(MainCommandsTest, OpenFileNeedsNoDialog) {
   commands.OpenFile(cube);
-  EXPECT_EQ(view.caption(), FileCaption(cube));
+  EXPECT_EQ(view.caption(), fileCaption(cube));
   EXPECT_EQ(view.rowNames().size(), 3u);
   EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "open dialog"), 0);
 }

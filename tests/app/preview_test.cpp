@@ -13,14 +13,14 @@
 namespace vemu::app {
 namespace {
 
-using testing::LoadText;
+using testing::loadText;
 using testing::RecordingCanvas;
 
 struct Listed {
   ShapePtr shape;
   PlainAttributeRows rows;
   AttributeRowIndex index;
-  explicit Listed(std::string_view text) : shape(LoadText(text)) {
+  explicit Listed(std::string_view text) : shape(loadText(text)) {
     FillAttributeList(shape.get(), rows, index);
   }
 };
@@ -192,7 +192,7 @@ TEST(NearestInt32, RoundsHalvesToEvenAndHoldsTheEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(detail::NearestInt32(c.value), c.expected);
+    EXPECT_EQ(detail::nearestInt32(c.value), c.expected);
   }
 }
 

@@ -13,14 +13,14 @@
 namespace vemu::app {
 namespace {
 
-using testing::LoadText;
+using testing::loadText;
 
 double D(double vmin, double vmax) {
   return static_cast<double>((static_cast<long double>(vmax) - vmin) + 1.0L);
 }
 
-std::string Remapped(double vmin, double vmax, double v) {
-  return NumberText(detail::RemapV(v, D(vmin, vmax), vmin), '.');
+std::string remapped(double vmin, double vmax, double v) {
+  return NumberText(detail::remapV(v, D(vmin, vmax), vmin), '.');
 }
 
 struct RemapCase {
@@ -33,7 +33,7 @@ class RemapValue : public ::testing::TestWithParam<RemapCase> {};
 
 TEST_P(RemapValue, MatchesToTheLastDigit) {
   const RemapCase& c = GetParam();
-  EXPECT_EQ(Remapped(c.vmin, c.vmax, c.v), c.expected);
+  EXPECT_EQ(remapped(c.vmin, c.vmax, c.v), c.expected);
 }
 
 // clang-format off
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, RemapValue, ::testing::ValuesIn(kRemapC
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RemapV, SecondPassMovesFurtherTowardsTheMiddle) {
-  const double once = detail::RemapV(64, 256, 0);
+  const double once = detail::remapV(64, 256, 0);
   EXPECT_EQ(NumberText(once, '.'), "85.3333333333333");
-  EXPECT_EQ(NumberText(detail::RemapV(once, 256, 0), '.'), "100.307597319835");
+  EXPECT_EQ(NumberText(detail::remapV(once, 256, 0), '.'), "100.307597319835");
 }
 
 TEST(RemapV, IsIncreasingAndKeepsItsFixedPoints) {
@@ -73,12 +73,12 @@ TEST(RemapV, IsIncreasingAndKeepsItsFixedPoints) {
   for (const auto& r : ranges) {
     SCOPED_TRACE(std::to_string(r.vmin) + ".." + std::to_string(r.vmax));
     const double d = D(r.vmin, r.vmax);
-    EXPECT_EQ(detail::RemapV(r.vmin, d, r.vmin), r.vmin);
-    EXPECT_EQ(detail::RemapV(r.vmin + d / 2, d, r.vmin), r.vmin + d / 2);
+    EXPECT_EQ(detail::remapV(r.vmin, d, r.vmin), r.vmin);
+    EXPECT_EQ(detail::remapV(r.vmin + d / 2, d, r.vmin), r.vmin + d / 2);
     double previous = -INFINITY;
     for (int i = 0; i <= 1000; ++i) {
       const double v = r.vmin + (r.vmax - r.vmin) * i / 1000.0;
-      const double mapped = detail::RemapV(v, d, r.vmin);
+      const double mapped = detail::remapV(v, d, r.vmin);
       EXPECT_GE(mapped, previous) << "at V = " << v;
       EXPECT_GE(mapped, r.vmin);
       EXPECT_LE(mapped, r.vmin + d);
@@ -92,7 +92,7 @@ TEST(RemapV, TopOfAHugeRangeStaysFinite) {
   // normalised height one ulp above 1; it must map to the top, not to NaN.
   const double vmin = -8.92618747391295E299;
   const double vmax = 9.04967E299;
-  const double mapped = detail::RemapV(vmax, D(vmin, vmax), vmin);
+  const double mapped = detail::remapV(vmax, D(vmin, vmax), vmin);
   EXPECT_EQ(NumberText(mapped, '.'), "9.04967E299");
 }
 
@@ -120,7 +120,7 @@ std::vector<double> VValues(const TZARK_Object* shape) {
 }
 
 TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
-  ShapePtr shape = LoadText(kTwoAttributes);
+  ShapePtr shape = loadText(kTwoAttributes);
   PlainAttributeRows rows;
   AttributeRowIndex index;
   FillAttributeList(shape.get(), rows, index);
@@ -146,7 +146,7 @@ TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
 
 TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
   ShapePtr shape =
-      LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
+      loadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
   PlainAttributeRows rows;
   AttributeRowIndex index;
   FillAttributeList(shape.get(), rows, index);
@@ -209,7 +209,7 @@ TEST(VRemapper, ExtentBeyondTheDoubleRangeThrowsForBothRules) {
 }
 
 TEST(RemapSelected, RangeWithAZeroExtentChangesNothing) {
-  ShapePtr shape = LoadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 5\n1 0 0 0 5\n)\n}\n");
+  ShapePtr shape = loadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 5\n1 0 0 0 5\n)\n}\n");
   PlainAttributeRows rows;
   AttributeRowIndex index;
   FillAttributeList(shape.get(), rows, index);
@@ -221,7 +221,7 @@ TEST(RemapSelected, RangeWithAZeroExtentChangesNothing) {
 }
 
 TEST(RemapSelected, RangeConvertsTheSelectionWithTheWholeRange) {
-  ShapePtr shape = LoadText(kTwoAttributes);
+  ShapePtr shape = loadText(kTwoAttributes);
   PlainAttributeRows rows;
   AttributeRowIndex index;
   FillAttributeList(shape.get(), rows, index);

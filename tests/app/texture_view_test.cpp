@@ -14,7 +14,7 @@
 namespace vemu::app {
 namespace {
 
-using testing::LoadText;
+using testing::loadText;
 
 constexpr std::uint32_t kBlackPixel = 0xff000000u;
 constexpr double kPi = 3.14159265358979323846;
@@ -26,7 +26,7 @@ struct Scene {
   AttributeRowIndex index;  // after `shape`: released before it
   UVRange range;
 
-  explicit Scene(const std::string& text) : shape(LoadText(text)) {
+  explicit Scene(const std::string& text) : shape(loadText(text)) {
     FillAttributeList(shape.get(), rows, index);
     ComputeUVRange(rows, index, range);
   }
@@ -36,9 +36,9 @@ struct Scene {
   }
 };
 
-PixelImage Render(const Scene& scene, const PixelImage& texture,
-                  const TextureRenderOptions& options, int width = 200, int height = 200,
-                  TextureRenderStats* stats = nullptr) {
+PixelImage renderScene(const Scene& scene, const PixelImage& texture,
+                       const TextureRenderOptions& options, int width = 200, int height = 200,
+                       TextureRenderStats* stats = nullptr) {
   PixelImage target;
   target.width = width;
   target.height = height;
@@ -48,28 +48,28 @@ PixelImage Render(const Scene& scene, const PixelImage& texture,
   return target;
 }
 
-std::uint32_t At(const PixelImage& image, int x, int y) {
+std::uint32_t texelAt(const PixelImage& image, int x, int y) {
   return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                       static_cast<std::size_t>(x)];
 }
 
-int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xffu); }
+int channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xffu); }
 
-std::size_t CountNot(const PixelImage& image, std::uint32_t colour) {
+std::size_t countNot(const PixelImage& image, std::uint32_t colour) {
   std::size_t n = 0;
   for (const std::uint32_t p : image.pixels) n += p != colour ? 1 : 0;
   return n;
 }
 
-PixelImage Texture(int width, int height, std::vector<std::uint32_t> pixels) {
+PixelImage makeTexture(int width, int height, std::vector<std::uint32_t> pixels) {
   return PixelImage{width, height, std::move(pixels)};
 }
 
-std::string Num(double v) { return NumberText(v, '.'); }
+std::string num(double v) { return NumberText(v, '.'); }
 
 // A unit sphere in latitude/longitude quads (uvpoly), V linear in height
 // (cylindrical), U the longitude; the poles' quads have two equal corners.
-std::string BandedSphere(int lats, int lons) {
+std::string bandedSphere(int lats, int lons) {
   std::string text = "obj suf s {\natr globe\n";
   for (int j = 0; j < lats; ++j) {
     for (int i = 0; i < lons; ++i) {
@@ -79,9 +79,9 @@ std::string BandedSphere(int lats, int lons) {
         const double lon = 2.0 * kPi * c[0] / lons;
         const double lat = kPi * (static_cast<double>(c[1]) / lats - 0.5);
         const double z = c[1] == 0 ? -1.0 : c[1] == lats ? 1.0 : std::sin(lat);
-        text += Num(std::cos(lat) * std::cos(lon)) + " " + Num(std::cos(lat) * std::sin(lon)) +
-                " " + Num(z) + " " + Num(static_cast<double>(c[0]) / lons) + " " +
-                Num((z + 1.0) / 2.0) + "\n";
+        text += num(std::cos(lat) * std::cos(lon)) + " " + num(std::cos(lat) * std::sin(lon)) +
+                " " + num(z) + " " + num(static_cast<double>(c[0]) / lons) + " " +
+                num((z + 1.0) / 2.0) + "\n";
       }
       text += ")\n";
     }
@@ -90,11 +90,12 @@ std::string BandedSphere(int lats, int lons) {
 }
 
 // Four bands, bottom (V < 0.25) to top: red, green, blue, white.
-const PixelImage kFourBands = Texture(1, 4, {0xffffffffu, 0xff0000ffu, 0xff00ff00u, 0xffff0000u});
+const PixelImage kFourBands =
+    makeTexture(1, 4, {0xffffffffu, 0xff0000ffu, 0xff00ff00u, 0xffff0000u});
 
 // Which band a shaded pixel shows: 0 red .. 3 white, -1 black.
-int BandOf(std::uint32_t argb) {
-  const int r = Channel(argb, 16), g = Channel(argb, 8), b = Channel(argb, 0);
+int bandOf(std::uint32_t argb) {
+  const int r = channel(argb, 16), g = channel(argb, 8), b = channel(argb, 0);
   if (r == 0 && g == 0 && b == 0) return -1;
   if (r == g && g == b) return 3;
   if (r > g && r > b) return 0;
@@ -103,7 +104,7 @@ int BandOf(std::uint32_t argb) {
 }
 
 // The first V at which `remap` reaches `target` (remap is increasing).
-double Invert(const VRemapper& remap, double target) {
+double invert(const VRemapper& remap, double target) {
   double lo = 0.0, hi = 1.0;
   for (int i = 0; i < 100; ++i) {
     const double mid = (lo + hi) / 2;
@@ -122,12 +123,12 @@ class BandedSphereTest : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   const BandCase& c = GetParam();
-  const Scene scene(BandedSphere(120, 36));
+  const Scene scene(bandedSphere(120, 36));
   TextureRenderOptions options;  // XZ, seen from -Y
   options.source = c.source;
   options.extent = c.extent;
   const int size = 240;
-  const PixelImage image = Render(scene, kFourBands, options, size, size);
+  const PixelImage image = renderScene(scene, kFourBands, options, size, size);
 
   // Down the middle column, which shows the meridian facing the viewer.
   const int column = size / 2;
@@ -135,7 +136,7 @@ TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   std::vector<int> bandStarts;  // rows where a new band begins, top down
   int previous = -1;
   for (int y = 0; y < size; ++y) {
-    const int band = BandOf(At(image, column, y));
+    const int band = bandOf(texelAt(image, column, y));
     if (band < 0) continue;
     if (top < 0) top = y;
     bottom = y;
@@ -145,14 +146,14 @@ TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   }
   ASSERT_GE(top, 0);
   ASSERT_EQ(bandStarts.size(), 3u);
-  EXPECT_EQ(BandOf(At(image, column, top)), 3);     // V = 1 at the top
-  EXPECT_EQ(BandOf(At(image, column, bottom)), 0);  // V = 0 at the bottom
+  EXPECT_EQ(bandOf(texelAt(image, column, top)), 3);     // V = 1 at the top
+  EXPECT_EQ(bandOf(texelAt(image, column, bottom)), 0);  // V = 0 at the bottom
 
   // The height z where the V shown crosses each band edge, from the top.
   const VRemapper remap(scene.range, c.extent);
   for (int k = 0; k < 3; ++k) {
     const double edge = 0.75 - 0.25 * k;
-    const double v = c.source == UvSource::kModel ? edge : Invert(remap, edge);
+    const double v = c.source == UvSource::kModel ? edge : invert(remap, edge);
     const double z = 2.0 * v - 1.0;
     const double expectedRow = top + (1.0 - z) / 2.0 * (bottom + 1 - top);
     EXPECT_NEAR(bandStarts[static_cast<std::size_t>(k)], expectedRow, 2.0) << "edge V = " << edge;
@@ -179,18 +180,18 @@ INSTANTIATE_TEST_SUITE_P(Views, BandedSphereTest, ::testing::ValuesIn(kBandCases
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TextureView, TheModelIsNeverChanged) {
-  const Scene scene(BandedSphere(6, 8));
+  const Scene scene(bandedSphere(6, 8));
   std::vector<double> before;
-  ForEachSelectedVertex(scene.rows, scene.index,
+  forEachSelectedVertex(scene.rows, scene.index,
                         [&](const TZARK_Vertex& v) { before.push_back(v.V); });
   TextureRenderOptions options;
   options.source = UvSource::kConverted;
   for (const TextureViewKind view : {TextureViewKind::kXZ, TextureViewKind::kUV}) {
     options.view = view;
-    Render(scene, kFourBands, options);
+    renderScene(scene, kFourBands, options);
   }
   std::vector<double> after;
-  ForEachSelectedVertex(scene.rows, scene.index,
+  forEachSelectedVertex(scene.rows, scene.index,
                         [&](const TZARK_Vertex& v) { after.push_back(v.V); });
   EXPECT_EQ(after, before);
 }
@@ -215,13 +216,13 @@ prim poly (
 )";
 const std::string kNearAndFar = std::string("obj suf a {\n") + kNearQuad + kFarQuad + "}\n";
 
-bool IsGrey(std::uint32_t argb) {
-  return Channel(argb, 16) > 0 && Channel(argb, 16) == Channel(argb, 8) &&
-         Channel(argb, 8) == Channel(argb, 0);
+bool isGrey(std::uint32_t argb) {
+  return channel(argb, 16) > 0 && channel(argb, 16) == channel(argb, 8) &&
+         channel(argb, 8) == channel(argb, 0);
 }
 
 TEST(TextureView, NearerFacesHideFartherOnesWhateverTheOrder) {
-  const PixelImage red = Texture(1, 1, {0xffff0000u});
+  const PixelImage red = makeTexture(1, 1, {0xffff0000u});
   // The walk takes the list's rows in order, and the list starts with the
   // attribute named last: the two files draw the quads in opposite orders.
   for (const bool farLast : {false, true}) {
@@ -229,29 +230,29 @@ TEST(TextureView, NearerFacesHideFartherOnesWhateverTheOrder) {
     const Scene scene(std::string("obj suf a {\n") + (farLast ? kNearQuad : kFarQuad) +
                       (farLast ? kFarQuad : kNearQuad) + "}\n");
     TextureRenderStats stats;
-    const PixelImage image = Render(scene, red, TextureRenderOptions{}, 100, 100, &stats);
+    const PixelImage image = renderScene(scene, red, TextureRenderOptions{}, 100, 100, &stats);
     EXPECT_EQ(stats.primitives, 2u);
     EXPECT_EQ(stats.untexturedPrimitives, 1u);
-    EXPECT_EQ(At(image, 50, 50), 0xffff0000u);  // faces the viewer squarely: full brightness
-    EXPECT_TRUE(IsGrey(At(image, 50, 8)));      // the far quad's rim, flat grey
+    EXPECT_EQ(texelAt(image, 50, 50), 0xffff0000u);  // faces the viewer squarely: full brightness
+    EXPECT_TRUE(isGrey(texelAt(image, 50, 8)));      // the far quad's rim, flat grey
   }
   // Turned half round, the plain quad is in front.
   const Scene scene(kNearAndFar);
   TextureRenderOptions behind;
   behind.yawDegrees = 180;
-  EXPECT_TRUE(IsGrey(At(Render(scene, red, behind, 100, 100), 50, 50)));
+  EXPECT_TRUE(isGrey(texelAt(renderScene(scene, red, behind, 100, 100), 50, 50)));
 }
 
 TEST(TextureView, UnselectedAttributesNeitherShowNorMoveTheView) {
   Scene scene(kNearAndFar);
-  const PixelImage red = Texture(1, 1, {0xffff0000u});
+  const PixelImage red = makeTexture(1, 1, {0xffff0000u});
   scene.selectOnly("near");
-  const PixelImage alone = Render(scene, red, TextureRenderOptions{}, 100, 100);
+  const PixelImage alone = renderScene(scene, red, TextureRenderOptions{}, 100, 100);
   // The near quad alone fills the view to the margin: no grey anywhere.
   for (const std::uint32_t p : alone.pixels) ASSERT_TRUE(p == kBlackPixel || p == 0xffff0000u);
-  EXPECT_EQ(At(alone, 50, 50), 0xffff0000u);
-  EXPECT_EQ(At(alone, 50, 3), kBlackPixel);
-  EXPECT_NE(At(alone, 50, 10), kBlackPixel);
+  EXPECT_EQ(texelAt(alone, 50, 50), 0xffff0000u);
+  EXPECT_EQ(texelAt(alone, 50, 3), kBlackPixel);
+  EXPECT_NE(texelAt(alone, 50, 10), kBlackPixel);
 }
 
 TEST(TextureView, LookupRepeatsAndBilinearBlends) {
@@ -267,13 +268,13 @@ prim uvpoly (
 )
 }
 )");
-  const PixelImage texture = Texture(2, 1, {0xff000000u, 0xffffffffu});
+  const PixelImage texture = makeTexture(2, 1, {0xff000000u, 0xffffffffu});
   TextureRenderOptions options;
-  const PixelImage nearest = Render(scene, texture, options, 100, 100);
+  const PixelImage nearest = renderScene(scene, texture, options, 100, 100);
   int blackToWhite = 0;
-  std::uint32_t previous = At(nearest, 6, 50);
+  std::uint32_t previous = texelAt(nearest, 6, 50);
   for (int x = 6; x < 94; ++x) {
-    const std::uint32_t p = At(nearest, x, 50);
+    const std::uint32_t p = texelAt(nearest, x, 50);
     EXPECT_TRUE(p == 0xff000000u || p == 0xffffffffu) << "x " << x;
     if (p != previous && p == 0xffffffffu) ++blackToWhite;
     previous = p;
@@ -281,10 +282,10 @@ prim uvpoly (
   EXPECT_EQ(blackToWhite, 2);
 
   options.bilinear = true;
-  const PixelImage smooth = Render(scene, texture, options, 100, 100);
+  const PixelImage smooth = renderScene(scene, texture, options, 100, 100);
   int greys = 0;
   for (int x = 6; x < 94; ++x) {
-    const int r = Channel(At(smooth, x, 50), 16);
+    const int r = channel(texelAt(smooth, x, 50), 16);
     greys += r > 20 && r < 235 ? 1 : 0;
   }
   EXPECT_GT(greys, 20);
@@ -313,23 +314,23 @@ prim poly (
 }
 )");
   const std::uint32_t grey = 0xff404040u;
-  const PixelImage texture = Texture(1, 1, {grey});
+  const PixelImage texture = makeTexture(1, 1, {grey});
   TextureRenderOptions options;
   options.view = TextureViewKind::kUV;
   scene.selectOnly("quad");
   TextureRenderStats stats;
-  const PixelImage image = Render(scene, texture, options, 300, 200, &stats);
+  const PixelImage image = renderScene(scene, texture, options, 300, 200, &stats);
   EXPECT_EQ(stats.primitives, 1u);
 
   // The texture's square, centred: find it.
   int left = -1, right = -1, top = -1, bottom = -1;
   for (int x = 0; x < image.width; ++x) {
-    if (At(image, x, image.height / 2) == kBlackPixel) continue;
+    if (texelAt(image, x, image.height / 2) == kBlackPixel) continue;
     if (left < 0) left = x;
     right = x;
   }
   for (int y = 0; y < image.height; ++y) {
-    if (At(image, image.width / 2, y) == kBlackPixel) continue;
+    if (texelAt(image, image.width / 2, y) == kBlackPixel) continue;
     if (top < 0) top = y;
     bottom = y;
   }
@@ -346,7 +347,7 @@ prim poly (
   const auto isOutline = [&](int px, int py) {
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
-        const std::uint32_t p = At(image, px + dx, py + dy);
+        const std::uint32_t p = texelAt(image, px + dx, py + dy);
         if (p != grey && p != kBlackPixel) return true;
       }
     }
@@ -359,7 +360,7 @@ prim poly (
     EXPECT_TRUE(isOutline(x(t), y(0.25)));  // bottom side, low on the picture
     EXPECT_TRUE(isOutline(x(t), y(0.75)));  // top side
   }
-  EXPECT_EQ(At(image, x(0.5), y(0.5)), grey);  // inside: only the texture
+  EXPECT_EQ(texelAt(image, x(0.5), y(0.5)), grey);  // inside: only the texture
   // Outline pixels are the quad's four sides and nothing else: the other
   // attribute's triangle near the corner is not drawn.
   EXPECT_FALSE(isOutline(x(0.1), y(0.08)));
@@ -370,7 +371,7 @@ prim poly (
 
   // All attributes: the plain poly has no UV and is only counted.
   for (std::size_t r = 0; r < scene.rows.rowCount(); ++r) scene.rows.setRowSelected(r, true);
-  Render(scene, texture, options, 300, 200, &stats);
+  renderScene(scene, texture, options, 300, 200, &stats);
   EXPECT_EQ(stats.primitives, 3u);
   EXPECT_EQ(stats.untexturedPrimitives, 1u);
 }
@@ -398,7 +399,7 @@ TEST(TextureView, DegenerateShapesGiveAPictureOrNone) {
        "obj suf a {\natr p\nprim uvpoly (\n0 0 0 0 0\n1e-300 0 0 1 0\n1e-300 0 1e-300 1 1\n)\n}\n",
        true},
   };
-  const PixelImage texture = Texture(1, 1, {0xff808080u});
+  const PixelImage texture = makeTexture(1, 1, {0xff808080u});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Scene scene(c.text);
@@ -412,7 +413,7 @@ TEST(TextureView, DegenerateShapesGiveAPictureOrNone) {
         options.pitchDegrees = -71;
         PixelImage image;
         try {
-          image = Render(scene, texture, options, 64, 48);
+          image = renderScene(scene, texture, options, 64, 48);
         } catch (const OverflowError&) {
           // Only the converted V of a range beyond the double range may throw.
           EXPECT_EQ(source, UvSource::kConverted);
@@ -423,40 +424,42 @@ TEST(TextureView, DegenerateShapesGiveAPictureOrNone) {
       }
     }
     TextureRenderOptions front;
-    EXPECT_EQ(CountNot(Render(scene, texture, front, 64, 48), kBlackPixel) > 0, c.drawsSomething);
+    EXPECT_EQ(countNot(renderScene(scene, texture, front, 64, 48), kBlackPixel) > 0,
+              c.drawsSomething);
   }
 }
 
 TEST(TextureView, AnySizeAndZoomFinishes) {
-  const Scene scene(BandedSphere(6, 8));
+  const Scene scene(bandedSphere(6, 8));
   const PixelImage texture = builtinTexture();
   for (const int size : {0, 1, 2}) {
-    const PixelImage image = Render(scene, texture, TextureRenderOptions{}, size, size);
+    const PixelImage image = renderScene(scene, texture, TextureRenderOptions{}, size, size);
     EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(size * size));
   }
   // Zoomed far in, every triangle reaches far beyond the target: clipped first.
   TextureRenderOptions options;
   options.zoom = 1e12;
-  const PixelImage zoomed = Render(scene, texture, options, 64, 64);
-  EXPECT_EQ(CountNot(zoomed, kBlackPixel), 64u * 64u);
+  const PixelImage zoomed = renderScene(scene, texture, options, 64, 64);
+  EXPECT_EQ(countNot(zoomed, kBlackPixel), 64u * 64u);
   options.zoom = std::nan("");
-  EXPECT_EQ(Render(scene, texture, options, 64, 64).pixels,
-            Render(scene, texture, TextureRenderOptions{}, 64, 64).pixels);
+  EXPECT_EQ(renderScene(scene, texture, options, 64, 64).pixels,
+            renderScene(scene, texture, TextureRenderOptions{}, 64, 64).pixels);
   // A texture without pixels draws white faces rather than failing.
-  EXPECT_GT(CountNot(Render(scene, PixelImage{}, TextureRenderOptions{}, 32, 32), kBlackPixel), 0u);
+  EXPECT_GT(countNot(renderScene(scene, PixelImage{}, TextureRenderOptions{}, 32, 32), kBlackPixel),
+            0u);
 }
 
 TEST(TextureView, NothingSelectedDrawsNothing) {
-  Scene scene(BandedSphere(4, 4));
+  Scene scene(bandedSphere(4, 4));
   scene.rows.setRowSelected(0, false);
   for (const TextureViewKind view : {TextureViewKind::kXZ, TextureViewKind::kUV}) {
     TextureRenderOptions options;
     options.view = view;
     TextureRenderStats stats;
-    const PixelImage image = Render(scene, kFourBands, options, 50, 50, &stats);
+    const PixelImage image = renderScene(scene, kFourBands, options, 50, 50, &stats);
     EXPECT_EQ(stats.primitives, 0u);
     if (view == TextureViewKind::kXZ) {
-      EXPECT_EQ(CountNot(image, kBlackPixel), 0u);
+      EXPECT_EQ(countNot(image, kBlackPixel), 0u);
     }
   }
 }
@@ -470,7 +473,7 @@ TEST(BuiltinTexture, HasBandsThatDifferFromPoleToPole) {
   const auto sample = [&](double lon, double lat) {
     const int x = static_cast<int>(lon / 360.0 * texture.width);
     const int y = static_cast<int>((90.0 - lat) / 180.0 * texture.height);
-    return At(texture, x, y);
+    return texelAt(texture, x, y);
   };
   EXPECT_NE(sample(7, -80), sample(7, 80));
   EXPECT_NE(sample(7, -5), sample(7, 5));

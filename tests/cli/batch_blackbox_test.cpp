@@ -24,20 +24,20 @@ extern char** environ;
 
 namespace {
 
-using vemu::app::testing::ReadFile;
+using vemu::app::testing::readFile;
 using vemu::app::testing::TempDir;
-using vemu::app::testing::WriteFile;
+using vemu::app::testing::writeFile;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Quoted(const std::string& text) {
+std::string quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
 
-std::string ShapeText(int quads, int seed) {
+std::string shapeText(int quads, int seed) {
   std::string text = "obj suf s {\natr a\n";
   for (int q = 0; q < quads; ++q) {
     text += "prim uvpoly (";
@@ -50,10 +50,10 @@ std::string ShapeText(int quads, int seed) {
   return text + "}\n";
 }
 
-std::string Converted(const std::string& input, const std::string& output) {
+std::string convertedBytes(const std::string& input, const std::string& output) {
   std::ostringstream out, err;
   EXPECT_EQ(vemu::cli::runCli({"convert", input, "-o", output}, out, err), 0) << err.str();
-  return ReadFile(output);
+  return readFile(output);
 }
 
 TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
@@ -62,20 +62,21 @@ TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
   fs::create_directories(dir.path() / "out");
   const std::string first = (dir.path() / "in" / "a b" / "one\nline.suf").string();
   const std::string second = (dir.path() / "in" / "two.SUF").string();
-  WriteFile(first, ShapeText(3, 1));
-  WriteFile(second, ShapeText(4, 2));
-  WriteFile((dir.path() / "in" / "skip.txt").string(), "not listed");
+  writeFile(first, shapeText(3, 1));
+  writeFile(second, shapeText(4, 2));
+  writeFile((dir.path() / "in" / "skip.txt").string(), "not listed");
   const std::string err = dir.file("err.txt");
-  const std::string command = "find " + Quoted(dir.file("in")) +
-                              " -type f -iname '*.suf' -print0 | " + Quoted(VEMU_CLI_EXE) +
-                              " convert --files-from - -0 --out-dir " + Quoted(dir.file("out")) +
-                              " 2>" + Quoted(err);
+  const std::string command = "find " + quoted(dir.file("in")) +
+                              " -type f -iname '*.suf' -print0 | " + quoted(VEMU_CLI_EXE) +
+                              " convert --files-from - -0 --out-dir " + quoted(dir.file("out")) +
+                              " 2>" + quoted(err);
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
-  EXPECT_EQ(ReadFile(err), "2 converted, 0 failed\n");
-  EXPECT_EQ(ReadFile(dir.file("out/one\nline.suf")), Converted(first, dir.file("expected.suf")));
-  EXPECT_EQ(ReadFile(dir.file("out/two.SUF")), Converted(second, dir.file("expected.suf")));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(err);
+  EXPECT_EQ(readFile(err), "2 converted, 0 failed\n");
+  EXPECT_EQ(readFile(dir.file("out/one\nline.suf")),
+            convertedBytes(first, dir.file("expected.suf")));
+  EXPECT_EQ(readFile(dir.file("out/two.SUF")), convertedBytes(second, dir.file("expected.suf")));
 }
 
 // Ctrl-C reaches the whole process group, workers included. The run starts
@@ -88,7 +89,7 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   fs::create_directories(out);
   constexpr int kFiles = 16;
   for (int i = 0; i < kFiles; ++i) {
-    WriteFile((in / ("f" + std::to_string(i) + ".suf")).string(), ShapeText(20000, i));
+    writeFile((in / ("f" + std::to_string(i) + ".suf")).string(), shapeText(20000, i));
   }
 
   posix_spawn_file_actions_t actions;
@@ -141,7 +142,7 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), vemu::cli::kExitInterrupted);
-  const std::string err = ReadFile(dir.file("err.txt"));
+  const std::string err = readFile(dir.file("err.txt"));
   EXPECT_NE(err.find(" not started (interrupted)\n"), std::string::npos) << err;
 
   std::size_t present = 0;
@@ -149,8 +150,8 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     ASSERT_FALSE(name.starts_with(".")) << "a temporary file was left";
-    EXPECT_EQ(ReadFile(entry.path().string()),
-              Converted((in / name).string(), dir.file("expected.suf")));
+    EXPECT_EQ(readFile(entry.path().string()),
+              convertedBytes((in / name).string(), dir.file("expected.suf")));
     ++present;
   }
   EXPECT_LT(present, static_cast<std::size_t>(kFiles));

@@ -20,9 +20,9 @@
 namespace vemu::cli {
 namespace {
 
-using app::testing::ReadFile;
+using app::testing::readFile;
 using app::testing::TempDir;
-using app::testing::WriteFile;
+using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -32,14 +32,14 @@ struct CliRun {
   std::string err;
 };
 
-CliRun Cli(const std::vector<std::string>& args) {
+CliRun runInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int code = runCli(args, out, err);
   return {code, out.str(), err.str()};
 }
 
 // A valid shape of `quads` quads; the seed makes each file's numbers its own.
-std::string ShapeText(int quads, int seed) {
+std::string shapeText(int quads, int seed) {
   std::string text = "obj suf s" + std::to_string(seed) + " {\natr a\n";
   for (int q = 0; q < quads; ++q) {
     text += "prim uvpoly (";
@@ -52,7 +52,7 @@ std::string ShapeText(int quads, int seed) {
   return text + "}\n";
 }
 
-std::vector<std::string> FilesUnder(const fs::path& root) {
+std::vector<std::string> filesUnder(const fs::path& root) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
@@ -61,7 +61,7 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
   return files;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
+std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
     ++count;
@@ -79,13 +79,13 @@ class ArchiveTest : public ::testing::Test {
     for (const char* name : {"a.suf", "B.SUF", "sub/with space.suf", "sub/new\nline.suf",
                              "sub/\xff\xfe.suf", "deep/er/x.suf"}) {
       good.push_back(name);
-      WriteFile((in / name).string(), ShapeText(5 + 40 * seed, seed));
+      writeFile((in / name).string(), shapeText(5 + 40 * seed, seed));
       ++seed;
     }
     bad = {"sub/broken.suf", "sub/empty.suf", "gone.suf"};
-    WriteFile((in / "sub/broken.suf").string(), "obj suf x {\natr a\nprim uvpoly ( 0 0 0 0 x )\n");
-    WriteFile((in / "sub/empty.suf").string(), "/* nothing */\n");
-    WriteFile((in / "notes.txt").string(), "not a shape");
+    writeFile((in / "sub/broken.suf").string(), "obj suf x {\natr a\nprim uvpoly ( 0 0 0 0 x )\n");
+    writeFile((in / "sub/empty.suf").string(), "/* nothing */\n");
+    writeFile((in / "notes.txt").string(), "not a shape");
     fs::create_directory_symlink("..", in / "sub" / "loop");
     fs::create_symlink("missing.suf", in / "gone.suf");
   }
@@ -95,9 +95,9 @@ class ArchiveTest : public ::testing::Test {
     std::map<std::string, std::string> expected;
     const std::string output = dir.file("single.suf");
     for (const std::string& name : good) {
-      const CliRun run = Cli({"convert", (in / name).string(), "-o", output});
+      const CliRun run = runInProcess({"convert", (in / name).string(), "-o", output});
       EXPECT_EQ(run.code, kExitOk) << run.err;
-      expected[name] = ReadFile(output);
+      expected[name] = readFile(output);
     }
     return expected;
   }
@@ -116,38 +116,39 @@ TEST_F(ArchiveTest, TreeConvertsAsFileByFileWhateverTheJobs) {
     const fs::path out = dir.path() / (std::string("out") + jobs);
     fs::create_directory(out);
     const std::string report = dir.file(std::string("report") + jobs + ".jsonl");
-    const CliRun run = Cli(
+    const CliRun run = runInProcess(
         {"convert", in.string(), "--out-dir", out.string(), "--jobs", jobs, "--report", report});
     EXPECT_EQ(run.code, kExitFailure);
     EXPECT_EQ(run.out, "");
     for (const std::string& name : bad) {
-      EXPECT_EQ(Count(run.err, "vemu-cli: " + (in / name).string() + ": "), 1u) << run.err;
+      EXPECT_EQ(countOf(run.err, "vemu-cli: " + (in / name).string() + ": "), 1u) << run.err;
     }
     EXPECT_TRUE(run.err.ends_with("\n6 converted, 3 failed\n")) << run.err;
     // Only the converted files, at their relative paths: no temporary, no
     // output for a failure, nothing through the looping link.
-    EXPECT_EQ(FilesUnder(out), expectedFiles);
+    EXPECT_EQ(filesUnder(out), expectedFiles);
     for (const auto& [name, bytes] : expected) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(ReadFile((out / name).string()), bytes);
+      EXPECT_EQ(readFile((out / name).string()), bytes);
     }
 
-    const std::string text = ReadFile(report);
-    EXPECT_EQ(Count(text, "\n"), good.size() + bad.size());
+    const std::string text = readFile(report);
+    EXPECT_EQ(countOf(text, "\n"), good.size() + bad.size());
     for (const std::string& name : good) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(Count(text, "{\"input\":" + detail::jsonString((in / name).string()) +
-                                ",\"output\":" + detail::jsonString((out / name).string()) +
-                                ",\"result\":\"converted\",\"message\":\"\",\"objects\":1,"),
+      EXPECT_EQ(countOf(text, "{\"input\":" + detail::jsonString((in / name).string()) +
+                                  ",\"output\":" + detail::jsonString((out / name).string()) +
+                                  ",\"result\":\"converted\",\"message\":\"\",\"objects\":1,"),
                 1u)
           << text;
     }
-    EXPECT_EQ(Count(text, "\"result\":\"failed\""), bad.size());
+    EXPECT_EQ(countOf(text, "\"result\":\"failed\""), bad.size());
     EXPECT_EQ(
-        Count(text,
-              "{\"input\":" + detail::jsonString((in / "sub/broken.suf").string()) +
-                  ",\"output\":" + detail::jsonString((out / "sub/broken.suf").string()) +
-                  ",\"result\":\"failed\",\"message\":\"3行目: 'x' は浮動小数点数ではありません\""),
+        countOf(
+            text,
+            "{\"input\":" + detail::jsonString((in / "sub/broken.suf").string()) +
+                ",\"output\":" + detail::jsonString((out / "sub/broken.suf").string()) +
+                ",\"result\":\"failed\",\"message\":\"3行目: 'x' は浮動小数点数ではありません\""),
         1u)
         << text;
   }
@@ -160,10 +161,10 @@ TEST_F(ArchiveTest, CsvReportQuotesNamesAndCountsTheShape) {
   const std::string input = (in / "sub/with space.suf").string();
   const std::string odd = (in / "sub/new\nline.suf").string();
   const CliRun run =
-      Cli({"convert", input, odd, "--out-dir", out.string(), "--report", report, "-q"});
+      runInProcess({"convert", input, odd, "--out-dir", out.string(), "--report", report, "-q"});
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string text = ReadFile(report);
+  const std::string text = readFile(report);
   EXPECT_TRUE(
       text.starts_with("input,output,result,message,objects,primitives,vertices,seconds\r\n" +
                        input + "," + (out / "with space.suf").string() + ",converted,,1,85,340,"))
@@ -176,11 +177,11 @@ TEST_F(ArchiveTest, CsvReportQuotesNamesAndCountsTheShape) {
 
 TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
   const std::string a = (in / "a.suf").string();
-  const std::string before = ReadFile(a);
+  const std::string before = readFile(a);
   fs::create_symlink(a, dir.path() / "link.suf");
   fs::create_hard_link(a, dir.path() / "hard.suf");
   fs::create_directory(dir.path() / "other");
-  WriteFile((dir.path() / "other" / "x.suf").string(), ShapeText(3, 9));
+  writeFile((dir.path() / "other" / "x.suf").string(), shapeText(3, 9));
   const std::string outside = (dir.path() / "outside").string();
   fs::create_directory(outside);
   const struct {
@@ -212,19 +213,19 @@ TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliRun run = Cli(c.args);
+    const CliRun run = runInProcess(c.args);
     EXPECT_EQ(run.code, kExitUsage);
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(a), before);
+    EXPECT_EQ(readFile(a), before);
     EXPECT_TRUE(fs::is_empty(outside));
   }
 
   // Asked for, in place it converts, once per run.
   const std::string converted = FileByFile().at("a.suf");
-  const CliRun run = Cli({"convert", a, "-o", dir.file("link.suf"), "--in-place"});
+  const CliRun run = runInProcess({"convert", a, "-o", dir.file("link.suf"), "--in-place"});
   ASSERT_EQ(run.code, kExitOk) << run.err;
-  EXPECT_EQ(ReadFile(a), converted);
-  EXPECT_NE(ReadFile(a), before);
+  EXPECT_EQ(readFile(a), converted);
+  EXPECT_NE(readFile(a), before);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.suf"));
 }
 
@@ -254,17 +255,18 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
     const fs::path out = dir.path() / "out";
     fs::remove_all(out);
     fs::create_directory(out);
-    WriteFile(dir.file("list"), c.list);
+    writeFile(dir.file("list"), c.list);
     std::vector<std::string> args{"convert", "--files-from", dir.file("list"), "--out-dir",
                                   out.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const CliRun run = Cli(args);
+    const CliRun run = runInProcess(args);
     ASSERT_EQ(run.code, kExitOk) << run.err;
-    EXPECT_EQ(FilesUnder(out), c.converted);
+    EXPECT_EQ(filesUnder(out), c.converted);
   }
-  EXPECT_EQ(ReadFile((dir.path() / "out/er/x.suf").string()), expected.at("deep/er/x.suf"));
+  EXPECT_EQ(readFile((dir.path() / "out/er/x.suf").string()), expected.at("deep/er/x.suf"));
 
-  const CliRun run = Cli({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
+  const CliRun run =
+      runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_NE(run.err.find(dir.file("none")), std::string::npos);
 }
@@ -274,7 +276,7 @@ TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
   fs::permissions(in / "deep", fs::perms::none);
   const fs::path out = dir.path() / "out";
   fs::create_directory(out);
-  const CliRun run = Cli({"convert", in.string(), "--out-dir", out.string()});
+  const CliRun run = runInProcess({"convert", in.string(), "--out-dir", out.string()});
   fs::permissions(in / "deep", fs::perms::owner_all);
   EXPECT_EQ(run.code, kExitFailure);
   EXPECT_NE(run.err.find("vemu-cli: " + (in / "deep").string() + ": cannot read the folder"),
@@ -294,7 +296,7 @@ class EngineTest : public ::testing::Test {
     return items;
   }
   static FileOutcome Marker(const std::string& input, const std::string& output) {
-    WriteFile(output, input);
+    writeFile(output, input);
     FileOutcome outcome;
     outcome.converted = true;
     return outcome;
@@ -318,7 +320,7 @@ TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
             std::string::npos)
       << err.str();
   EXPECT_TRUE(err.str().ends_with("\n4 converted, 2 failed\n")) << err.str();
-  for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(ReadFile(items[i].output), items[i].input);
+  for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(readFile(items[i].output), items[i].input);
 }
 
 TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
@@ -333,8 +335,8 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   settings.report = &report;
   EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
   EXPECT_EQ(err.str(), "2 converted, 0 failed, 3 not started (interrupted)\n");
-  EXPECT_EQ(FilesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
-  EXPECT_EQ(Count(report.str(), ",failed,not converted: interrupted,0,0,0,0.000\r\n"), 3u)
+  EXPECT_EQ(filesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(countOf(report.str(), ",failed,not converted: interrupted,0,0,0,0.000\r\n"), 3u)
       << report.str();
 }
 

@@ -11,19 +11,19 @@
 
 namespace {
 
-using vemu::app::testing::ReadFile;
+using vemu::app::testing::readFile;
 using vemu::app::testing::TempDir;
-using vemu::app::testing::WriteFile;
+using vemu::app::testing::writeFile;
 
-std::string Quoted(const std::string& text) {
+std::string quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
 
-int RunTool(const std::string& arguments, const std::string& errPath) {
+int runTool(const std::string& arguments, const std::string& errPath) {
   const std::string command =
-      Quoted(VEMU_CLI_EXE) + " " + arguments + " >/dev/null 2>" + Quoted(errPath);
+      quoted(VEMU_CLI_EXE) + " " + arguments + " >/dev/null 2>" + quoted(errPath);
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -34,24 +34,24 @@ TEST(VemuCliExecutable, ExitCodesStderrAndUntouchedOutput) {
   const std::string broken = dir.file("broken.suf");
   const std::string output = dir.file("out.suf");
   const std::string err = dir.file("err.txt");
-  WriteFile(good, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 0  0 0 0 0 64  1 1 1 0 255 )\n}\n");
-  WriteFile(broken, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 x )\n}\n");
+  writeFile(good, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 0  0 0 0 0 64  1 1 1 0 255 )\n}\n");
+  writeFile(broken, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 x )\n}\n");
 
-  EXPECT_EQ(RunTool("convert " + Quoted(good) + " -o " + Quoted(output), err), 0);
+  EXPECT_EQ(runTool("convert " + quoted(good) + " -o " + quoted(output), err), 0);
   EXPECT_EQ(
-      ReadFile(output),
+      readFile(output),
       "obj suf g {\r\natr a\r\nprim uvpoly (\r\n    0 0 0  0 0\r\n    0 0 0  0 85.3333333333333\r\n"
       "    1 1 1  0 245.807440502124\r\n)\r\n}\r\n");
-  EXPECT_EQ(ReadFile(err), "");
+  EXPECT_EQ(readFile(err), "");
 
-  WriteFile(output, "previous");
-  EXPECT_EQ(RunTool("convert " + Quoted(broken) + " -o " + Quoted(output), err), 1);
-  EXPECT_EQ(ReadFile(err), "vemu-cli: " + broken + ": 3行目: 'x' は浮動小数点数ではありません\n");
-  EXPECT_EQ(ReadFile(output), "previous");
+  writeFile(output, "previous");
+  EXPECT_EQ(runTool("convert " + quoted(broken) + " -o " + quoted(output), err), 1);
+  EXPECT_EQ(readFile(err), "vemu-cli: " + broken + ": 3行目: 'x' は浮動小数点数ではありません\n");
+  EXPECT_EQ(readFile(output), "previous");
 
-  EXPECT_EQ(RunTool("convert " + Quoted(good) + " -o " + Quoted(output) + " --passes -2", err), 2);
-  EXPECT_EQ(ReadFile(output), "previous");
-  EXPECT_EQ(RunTool("--help", err), 0);
+  EXPECT_EQ(runTool("convert " + quoted(good) + " -o " + quoted(output) + " --passes -2", err), 2);
+  EXPECT_EQ(readFile(output), "previous");
+  EXPECT_EQ(runTool("--help", err), 0);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace vemu::cli {
 namespace {
 
 using app::testing::FakeMainView;
-using app::testing::ReadFile;
+using app::testing::readFile;
 using app::testing::TempDir;
-using app::testing::WriteFile;
+using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -38,13 +38,13 @@ struct CliRun {
   std::string err;
 };
 
-CliRun Cli(const std::vector<std::string>& args) {
+CliRun runInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int code = runCli(args, out, err);
   return {code, out.str(), err.str()};
 }
 
-std::size_t Lines(const std::string& text) {
+std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -53,7 +53,7 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     input = dir.file("shape.suf");
     output = dir.file("out.suf");
-    WriteFile(input, kShape);
+    writeFile(input, kShape);
   }
   TempDir dir;
   std::string input, output;
@@ -70,7 +70,7 @@ TEST_F(CliTest, HelpForTheToolAndEachCommand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const CliRun run = Cli(c.args);
+    const CliRun run = runInProcess(c.args);
     EXPECT_EQ(run.code, kExitOk);
     EXPECT_NE(run.out.find("Usage: vemu-cli"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.mentions), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(CliTest, HelpForTheToolAndEachCommand) {
 
 TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
   const std::string other = dir.file("other.suf");
-  WriteFile(other, kShape);
+  writeFile(other, kShape);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -106,7 +106,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliRun run = Cli(c.args);
+    const CliRun run = runInProcess(c.args);
     EXPECT_EQ(run.code, kExitUsage);
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -137,21 +137,21 @@ TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
     SCOPED_TRACE(f.name);
     const std::string broken = dir.file("broken.suf");
     fs::remove(broken);
-    if (f.content != nullptr) WriteFile(broken, f.content);
+    if (f.content != nullptr) writeFile(broken, f.content);
     const std::string expected = "vemu-cli: " + broken + ": " + f.message + "\n";
 
-    WriteFile(output, "keep me");
-    CliRun run = Cli({"convert", broken, "-o", output});
+    writeFile(output, "keep me");
+    CliRun run = runInProcess({"convert", broken, "-o", output});
     EXPECT_EQ(run.code, kExitFailure);
     EXPECT_EQ(run.err, expected);
-    EXPECT_EQ(ReadFile(output), "keep me");
+    EXPECT_EQ(readFile(output), "keep me");
 
     fs::remove(output);
-    run = Cli({"convert", broken, "-o", output, "--attr", "skin"});
+    run = runInProcess({"convert", broken, "-o", output, "--attr", "skin"});
     EXPECT_EQ(run.code, kExitFailure);
     EXPECT_FALSE(fs::exists(output));
 
-    run = Cli({"info", broken});
+    run = runInProcess({"info", broken});
     EXPECT_EQ(run.code, kExitFailure);
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
@@ -161,14 +161,14 @@ TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
 TEST_F(CliTest, FailedSaveExitsOneAndKeepsWhatWasThere) {
   const std::string folder = dir.file("taken");
   fs::create_directory(folder);
-  CliRun run = Cli({"convert", input, "-o", folder});
+  CliRun run = runInProcess({"convert", input, "-o", folder});
   EXPECT_EQ(run.code, kExitFailure);
-  EXPECT_EQ(Lines(run.err), 1u);
+  EXPECT_EQ(lineCount(run.err), 1u);
   EXPECT_NE(run.err.find(folder), std::string::npos);
   EXPECT_TRUE(fs::is_directory(folder));
 
   const std::string nowhere = dir.file("missing/out.suf");
-  run = Cli({"convert", input, "-o", nowhere});
+  run = runInProcess({"convert", input, "-o", nowhere});
   EXPECT_EQ(run.code, kExitFailure);
   EXPECT_FALSE(fs::exists(nowhere));
 }
@@ -195,10 +195,10 @@ TEST_F(CliTest, ConvertsTheNamedAttributesOnlyWithTheWholeRange) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args{"convert", input, "-o", output};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const CliRun run = Cli(args);
+    const CliRun run = runInProcess(args);
     ASSERT_EQ(run.code, kExitOk) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string text = ReadFile(output);
+    const std::string text = readFile(output);
     EXPECT_NE(text.find(std::string("1 0 0  0 ") + c.skinTop + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("0 1 0  0.5 ") + c.cloth + "\r\n"), std::string::npos) << text;
   }
@@ -206,17 +206,17 @@ TEST_F(CliTest, ConvertsTheNamedAttributesOnlyWithTheWholeRange) {
 
 TEST_F(CliTest, EmptyAttributeNameIsAName) {
   // "atr" as the file's last word names an attribute with an empty name.
-  WriteFile(input, std::string(kShape) + "atr");
-  EXPECT_EQ(Cli({"convert", input, "-o", output, "--attr", ""}).code, kExitOk);
-  WriteFile(input, kShape);
-  EXPECT_EQ(Cli({"convert", input, "-o", output, "--attr", ""}).code, kExitUsage);
+  writeFile(input, std::string(kShape) + "atr");
+  EXPECT_EQ(runInProcess({"convert", input, "-o", output, "--attr", ""}).code, kExitOk);
+  writeFile(input, kShape);
+  EXPECT_EQ(runInProcess({"convert", input, "-o", output, "--attr", ""}).code, kExitUsage);
 }
 
 TEST_F(CliTest, InfoCountsEverythingAndListsInListOrder) {
-  WriteFile(input,
+  writeFile(input,
             "obj suf a {\nprim uvpoly ( 0 0 0 -7 -7 )\natr x\nprim poly ( 0 0 0 1 1 1 )\n}\n"
             "obj suf b {\natr y\nprim uvpoly ( 0 0 0 0.5 -0.25  1 1 1 1E15 3 )\n}\n");
-  const CliRun run = Cli({"info", input});
+  const CliRun run = runInProcess({"info", input});
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(run.out,
             "objects: 2\nprimitives: 3\nvertices: 5\nattribute: y\nattribute: x\n"
@@ -236,8 +236,8 @@ TEST_F(CliTest, ConvertAndGoWriteTheSameBytes) {
   view.saveAnswers.push_back(byWindow);
   commands.GoClick();
 
-  ASSERT_EQ(Cli({"convert", input, "-o", output, "--attr", "skin"}).code, kExitOk);
-  EXPECT_EQ(ReadFile(output), ReadFile(byWindow));
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output, "--attr", "skin"}).code, kExitOk);
+  EXPECT_EQ(readFile(output), readFile(byWindow));
 }
 
 TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
@@ -248,40 +248,40 @@ TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
   const std::string a = (in / "a.suf").string();
   const std::string bad = (in / "bad.suf").string();
   const std::string c = (in / "c.suf").string();
-  WriteFile(a, kShape);
-  WriteFile(bad, "obj SUF\n");
-  WriteFile(c, kShape);
+  writeFile(a, kShape);
+  writeFile(bad, "obj SUF\n");
+  writeFile(c, kShape);
 
-  CliRun run = Cli({"convert", a, bad, c, "--out-dir", out.string()});
+  CliRun run = runInProcess({"convert", a, bad, c, "--out-dir", out.string()});
   EXPECT_EQ(run.code, kExitFailure);
-  EXPECT_EQ(Lines(run.err), 2u);
+  EXPECT_EQ(lineCount(run.err), 2u);
   EXPECT_NE(run.err.find(bad), std::string::npos);
   EXPECT_NE(run.err.find("\n2 converted, 1 failed\n"), std::string::npos) << run.err;
-  EXPECT_NE(ReadFile((out / "a.suf").string()).find("245.807440502124"), std::string::npos);
+  EXPECT_NE(readFile((out / "a.suf").string()).find("245.807440502124"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "c.suf"));
   EXPECT_FALSE(fs::exists(out / "bad.suf"));
 
   // Into the inputs' own folder: refused before anything is converted.
-  run = Cli({"convert", a, c, "--out-dir", in.string()});
+  run = runInProcess({"convert", a, c, "--out-dir", in.string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_NE(run.err.find("is the input file"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(a), kShape);
+  EXPECT_EQ(readFile(a), kShape);
 
   // Two inputs of one name would meet in one output: nothing is written.
-  WriteFile((in / "sub" / "a.suf").string(), kShape);
+  writeFile((in / "sub" / "a.suf").string(), kShape);
   fs::remove_all(out);
   fs::create_directories(out);
-  run = Cli({"convert", a, (in / "sub" / "a.suf").string(), "--out-dir", out.string()});
+  run = runInProcess({"convert", a, (in / "sub" / "a.suf").string(), "--out-dir", out.string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_TRUE(fs::is_empty(out));
 
-  run = Cli({"convert", a, "--out-dir", (dir.path() / "nowhere").string()});
+  run = runInProcess({"convert", a, "--out-dir", (dir.path() / "nowhere").string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
 
-  run = Cli({"convert", a, c, "--out-dir", out.string(), "--passes", "0"});
+  run = runInProcess({"convert", a, c, "--out-dir", out.string(), "--passes", "0"});
   EXPECT_EQ(run.code, kExitOk) << run.err;
-  EXPECT_EQ(ReadFile((out / "c.suf").string()).find("245.807440502124"), std::string::npos);
+  EXPECT_EQ(readFile((out / "c.suf").string()).find("245.807440502124"), std::string::npos);
 }
 
 }  // namespace

@@ -15,14 +15,14 @@
 namespace vemu::cli {
 namespace {
 
-using app::testing::ReadFile;
+using app::testing::readFile;
 using app::testing::TempDir;
 
 namespace fs = std::filesystem;
 
 const fs::path kConformance = fs::path(VEMU_TEST_DATA_DIR) / "conformance";
 
-std::vector<std::string> SampleNames() {
+std::vector<std::string> sampleNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(kConformance / "inputs")) {
     if (entry.path().extension() == ".suf") names.push_back(entry.path().stem().string());
@@ -32,15 +32,15 @@ std::vector<std::string> SampleNames() {
 }
 
 // Info is given only for the samples whose attribute names are ASCII.
-std::vector<std::string> SamplesWithInfo() {
-  std::vector<std::string> names = SampleNames();
+std::vector<std::string> samplesWithInfo() {
+  std::vector<std::string> names = sampleNames();
   std::erase_if(names, [](const std::string& name) {
     return !fs::exists(kConformance / "expected" / (name + ".info.txt"));
   });
   return names;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& row) {
+std::string testName(const ::testing::TestParamInfo<std::string>& row) {
   // Test names allow letters, digits and '_' only.
   std::string name = row.param.substr(0, 9);  // "valid-000"
   std::replace(name.begin(), name.end(), '-', '_');
@@ -55,8 +55,8 @@ constexpr const char* kHugeRangeSample =
     "valid-006-crlf-vhuge-sjis-glued-opener-unknown-kind-comments-comment-lines-comment-"
     "slashstarslash-comment-close-glued-comment-open-glued-noeol";
 
-std::string ExpectedConversion(const std::string& name, int passes) {
-  std::string expected = ReadFile(
+std::string expectedConversion(const std::string& name, int passes) {
+  std::string expected = readFile(
       (kConformance / "expected" / (name + ".p" + std::to_string(passes) + ".suf")).string());
   if (name == kHugeRangeSample && passes > 0) {
     const std::size_t at = expected.find("NAN");
@@ -67,7 +67,7 @@ std::string ExpectedConversion(const std::string& name, int passes) {
   return expected;
 }
 
-std::string Input(const std::string& name) {
+std::string inputFile(const std::string& name) {
   return (kConformance / "inputs" / (name + ".suf")).string();
 }
 
@@ -80,11 +80,11 @@ TEST_P(ConvertSample, MatchesForZeroOneAndTwoPasses) {
     const std::string output = dir.file("out" + std::to_string(passes) + ".suf");
     std::ostringstream out, err;
     ASSERT_EQ(
-        runCli({"convert", Input(GetParam()), "-o", output, "--passes", std::to_string(passes)},
+        runCli({"convert", inputFile(GetParam()), "-o", output, "--passes", std::to_string(passes)},
                out, err),
         kExitOk)
         << err.str();
-    EXPECT_EQ(ReadFile(output), ExpectedConversion(GetParam(), passes));
+    EXPECT_EQ(readFile(output), expectedConversion(GetParam(), passes));
   }
 }
 
@@ -92,13 +92,13 @@ class InfoSample : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(InfoSample, Matches) {
   std::ostringstream out, err;
-  ASSERT_EQ(runCli({"info", Input(GetParam())}, out, err), kExitOk) << err.str();
-  EXPECT_EQ(out.str(), ReadFile((kConformance / "expected" / (GetParam() + ".info.txt")).string()));
+  ASSERT_EQ(runCli({"info", inputFile(GetParam())}, out, err), kExitOk) << err.str();
+  EXPECT_EQ(out.str(), readFile((kConformance / "expected" / (GetParam() + ".info.txt")).string()));
   EXPECT_EQ(err.str(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Conformance, ConvertSample, ::testing::ValuesIn(SampleNames()), TestName);
-INSTANTIATE_TEST_SUITE_P(Conformance, InfoSample, ::testing::ValuesIn(SamplesWithInfo()), TestName);
+INSTANTIATE_TEST_SUITE_P(Conformance, ConvertSample, ::testing::ValuesIn(sampleNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Conformance, InfoSample, ::testing::ValuesIn(samplesWithInfo()), testName);
 
 }  // namespace
 }  // namespace vemu::cli

@@ -16,9 +16,9 @@
 namespace vemu::cli {
 namespace {
 
-using app::testing::ReadFile;
+using app::testing::readFile;
 using app::testing::TempDir;
-using app::testing::WriteFile;
+using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ struct CliRun {
   std::string err;
 };
 
-CliRun Cli(const std::vector<std::string>& args) {
+CliRun runInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int code = runCli(args, out, err);
   return {code, out.str(), err.str()};
@@ -46,7 +46,7 @@ class TextureCliTest : public ::testing::Test {
   void SetUp() override {
     input = dir.file("shape.suf");
     output = dir.file("out.png");
-    WriteFile(input, kUnitShape);
+    writeFile(input, kUnitShape);
   }
   TempDir dir;
   std::string input, output;
@@ -71,7 +71,7 @@ TEST_F(TextureCliTest, UsageErrorsExitTwoAndWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliRun run = Cli(c.args);
+    const CliRun run = runInProcess(c.args);
     EXPECT_EQ(run.code, kExitUsage);
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output));
@@ -79,7 +79,7 @@ TEST_F(TextureCliTest, UsageErrorsExitTwoAndWriteNothing) {
 }
 
 TEST_F(TextureCliTest, AShapeThatCannotBeReadExitsOne) {
-  const CliRun run = Cli({"texture", dir.file("none.suf"), "-o", output});
+  const CliRun run = runInProcess({"texture", dir.file("none.suf"), "-o", output});
   EXPECT_EQ(run.code, kExitFailure);
   EXPECT_NE(run.err.find("none.suf"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(output));
@@ -88,13 +88,13 @@ TEST_F(TextureCliTest, AShapeThatCannotBeReadExitsOne) {
 TEST_F(TextureCliTest, ConvertTakesTheExtent) {
   const std::string suf = dir.file("out.suf");
   const std::string byDefault = dir.file("default.suf");
-  ASSERT_EQ(Cli({"convert", input, "-o", byDefault}).code, kExitOk);
-  ASSERT_EQ(Cli({"convert", input, "-o", suf, "--extent", "classic"}).code, kExitOk);
-  EXPECT_EQ(ReadFile(suf), ReadFile(byDefault));
-  EXPECT_NE(ReadFile(byDefault).find("0 0.460106912325232\r\n"), std::string::npos);
+  ASSERT_EQ(runInProcess({"convert", input, "-o", byDefault}).code, kExitOk);
+  ASSERT_EQ(runInProcess({"convert", input, "-o", suf, "--extent", "classic"}).code, kExitOk);
+  EXPECT_EQ(readFile(suf), readFile(byDefault));
+  EXPECT_NE(readFile(byDefault).find("0 0.460106912325232\r\n"), std::string::npos);
 
-  ASSERT_EQ(Cli({"convert", input, "-o", suf, "--extent", "range"}).code, kExitOk);
-  const std::string text = ReadFile(suf);
+  ASSERT_EQ(runInProcess({"convert", input, "-o", suf, "--extent", "range"}).code, kExitOk);
+  const std::string text = readFile(suf);
   // 0.25 on the unit range is a third of the way round from the bottom pole.
   EXPECT_NE(text.find("1 0 0  0 0.333333333333333\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("0 0 0  0 0\r\n"), std::string::npos) << text;

@@ -72,7 +72,7 @@ void onSmallStack(const std::function<void()>& f) {
 class BigInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     path_ = fs::temp_directory_path() / ("vemu-big-" + std::to_string(::getpid()) + ".suf");
   }
   void TearDown() override { fs::remove(path_); }
@@ -92,7 +92,7 @@ class BigInputTest : public ::testing::Test {
     const long before = peakBytes();
     onSmallStack([&] { shape.reset(LoadShape(path_.string())); });
     growth = peakBytes() - before;
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
     return shape;
   }
 
@@ -114,11 +114,11 @@ TEST_F(BigInputTest, LineOf100MegabytesIsReadThroughAWindow) {
   });
   long growth = 0;
   ShapePtr shape = load(growth);
-  ASSERT_NE(shape, nullptr) << ZarkSource().ZarkMessage;
+  ASSERT_NE(shape, nullptr) << zarkSource().ZarkMessage;
   EXPECT_EQ(shape->Name, "wide");
   ASSERT_NE(shape->Next, nullptr);
   EXPECT_EQ(shape->Next->Name, "after");
-  EXPECT_EQ(ZarkSource().LineCount, 3);
+  EXPECT_EQ(zarkSource().LineCount, 3);
   EXPECT_LT(growth, 32L << 20);
 }
 
@@ -188,7 +188,7 @@ TEST_F(BigInputTest, HundredThousandCommentOpeners) {
     });
     long growth = 0;
     ShapePtr shape = load(growth);
-    ASSERT_NE(shape, nullptr) << ZarkSource().ZarkMessage;
+    ASSERT_NE(shape, nullptr) << zarkSource().ZarkMessage;
     EXPECT_EQ(shape->Name, "after");
     EXPECT_LT(growth, 16L << 20);
   }

@@ -31,7 +31,7 @@ TEST(InOutError, MessagesByCode) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(InOutMessage(c.code), c.message);
+    EXPECT_EQ(inOutMessage(c.code), c.message);
     const InOutError error(c.code);
     EXPECT_EQ(error.code(), c.code);
     EXPECT_STREQ(error.what(), c.message);
@@ -65,7 +65,7 @@ TEST(InOutError, CodesFromErrno) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(InOutCodeFromErrno(c.errnoValue), c.code);
+    EXPECT_EQ(inOutCodeFromErrno(c.errnoValue), c.code);
   }
 }
 
@@ -100,7 +100,7 @@ TEST(InOutError, FromErrnoShowsTheSystemsTextForUnmappedErrors) {
     EXPECT_EQ(error.code(), c.code);
     EXPECT_EQ(error.errnoValue(), c.errnoValue);
     EXPECT_EQ(error.what(), c.message);
-    EXPECT_EQ(InOutMessage(c.code, c.errnoValue), c.message);
+    EXPECT_EQ(inOutMessage(c.code, c.errnoValue), c.message);
   }
   // A code alone, as callers without an errno make it, shows no description.
   EXPECT_STREQ(InOutError(kIoSystemError).what(), "I/O ｴﾗｰ (1000)");

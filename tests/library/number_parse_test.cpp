@@ -14,8 +14,8 @@ namespace vemu {
 namespace {
 
 using detail::NumberStatus;
-using detail::ParseNumber;
-using detail::TryParseNumber;
+using detail::parseNumber;
+using detail::tryParseNumber;
 
 struct AcceptCase {
   std::string name;
@@ -31,10 +31,10 @@ class AcceptedNumbers : public ::testing::TestWithParam<AcceptCase> {};
 TEST_P(AcceptedNumbers, ParseToTheNearestDouble) {
   const AcceptCase& c = GetParam();
   double value = 12345.0;
-  ASSERT_EQ(TryParseNumber(c.token, value), NumberStatus::kOk);
+  ASSERT_EQ(tryParseNumber(c.token, value), NumberStatus::kOk);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
       << "got " << value << ", expected " << c.value;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseNumber(c.token)),
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(parseNumber(c.token)),
             std::bit_cast<std::uint64_t>(c.value));
 }
 
@@ -94,7 +94,7 @@ TEST(NumberParse, RejectsEveryOtherForm) {
   for (const char* token : rejected) {
     SCOPED_TRACE(testing::Message() << "token '" << token << "'");
     double value = 42.0;
-    EXPECT_EQ(TryParseNumber(token, value), NumberStatus::kNotANumber);
+    EXPECT_EQ(tryParseNumber(token, value), NumberStatus::kNotANumber);
     EXPECT_EQ(value, 42.0);
   }
 }
@@ -111,27 +111,27 @@ TEST(NumberParse, BeyondTheRangeIsOverflow) {
   for (const std::string& token : overflowing) {
     SCOPED_TRACE(token);
     double value = 42.0;
-    EXPECT_EQ(TryParseNumber(token, value), NumberStatus::kOverflow);
+    EXPECT_EQ(tryParseNumber(token, value), NumberStatus::kOverflow);
     EXPECT_EQ(value, 42.0);
   }
 }
 
 TEST(NumberParse, ThrowsWithTheExactMessages) {
   try {
-    (void)ParseNumber("1,5");
+    (void)parseNumber("1,5");
     FAIL() << "no exception";
   } catch (const ConversionError& e) {
     EXPECT_STREQ(e.what(), "'1,5' は浮動小数点数ではありません");
     EXPECT_EQ(e.token(), "1,5");
   }
   try {
-    (void)ParseNumber("");
+    (void)parseNumber("");
     FAIL() << "no exception";
   } catch (const ConversionError& e) {
     EXPECT_STREQ(e.what(), "'' は浮動小数点数ではありません");
   }
   try {
-    (void)ParseNumber("1e400");
+    (void)parseNumber("1e400");
     FAIL() << "no exception";
   } catch (const OverflowError& e) {
     EXPECT_STREQ(e.what(), "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ");
@@ -153,7 +153,7 @@ TEST(NumberParse, ShortDecimalsAgreeWithTheGeneralConversion) {
     double expected = 0.0;
     std::from_chars(token.data(), token.data() + token.size(), expected);
     double value = 0.0;
-    ASSERT_EQ(TryParseNumber(token, value), NumberStatus::kOk) << token;
+    ASSERT_EQ(tryParseNumber(token, value), NumberStatus::kOk) << token;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << token;
   }
 }

@@ -29,7 +29,7 @@ TEST_P(NumberTextTable, GivesExactText) {
   const TextCase& c = GetParam();
   EXPECT_EQ(NumberText(c.value, '.'), c.text);
   char buffer[kNumberTextMax];
-  char* end = NumberTextTo(buffer, c.value, '.');
+  char* end = numberTextTo(buffer, c.value, '.');
   EXPECT_EQ(std::string(buffer, end), c.text);
 }
 
@@ -183,7 +183,7 @@ TEST(NumberText, RandomValuesRoundToFifteenDigitsAndReadBack) {
     ASSERT_EQ(digitsOf(text), expected);
     ASSERT_EQ(text.front() == '-', value < 0);
     double back = 0.0;
-    const detail::NumberStatus status = detail::TryParseNumber(text, back);
+    const detail::NumberStatus status = detail::tryParseNumber(text, back);
     // Next to the largest double, 15 digits round beyond the range.
     if (status == detail::NumberStatus::kOverflow) continue;
     ASSERT_EQ(status, detail::NumberStatus::kOk);

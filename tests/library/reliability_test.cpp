@@ -59,7 +59,7 @@ std::set<std::string> entriesOf(const fs::path& dir) {
   return names;
 }
 
-std::string textOf(const TZARK_Object* shape) { return test_support::ShapeText(shape); }
+std::string textOf(const TZARK_Object* shape) { return test_support::shapeText(shape); }
 
 // One object of every primitive kind, two attributes, Shift-JIS in a name.
 constexpr std::string_view kSmallShape =
@@ -129,15 +129,15 @@ bool mountTmpfs(const fs::path& dir, const std::string& options, std::string& wh
 class ReliabilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     char pattern[] = "/tmp/vemu-reliability-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    shape_.reset(LoadShapeFromBytes(kSmallShape));
-    ASSERT_NE(shape_, nullptr) << ZarkSource().ZarkMessage;
+    shape_.reset(loadShapeFromBytes(kSmallShape));
+    ASSERT_NE(shape_, nullptr) << zarkSource().ZarkMessage;
   }
   void TearDown() override {
-    detail::SetWriteFailureAfterBytes(detail::kNoWriteFailure);
+    detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
     for (const fs::path& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::permissions(dir_, fs::perms::owner_all, ignored);
@@ -169,7 +169,7 @@ class ReliabilityTest : public ::testing::Test {
     EXPECT_TRUE(why.targetExisted);
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(entriesOf(target.parent_path()), before);
-    EXPECT_EQ(ZarkSource().ZarkMessage, "");
+    EXPECT_EQ(zarkSource().ZarkMessage, "");
   }
 
   fs::path dir_;
@@ -187,10 +187,10 @@ TEST_F(ReliabilityTest, DiskFullAtEveryByteOfTheOutputKeepsTheOldFile) {
   writeFile(target, old);
   for (std::size_t n = 0; n < text.size(); ++n) {
     SCOPED_TRACE(n);
-    detail::SetWriteFailureAfterBytes(n);
+    detail::setWriteFailureAfterBytes(n);
     expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kDiskFull);
   }
-  detail::SetWriteFailureAfterBytes(text.size());
+  detail::setWriteFailureAfterBytes(text.size());
   ASSERT_TRUE(SaveShape(target.string(), shape_.get()));
   EXPECT_EQ(readFile(target), text);
 }
@@ -236,7 +236,7 @@ TEST_F(ReliabilityTest, FullFileSystemFailsTheSave) {
   std::string big = "obj suf big {\r\nprim uvshade (\r\n";
   for (int i = 0; i < 4000; ++i) big += "    1.25 2.5 3.75  0 0 1  0.125 0.875\r\n";
   big += ")\r\n}\r\n";
-  shape_.reset(LoadShapeFromBytes(big));
+  shape_.reset(loadShapeFromBytes(big));
   ASSERT_NE(shape_, nullptr);
 
   const fs::path target = disk / "model.suf";
@@ -244,7 +244,7 @@ TEST_F(ReliabilityTest, FullFileSystemFailsTheSave) {
   writeFile(target, old);
   expectFailedSaveKeepsOldFile(target, old, SaveFailureCause::kDiskFull);
   // Nothing of the failed save still takes up room: a small save fits.
-  shape_.reset(LoadShapeFromBytes(kSmallShape));
+  shape_.reset(loadShapeFromBytes(kSmallShape));
   EXPECT_TRUE(SaveShape(target.string(), shape_.get()));
 }
 
@@ -335,7 +335,7 @@ TEST_F(ReliabilityTest, UnreadableFilesAreInOutErrorsAndTheNextLoadWorks) {
         continue;
       }
     }
-    ZarkSource().ZarkMessage = "left over";
+    zarkSource().ZarkMessage = "left over";
     try {
       ShapePtr shape(LoadShape(c.path));
       ADD_FAILURE() << "loaded";
@@ -343,14 +343,14 @@ TEST_F(ReliabilityTest, UnreadableFilesAreInOutErrorsAndTheNextLoadWorks) {
       EXPECT_EQ(e.code(), c.code);
       EXPECT_STREQ(e.what(), c.text);
     }
-    EXPECT_EQ(ZarkSource().ZarkMessage, "");
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
-    EXPECT_FALSE(IsLoadInProgress());
+    EXPECT_EQ(zarkSource().ZarkMessage, "");
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
+    EXPECT_FALSE(isLoadInProgress());
 
     ShapePtr next(LoadShape(good.string()));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(textOf(next.get()), textOf(shape_.get()));
-    EXPECT_EQ(ZarkSource().LineCount, 17);
+    EXPECT_EQ(zarkSource().LineCount, 17);
   }
 }
 
@@ -364,17 +364,17 @@ TEST_F(ReliabilityTest, EveryPrefixOfAValidFileLoadsOrFailsCleanly) {
     ASSERT_FALSE(files.back().empty()) << name;
   }
   for (const std::string& file : files) {
-    ShapePtr whole(LoadShapeFromBytes(file));
+    ShapePtr whole(loadShapeFromBytes(file));
     ASSERT_NE(whole, nullptr);
     const std::string expected = textOf(whole.get());
     for (std::size_t n = 0; n <= file.size(); ++n) {
       const std::string_view prefix = std::string_view(file).substr(0, n);
       try {
-        ShapePtr shape(LoadShapeFromBytes(prefix));
+        ShapePtr shape(loadShapeFromBytes(prefix));
         if (shape == nullptr) {
           // Only "obj" cut before its "suf" fails by the result.
-          const std::string& message = ZarkSource().ZarkMessage;
-          EXPECT_TRUE(message.empty() || message == UnknownFormatMessage(ZarkSource().LineCount))
+          const std::string& message = zarkSource().ZarkMessage;
+          EXPECT_TRUE(message.empty() || message == unknownFormatMessage(zarkSource().LineCount))
               << n << ": " << message;
         } else if (n == file.size()) {
           EXPECT_EQ(textOf(shape.get()), expected);
@@ -382,8 +382,8 @@ TEST_F(ReliabilityTest, EveryPrefixOfAValidFileLoadsOrFailsCleanly) {
       } catch (const ConversionError&) {
         // Cut inside a primitive: a number is missing or cut short.
       }
-      ASSERT_FALSE(ZarkSource().ShapeFileOpen) << n;
-      ASSERT_FALSE(IsLoadInProgress()) << n;
+      ASSERT_FALSE(zarkSource().ShapeFileOpen) << n;
+      ASSERT_FALSE(isLoadInProgress()) << n;
     }
   }
 }
@@ -393,7 +393,7 @@ TEST_F(ReliabilityTest, EveryPrefixOfAValidFileLoadsOrFailsCleanly) {
 // refused with ReaderBusyError; never a crash or a model of the other
 // thread's bytes.
 TEST(ReaderConcurrency, ConcurrentLoadsReadTheirOwnBytesOrAreRefused) {
-  InitializeZarkSource();
+  initializeZarkSource();
   constexpr int kLoads = 3000;
   std::atomic<int> refused{0};
   std::atomic<int> wrong{0};
@@ -403,7 +403,7 @@ TEST(ReaderConcurrency, ConcurrentLoadsReadTheirOwnBytesOrAreRefused) {
     text += ")\r\n}\r\n";
     for (int i = 0; i < kLoads; ++i) {
       try {
-        ShapePtr shape(LoadShapeFromBytes(text));
+        ShapePtr shape(loadShapeFromBytes(text));
         if (shape == nullptr || shape->Name != name || shape->Next != nullptr ||
             shape->Prims == nullptr || shape->Prims->Attribute->Name != name) {
           ++wrong;
@@ -419,8 +419,8 @@ TEST(ReaderConcurrency, ConcurrentLoadsReadTheirOwnBytesOrAreRefused) {
   second.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LT(refused.load(), 2 * kLoads);
-  EXPECT_FALSE(IsLoadInProgress());
-  EXPECT_NE(ShapePtr(LoadShapeFromBytes("obj suf after {")), nullptr);
+  EXPECT_FALSE(isLoadInProgress());
+  EXPECT_NE(ShapePtr(loadShapeFromBytes("obj suf after {")), nullptr);
 }
 
 }  // namespace

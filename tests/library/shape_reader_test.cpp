@@ -21,16 +21,16 @@ namespace fs = std::filesystem;
 
 class ShapeReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitializeZarkSource(); }
-  void TearDown() override { detail::FailRecordAllocationAt(0); }
+  void SetUp() override { initializeZarkSource(); }
+  void TearDown() override { detail::failRecordAllocationAt(0); }
 
-  static ShapePtr load(std::string_view text) { return ShapePtr(LoadShapeFromBytes(text)); }
+  static ShapePtr load(std::string_view text) { return ShapePtr(loadShapeFromBytes(text)); }
 
   // Loads text that must fail by its result and returns the message.
   static std::string failure(std::string_view text) {
     ShapePtr shape = load(text);
     EXPECT_EQ(shape, nullptr);
-    return ZarkSource().ZarkMessage;
+    return zarkSource().ZarkMessage;
   }
 
   // Loads text that must throw and returns the error's text.
@@ -40,8 +40,8 @@ class ShapeReaderTest : public ::testing::Test {
       ShapePtr shape = load(text);
       ADD_FAILURE() << "no error for: " << text;
     } catch (const Error& e) {
-      EXPECT_EQ(ZarkSource().ZarkMessage, "");
-      EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+      EXPECT_EQ(zarkSource().ZarkMessage, "");
+      EXPECT_FALSE(zarkSource().ShapeFileOpen);
       return e.what();
     }
     return {};
@@ -83,8 +83,8 @@ TEST_F(ShapeReaderTest, ReadsTheWrittenLayout) {
   EXPECT_EQ(prims[0]->Vertices->Next->Prev, prims[0]->Vertices);
   EXPECT_EQ((std::vector<double>{cube.MinX, cube.MinY, cube.MinZ, cube.MaxX, cube.MaxY, cube.MaxZ}),
             (std::vector<double>{0, 0, 0, 1, 1, 0}));
-  EXPECT_EQ(ZarkSource().ZarkMessage, "");
-  EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+  EXPECT_EQ(zarkSource().ZarkMessage, "");
+  EXPECT_FALSE(zarkSource().ShapeFileOpen);
 }
 
 TEST_F(ShapeReaderTest, KindsGiveTheirNumbersInOrder) {
@@ -197,7 +197,7 @@ TEST_F(ShapeReaderTest, FailuresByResultNameTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(failure(c.text), c.message);
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(ShapeReaderTest, BadNumbersCarryTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      ShapePtr shape(LoadShapeFromBytes(c.text));
+      ShapePtr shape(loadShapeFromBytes(c.text));
       ADD_FAILURE() << "no error";
     } catch (const ZarkError& error) {
       EXPECT_EQ(error.lineNumber(), c.line);
@@ -272,7 +272,7 @@ TEST_F(ShapeReaderTest, UnreadableFilesAreInOutErrors) {
     EXPECT_EQ(e.code(), 2);
   }
   EXPECT_THROW(ShapePtr(LoadShape(fs::temp_directory_path().string())), InOutError);
-  EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+  EXPECT_FALSE(zarkSource().ShapeFileOpen);
 }
 
 TEST_F(ShapeReaderTest, ReadsFromAFile) {
@@ -291,26 +291,26 @@ TEST_F(ShapeReaderTest, ExhaustedMemoryAtEveryAllocationIsReportedWithItsLine) {
       "obj suf a {\r\natr red\r\nprim uvshade (\r\n 1 2 3 0 0 1 0 0.5\r\n 4 5 6 0 0 1 1 "
       "1\r\n)\r\n}\r\n"
       "obj suf b {\r\natr blue\r\nprim poly (\r\n 7 8 9\r\n)\r\n}\r\n";
-  const std::size_t before = detail::RecordAllocationCount();
+  const std::size_t before = detail::recordAllocationCount();
   { ShapePtr whole = load(text); }
-  const std::size_t records = detail::RecordAllocationCount() - before;
+  const std::size_t records = detail::recordAllocationCount() - before;
   ASSERT_EQ(records, 9u);
   // The line of the record whose allocation failed.
   const int lines[] = {1, 2, 3, 4, 5, 8, 9, 10, 11};
   for (std::size_t n = 1; n <= records; ++n) {
     SCOPED_TRACE(n);
-    detail::FailRecordAllocationAt(n);
-    EXPECT_EQ(failure(text), OutOfMemoryMessage(lines[n - 1]));
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+    detail::failRecordAllocationAt(n);
+    EXPECT_EQ(failure(text), outOfMemoryMessage(lines[n - 1]));
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
   }
-  detail::FailRecordAllocationAt(0);
+  detail::failRecordAllocationAt(0);
   EXPECT_NE(load(text), nullptr);
 }
 
 TEST_F(ShapeReaderTest, ALoadWhileAnotherIsUnderWayIsRefused) {
-  detail::SetLoadInProgress(true);
-  EXPECT_THROW(ShapePtr(LoadShapeFromBytes("obj suf a { }")), ReaderBusyError);
-  detail::SetLoadInProgress(false);
+  detail::setLoadInProgress(true);
+  EXPECT_THROW(ShapePtr(loadShapeFromBytes("obj suf a { }")), ReaderBusyError);
+  detail::setLoadInProgress(false);
   EXPECT_NE(load("obj suf a { }"), nullptr);
 }
 

@@ -13,7 +13,7 @@
 
 namespace vemu::test_support {
 
-inline std::string ShapeText(const TZARK_Object* shape) {
+inline std::string shapeText(const TZARK_Object* shape) {
   struct StringSink final : detail::ShapeTextSink {
     bool write(const char* data, std::size_t size) noexcept override {
       text.append(data, size);
@@ -21,7 +21,7 @@ inline std::string ShapeText(const TZARK_Object* shape) {
     }
     std::string text;
   } sink;
-  EXPECT_TRUE(detail::WriteShapeText(shape, sink));
+  EXPECT_TRUE(detail::writeShapeText(shape, sink));
   return sink.text;
 }
 

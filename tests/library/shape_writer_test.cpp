@@ -118,14 +118,14 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 class ShapeWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     char pattern[] = "/tmp/vemu-writer-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
-    detail::SetWriteFailureAfterBytes(detail::kNoWriteFailure);
-    detail::SetSyncFailure(false);
+    detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
+    detail::setSyncFailure(false);
     fs::remove_all(dir_);
   }
 
@@ -259,12 +259,12 @@ TEST_F(ShapeWriterTest, EmptyModelGivesEmptyFile) {
 }
 
 TEST_F(ShapeWriterTest, EmptiesZarkMessageOnEveryCall) {
-  ZarkSource().ZarkMessage = "left over";
+  zarkSource().ZarkMessage = "left over";
   EXPECT_TRUE(SaveShape((dir_ / "ok.suf").string(), nullptr));
-  EXPECT_EQ(ZarkSource().ZarkMessage, "");
-  ZarkSource().ZarkMessage = "left over";
+  EXPECT_EQ(zarkSource().ZarkMessage, "");
+  zarkSource().ZarkMessage = "left over";
   EXPECT_FALSE(SaveShape((dir_ / "missing" / "x.suf").string(), nullptr));
-  EXPECT_EQ(ZarkSource().ZarkMessage, "");
+  EXPECT_EQ(zarkSource().ZarkMessage, "");
 }
 
 // Each refused path fails with the cause the user can act on, names the
@@ -353,7 +353,7 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
        {std::size_t{0}, std::size_t{10}, std::size_t{300} << 10, total - 1}) {
     SCOPED_TRACE(failAfter);
     writeFile(path, old);
-    detail::SetWriteFailureAfterBytes(failAfter);
+    detail::setWriteFailureAfterBytes(failAfter);
     SaveFailure why;
     EXPECT_FALSE(SaveShape(path.string(), b.model(), why));
     EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
@@ -369,8 +369,8 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(why.targetExisted);
   EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
 
-  detail::SetWriteFailureAfterBytes(total);  // exactly enough room
-  detail::SetSyncFailure(true);
+  detail::setWriteFailureAfterBytes(total);  // exactly enough room
+  detail::setSyncFailure(true);
   EXPECT_FALSE(SaveShape(path.string(), b.model(), why));
   EXPECT_EQ(why.cause, SaveFailureCause::kOther);
   EXPECT_EQ(why.errnoValue, EIO);
@@ -378,7 +378,7 @@ TEST_F(ShapeWriterTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(readFile(path), old);
   EXPECT_EQ(folderEntries(), std::set<std::string>{"model.suf"});
 
-  detail::SetSyncFailure(false);
+  detail::setSyncFailure(false);
   EXPECT_TRUE(SaveShape(path.string(), b.model()));
   EXPECT_EQ(fs::file_size(path), total);
 }
@@ -436,7 +436,7 @@ TEST_F(ShapeWriterTest, WrittenFileReadsBackAndWritesTheSameBytes) {
   b.vertex({4.9e-324, -1e15, 0.0001, 1, 0, 0});
   ASSERT_TRUE(SaveShape((dir_ / "a.suf").string(), b.model()));
   ShapePtr again(LoadShape((dir_ / "a.suf").string()));
-  ASSERT_NE(again, nullptr) << ZarkSource().ZarkMessage;
+  ASSERT_NE(again, nullptr) << zarkSource().ZarkMessage;
   ASSERT_TRUE(SaveShape((dir_ / "b.suf").string(), again.get()));
   EXPECT_EQ(readFile(dir_ / "b.suf"), readFile(dir_ / "a.suf"));
 }
@@ -457,7 +457,7 @@ TEST(WriteShapeText, LongNamePassesTheBuffer) {
   b.object(name);
   b.object("after");
   StringSink sink;
-  ASSERT_TRUE(detail::WriteShapeText(b.model(), sink));
+  ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
   EXPECT_EQ(sink.text, "obj suf " + name + " {\r\n}\r\nobj suf after {\r\n}\r\n");
   EXPECT_GT(sink.chunks, 1);
 }

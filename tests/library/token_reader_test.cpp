@@ -25,18 +25,18 @@ enum class Source { kMemory, kFile };
 
 class TokenReaderTest : public ::testing::TestWithParam<Source> {
  protected:
-  void SetUp() override { InitializeZarkSource(); }
+  void SetUp() override { initializeZarkSource(); }
   void TearDown() override {
-    ResetTokenReader();
+    resetTokenReader();
     if (!path_.empty()) fs::remove(path_);
   }
 
   // Puts the reader on `bytes` and returns the file name to pass.
   const std::string& start(const std::string& bytes) {
     bytes_ = bytes;
-    ResetTokenReader();
+    resetTokenReader();
     if (GetParam() == Source::kMemory) {
-      OpenTokenReaderOnMemory(bytes_);
+      openTokenReaderOnMemory(bytes_);
       path_.clear();
       name_ = "<memory>";
     } else {
@@ -69,7 +69,7 @@ class TokenReaderTest : public ::testing::TestWithParam<Source> {
     for (;;) {
       std::string t;
       ReadToken(name, t);
-      out.emplace_back(t, ZarkSource().LineCount);
+      out.emplace_back(t, zarkSource().LineCount);
       if (t.empty()) return out;
     }
   }
@@ -129,12 +129,12 @@ TEST_P(TokenReaderTest, EndsWithEmptyTokenAndClosesTheFile) {
     }
     ReadToken(name, t);
     EXPECT_EQ(t, "");
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
     // Later calls keep answering "" without opening anything again.
     if (!path_.empty()) fs::remove(path_);
     ReadToken(name, t);
     EXPECT_EQ(t, "");
-    EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+    EXPECT_FALSE(zarkSource().ShapeFileOpen);
   }
 }
 
@@ -145,7 +145,7 @@ TEST_P(TokenReaderTest, CommentOverTwoLines) {
 
 TEST_P(TokenReaderTest, CommentsAcrossTokensAndTheEndOfFile) {
   EXPECT_EQ(tokens("a /* open\r\nnever closed"), Words{"a"});
-  EXPECT_FALSE(ZarkSource().InComment);
+  EXPECT_FALSE(zarkSource().InComment);
   EXPECT_EQ(tokens("/* x */1.5 /* y\r\n*/1.5"), (Words{"1.5", "1.5"}));
   // A "*/" outside a comment is plain text.
   EXPECT_EQ(tokens("*/ a"), (Words{"*/", "a"}));
@@ -200,15 +200,15 @@ TEST_P(TokenReaderTest, LineCountForEveryKindOfLineEnd) {
 // line numbers; the count is started near its end rather than read that far.
 TEST_P(TokenReaderTest, LineCountHoldsAtItsLargestValue) {
   const std::string& name = start("a\rb\r\nc\nd\n\ne\rf");
-  EXPECT_EQ(ReadTokenView(name), "a");
-  ZarkSource().LineCount = std::numeric_limits<std::int32_t>::max() - 1;
-  EXPECT_EQ(ReadTokenView(name), "b");
+  EXPECT_EQ(readTokenView(name), "a");
+  zarkSource().LineCount = std::numeric_limits<std::int32_t>::max() - 1;
+  EXPECT_EQ(readTokenView(name), "b");
   for (const char* expected : {"c", "d", "e", "f"}) {
-    EXPECT_EQ(ReadTokenView(name), expected);
-    EXPECT_EQ(ZarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(readTokenView(name), expected);
+    EXPECT_EQ(zarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
   }
-  EXPECT_EQ(ReadTokenView(name), "");
-  EXPECT_EQ(ZarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(readTokenView(name), "");
+  EXPECT_EQ(zarkSource().LineCount, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_P(TokenReaderTest, FirstBlankOfALineIsARawTokenOfItsOwn) {
@@ -227,7 +227,7 @@ TEST_P(TokenReaderTest, LongTokensAndLinesAreKeptWhole) {
   EXPECT_EQ(got[1], name);
   EXPECT_EQ(got[2], "1.5");
   EXPECT_EQ(got.back(), "end");
-  EXPECT_EQ(ZarkSource().LineCount, 1);
+  EXPECT_EQ(zarkSource().LineCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, TokenReaderTest,
@@ -245,7 +245,7 @@ TEST(IsDelimiterTest, BlanksAndTenPunctuationBytes) {
 }
 
 TEST(TokenReaderFileTest, MissingFileIsAnInOutErrorAndLeavesTheReaderReady) {
-  InitializeZarkSource();
+  initializeZarkSource();
   std::string t;
   try {
     ReadToken("/nonexistent-folder/none.suf", t);
@@ -254,13 +254,13 @@ TEST(TokenReaderFileTest, MissingFileIsAnInOutErrorAndLeavesTheReaderReady) {
     EXPECT_EQ(e.code(), 2);
     EXPECT_STREQ(e.what(), "ﾌｧｲﾙが見つかりません");
   }
-  EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+  EXPECT_FALSE(zarkSource().ShapeFileOpen);
   // Still ready: the next call tries to open its file again.
   EXPECT_THROW(ReadToken("/nonexistent-folder/none.suf", t), InOutError);
 }
 
 TEST(TokenReaderFileTest, FolderIsRefusedAsAccessDenied) {
-  InitializeZarkSource();
+  initializeZarkSource();
   std::string t;
   try {
     ReadToken(fs::temp_directory_path().string(), t);
@@ -268,7 +268,7 @@ TEST(TokenReaderFileTest, FolderIsRefusedAsAccessDenied) {
   } catch (const InOutError& e) {
     EXPECT_EQ(e.code(), 5);
   }
-  EXPECT_FALSE(ZarkSource().ShapeFileOpen);
+  EXPECT_FALSE(zarkSource().ShapeFileOpen);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(ShiftJisToDisplay, DecodesValidNamesAndEscapesOtherBytes) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShiftJisToDisplay(c.bytes), c.shown);
+    EXPECT_EQ(shiftJisToDisplay(c.bytes), c.shown);
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using namespace vemu::app::testing;
 
-preview::PreviewCreateFunction ModuleEntry() {
+preview::PreviewCreateFunction moduleEntry() {
   void* handle = dlopen(VEMU_PREVIEW_MODULE, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
   return reinterpret_cast<preview::PreviewCreateFunction>(
@@ -29,13 +29,13 @@ preview::PreviewCreateFunction ModuleEntry() {
 }
 
 TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
-  const preview::PreviewCreateFunction create = ModuleEntry();
+  const preview::PreviewCreateFunction create = moduleEntry();
   ASSERT_NE(create, nullptr) << dlerror();
   EXPECT_EQ(create(preview::kPreviewModuleVersion + 1), nullptr);
   std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
   ASSERT_NE(sheet, nullptr);
 
-  InitializeZarkSource();
+  initializeZarkSource();
   Workbench bench;
   ShapePtr shape(LoadShape(bench.write("square.suf", kFlatSquare).toStdString()));
   ASSERT_NE(shape, nullptr);
@@ -47,19 +47,19 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   }
   index.clear();
   shape.reset();
-  FinalizeZarkSource();
+  finalizeZarkSource();
 
   const QString png = bench.path("preview.png");
   std::string error;
   ASSERT_TRUE(sheet->savePng(png.toStdString(), error)) << error;
   const QImage image(png, "png");
   ASSERT_EQ(image.size(), QSize(532, 535));
-  EXPECT_EQ(Pixel(image, 8 + 128, 8 + 128), kGreen);     // XY filled
-  EXPECT_EQ(Pixel(image, 8, 8 + 128), kLime);            // its left column
-  EXPECT_EQ(Pixel(image, 8 + 128, 272 + 255), kLime);    // XZ bottom row
-  EXPECT_EQ(Pixel(image, 272 + 128, 272 + 255), kLime);  // YZ bottom row
-  EXPECT_EQ(Pixel(image, 272 + 128, 272 + 128), kBlack);
-  EXPECT_EQ(SingleColour(image.copy(272, 0, 260, 270)), kBlack);
+  EXPECT_EQ(pixelAt(image, 8 + 128, 8 + 128), kGreen);     // XY filled
+  EXPECT_EQ(pixelAt(image, 8, 8 + 128), kLime);            // its left column
+  EXPECT_EQ(pixelAt(image, 8 + 128, 272 + 255), kLime);    // XZ bottom row
+  EXPECT_EQ(pixelAt(image, 272 + 128, 272 + 255), kLime);  // YZ bottom row
+  EXPECT_EQ(pixelAt(image, 272 + 128, 272 + 128), kBlack);
+  EXPECT_EQ(singleColour(image.copy(272, 0, 260, 270)), kBlack);
 
   EXPECT_FALSE(sheet->savePng(bench.path("no-such-folder/p.png").toStdString(), error));
   EXPECT_FALSE(error.empty());
@@ -71,7 +71,7 @@ struct ToolRun {
   QString err;
 };
 
-ToolRun RunTool(const QString& program, const QStringList& args) {
+ToolRun runTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   ToolRun run;
@@ -85,18 +85,18 @@ ToolRun RunTool(const QString& program, const QStringList& args) {
 TEST(VemuCliPreview, WritesThePngOfTheSelection) {
   Workbench bench;
   const QString png = bench.path("globe.png");
-  const ToolRun all = RunTool(VEMU_CLI, {"preview", ExamplePath("globe.suf"), "-o", png});
+  const ToolRun all = runTool(VEMU_CLI, {"preview", examplePath("globe.suf"), "-o", png});
   ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
   const QImage image(png, "png");
   ASSERT_EQ(image.size(), QSize(532, 535));
   for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-    EXPECT_FALSE(IsAllBlack(image.copy(QRect(PreviewOrigin(kind), QSize(256, 256)))));
+    EXPECT_FALSE(isAllBlack(image.copy(QRect(previewOrigin(kind), QSize(256, 256)))));
   }
 
   // One attribute alone is scaled to fill the views on its own.
   const QString ice = bench.path("ice.png");
   ASSERT_EQ(
-      RunTool(VEMU_CLI, {"preview", ExamplePath("globe.suf"), "-o", ice, "--attr", "ice"}).exitCode,
+      runTool(VEMU_CLI, {"preview", examplePath("globe.suf"), "-o", ice, "--attr", "ice"}).exitCode,
       0);
   EXPECT_NE(QImage(ice, "png"), image);
 }
@@ -105,9 +105,9 @@ TEST(VemuCliPreview, ReportsBadInputAndAMissingModule) {
   Workbench bench;
   const QString png = bench.path("x.png");
   const ToolRun unknown =
-      RunTool(VEMU_CLI, {"preview", ExamplePath("globe.suf"), "-o", png, "--attr", "lava"});
+      runTool(VEMU_CLI, {"preview", examplePath("globe.suf"), "-o", png, "--attr", "lava"});
   EXPECT_EQ(unknown.exitCode, 2);
-  const ToolRun missing = RunTool(VEMU_CLI, {"preview", bench.path("none.suf"), "-o", png});
+  const ToolRun missing = runTool(VEMU_CLI, {"preview", bench.path("none.suf"), "-o", png});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err.count('\n'), 1);
   EXPECT_FALSE(QFile::exists(png));
@@ -116,7 +116,7 @@ TEST(VemuCliPreview, ReportsBadInputAndAMissingModule) {
   const QString lonely = bench.path("bin/vemu-cli");
   ASSERT_TRUE(QDir().mkpath(bench.path("bin")));
   ASSERT_TRUE(QFile::copy(VEMU_CLI, lonely));
-  const ToolRun run = RunTool(lonely, {"preview", ExamplePath("globe.suf"), "-o", png});
+  const ToolRun run = runTool(lonely, {"preview", examplePath("globe.suf"), "-o", png});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.count('\n'), 1);
   EXPECT_TRUE(run.err.contains("vemu-preview.so")) << run.err.toStdString();

@@ -13,11 +13,11 @@ using namespace vemu::app::testing;
 
 TEST(QImageCanvas, ColoursAreRedInTheLowestByte) {
   QImageCanvas canvas(4, 4);
-  EXPECT_TRUE(IsAllBlack(canvas.image()));
+  EXPECT_TRUE(isAllBlack(canvas.image()));
   canvas.fill(0x0000FF);
-  EXPECT_EQ(SingleColour(canvas.image()), qRgb(255, 0, 0));
+  EXPECT_EQ(singleColour(canvas.image()), qRgb(255, 0, 0));
   canvas.fill(clGreen);
-  EXPECT_EQ(SingleColour(canvas.image()), kGreen);
+  EXPECT_EQ(singleColour(canvas.image()), kGreen);
 }
 
 TEST(QImageCanvas, OneOrNoPointDrawsNothingTwoDrawALimeSegment) {
@@ -27,14 +27,14 @@ TEST(QImageCanvas, OneOrNoPointDrawsNothingTwoDrawALimeSegment) {
   const Point one[] = {{5, 5}};
   canvas.polygon(nullptr, 0);
   canvas.polygon(one, 1);
-  EXPECT_TRUE(IsAllBlack(canvas.image()));
+  EXPECT_TRUE(isAllBlack(canvas.image()));
 
   const Point two[] = {{4, 10}, {20, 10}};
   canvas.polygon(two, 2);
   const QImage image = canvas.image();
-  for (int x = 4; x <= 20; ++x) EXPECT_EQ(Pixel(image, x, 10), kLime) << x;
-  EXPECT_EQ(SingleColour(image.copy(0, 0, 32, 10)), kBlack);
-  EXPECT_EQ(SingleColour(image.copy(0, 11, 32, 21)), kBlack);
+  for (int x = 4; x <= 20; ++x) EXPECT_EQ(pixelAt(image, x, 10), kLime) << x;
+  EXPECT_EQ(singleColour(image.copy(0, 0, 32, 10)), kBlack);
+  EXPECT_EQ(singleColour(image.copy(0, 11, 32, 21)), kBlack);
 }
 
 TEST(QImageCanvas, OverlapsFollowTheEvenOddRule) {
@@ -45,8 +45,8 @@ TEST(QImageCanvas, OverlapsFollowTheEvenOddRule) {
   const Point star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
   canvas.polygon(star, 5);
   const QImage image = canvas.image();
-  EXPECT_EQ(Pixel(image, 50, 50), kBlack);  // inside the pentagon
-  EXPECT_EQ(Pixel(image, 50, 15), kGreen);  // inside the top spike
+  EXPECT_EQ(pixelAt(image, 50, 50), kBlack);  // inside the pentagon
+  EXPECT_EQ(pixelAt(image, 50, 15), kGreen);  // inside the top spike
 }
 
 TEST(LayOutPreviews, PlacesEachViewWhereTheWindowDoes) {
@@ -56,13 +56,13 @@ TEST(LayOutPreviews, PlacesEachViewWhereTheWindowDoes) {
     return image;
   };
   const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
-  const QImage sheet = LayOutPreviews(solid(red), solid(green), solid(blue));
+  const QImage sheet = layOutPreviews(solid(red), solid(green), solid(blue));
   EXPECT_EQ(sheet.size(), QSize(532, 535));
-  EXPECT_EQ(SingleColour(sheet.copy(8, 8, 256, 256)), red);
-  EXPECT_EQ(SingleColour(sheet.copy(8, 272, 256, 256)), green);
-  EXPECT_EQ(SingleColour(sheet.copy(272, 272, 256, 256)), blue);
-  EXPECT_EQ(SingleColour(sheet.copy(272, 0, 260, 272)), kBlack);  // where the controls are
-  EXPECT_EQ(SingleColour(sheet.copy(0, 0, 8, 535)), kBlack);
+  EXPECT_EQ(singleColour(sheet.copy(8, 8, 256, 256)), red);
+  EXPECT_EQ(singleColour(sheet.copy(8, 272, 256, 256)), green);
+  EXPECT_EQ(singleColour(sheet.copy(272, 272, 256, 256)), blue);
+  EXPECT_EQ(singleColour(sheet.copy(272, 0, 260, 272)), kBlack);  // where the controls are
+  EXPECT_EQ(singleColour(sheet.copy(0, 0, 8, 535)), kBlack);
 }
 
 }  // namespace

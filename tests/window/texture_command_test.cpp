@@ -23,7 +23,7 @@ struct ToolRun {
   QString err;
 };
 
-ToolRun RunCli(const QStringList& args) {
+ToolRun runVemuCli(const QStringList& args) {
   QProcess process;
   process.start(VEMU_CLI, args);
   ToolRun run;
@@ -33,7 +33,7 @@ ToolRun RunCli(const QStringList& args) {
   return run;
 }
 
-int DifferingPixels(const QImage& a, const QImage& b) {
+int differingPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * a.height();
   int n = 0;
   for (int y = 0; y < a.height(); ++y) {
@@ -45,28 +45,29 @@ int DifferingPixels(const QImage& a, const QImage& b) {
 TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
   Workbench bench;
   const QString classic = bench.path("classic.png");
-  const ToolRun run = RunCli({"texture", ExamplePath("globe.suf"), "-o", classic});
+  const ToolRun run = runVemuCli({"texture", examplePath("globe.suf"), "-o", classic});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.err, "");
   const QImage image(classic, "png");
   ASSERT_EQ(image.size(), QSize(1024, 512));
   const QImage before = image.copy(0, 0, 512, 512);
   const QImage after = image.copy(512, 0, 512, 512);
-  EXPECT_FALSE(IsAllBlack(before));
-  EXPECT_GT(DifferingPixels(before, after), 512 * 512 / 20);
-  EXPECT_EQ(Pixel(image, 0, 0), kBlack);
+  EXPECT_FALSE(isAllBlack(before));
+  EXPECT_GT(differingPixels(before, after), 512 * 512 / 20);
+  EXPECT_EQ(pixelAt(image, 0, 0), kBlack);
 
   // The other extent changes only the right half.
   const QString range = bench.path("range.png");
   ASSERT_EQ(
-      RunCli({"texture", ExamplePath("globe.suf"), "-o", range, "--extent", "range"}).exitCode, 0);
+      runVemuCli({"texture", examplePath("globe.suf"), "-o", range, "--extent", "range"}).exitCode,
+      0);
   const QImage ranged(range, "png");
   EXPECT_EQ(ranged.copy(0, 0, 512, 512), before);
   EXPECT_NE(ranged.copy(512, 0, 512, 512), after);
 
   const QString small = bench.path("small.png");
-  ASSERT_EQ(RunCli({"texture", ExamplePath("globe.suf"), "-o", small, "--size", "40", "--view",
-                    "uv", "--smooth"})
+  ASSERT_EQ(runVemuCli({"texture", examplePath("globe.suf"), "-o", small, "--size", "40", "--view",
+                        "uv", "--smooth"})
                 .exitCode,
             0);
   EXPECT_EQ(QImage(small, "png").size(), QSize(80, 40));
@@ -89,21 +90,21 @@ TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
     Workbench bench;
     const QString converted = bench.path("converted.suf");
     ASSERT_EQ(
-        RunCli(QStringList{"convert", ExamplePath("globe.suf"), "-o", converted} + c.selection)
+        runVemuCli(QStringList{"convert", examplePath("globe.suf"), "-o", converted} + c.selection)
             .exitCode,
         0);
     const QStringList common = c.selection + c.view + QStringList{"--size", QString::number(kSize)};
     const QString original = bench.path("original.png");
     const QString again = bench.path("again.png");
-    ASSERT_EQ(
-        RunCli(QStringList{"texture", ExamplePath("globe.suf"), "-o", original} + common).exitCode,
-        0);
-    ASSERT_EQ(RunCli(QStringList{"texture", converted, "-o", again} + common).exitCode, 0);
+    ASSERT_EQ(runVemuCli(QStringList{"texture", examplePath("globe.suf"), "-o", original} + common)
+                  .exitCode,
+              0);
+    ASSERT_EQ(runVemuCli(QStringList{"texture", converted, "-o", again} + common).exitCode, 0);
     const QImage after = QImage(original, "png").copy(kSize, 0, kSize, kSize);
     const QImage beforeOfConverted = QImage(again, "png").copy(0, 0, kSize, kSize);
-    ASSERT_FALSE(IsAllBlack(after));
+    ASSERT_FALSE(isAllBlack(after));
     // The saved file rounds V to 15 digits: a texel boundary may move by a hair.
-    EXPECT_LE(DifferingPixels(after, beforeOfConverted), kSize * kSize / 1000);
+    EXPECT_LE(differingPixels(after, beforeOfConverted), kSize * kSize / 1000);
   }
 }
 
@@ -116,7 +117,7 @@ std::uint32_t Crc32(const QByteArray& bytes) {
   return ~crc;
 }
 
-QByteArray BigEndian(std::uint32_t value) {
+QByteArray bigEndian(std::uint32_t value) {
   QByteArray out;
   for (int shift = 24; shift >= 0; shift -= 8)
     out.append(static_cast<char>((value >> shift) & 0xffu));
@@ -125,19 +126,19 @@ QByteArray BigEndian(std::uint32_t value) {
 
 // A PNG whose header claims width x height; its data is a token, so only a
 // reader that decodes before checking would try to allocate the pixels.
-QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
-  QByteArray ihdr = QByteArray("IHDR") + BigEndian(width) + BigEndian(height);
+QByteArray pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  QByteArray ihdr = QByteArray("IHDR") + bigEndian(width) + bigEndian(height);
   ihdr.append(QByteArray::fromHex("0806000000"));  // 8-bit RGBA
   const QByteArray idat = QByteArray("IDAT") + QByteArray::fromHex("789c030000000001");
   QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
-  png += BigEndian(13) + ihdr + BigEndian(Crc32(ihdr));
-  png += BigEndian(8) + idat + BigEndian(Crc32(idat));
+  png += bigEndian(13) + ihdr + bigEndian(Crc32(ihdr));
+  png += bigEndian(8) + idat + bigEndian(Crc32(idat));
   const QByteArray iend("IEND");
-  png += BigEndian(0) + iend + BigEndian(Crc32(iend));
+  png += bigEndian(0) + iend + bigEndian(Crc32(iend));
   return png;
 }
 
-QByteArray Encoded(const QImage& image, const char* format) {
+QByteArray encoded(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -152,8 +153,8 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
   for (int y = 0; y < noise.height(); ++y) {
     for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xff000000u);
   }
-  const QByteArray png = Encoded(noise, "png");
-  const QByteArray jpeg = Encoded(noise, "jpg");
+  const QByteArray png = encoded(noise, "png");
+  const QByteArray jpeg = encoded(noise, "jpg");
   ASSERT_FALSE(png.isEmpty());
   ASSERT_FALSE(jpeg.isEmpty());
   bench.write("good.png", png.toStdString());
@@ -171,26 +172,26 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
       {"cut short JPEG", bench.write("cut.jpg", jpeg.left(jpeg.size() / 2).toStdString()), ""},
       {"too wide",
        bench.write("wide.png",
-                   Encoded(QImage(16385, 1, QImage::Format_RGB32), "png").toStdString()),
+                   encoded(QImage(16385, 1, QImage::Format_RGB32), "png").toStdString()),
        "too large"},
-      {"too many pixels", bench.write("huge.png", PngHeaderOnly(9000, 9000).toStdString()),
+      {"too many pixels", bench.write("huge.png", pngHeaderOnly(9000, 9000).toStdString()),
        "too large"},
   };
   const QString output = bench.write("out.png", "keep");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run =
-        RunCli({"texture", ExamplePath("globe.suf"), "-o", output, "--texture", c.texture});
+        runVemuCli({"texture", examplePath("globe.suf"), "-o", output, "--texture", c.texture});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith("vemu-cli: " + c.texture + ": ")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String(c.mentions))) << run.err.toStdString();
-    EXPECT_EQ(ReadBytes(output), "keep");
+    EXPECT_EQ(readBytes(output), "keep");
   }
 
   // The same picture whole is taken.
-  const ToolRun good = RunCli(
-      {"texture", ExamplePath("globe.suf"), "-o", output, "--texture", bench.path("good.png")});
+  const ToolRun good = runVemuCli(
+      {"texture", examplePath("globe.suf"), "-o", output, "--texture", bench.path("good.png")});
   EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
   EXPECT_EQ(QImage(output, "png").size(), QSize(1024, 512));
 }

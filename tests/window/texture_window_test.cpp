@@ -83,7 +83,7 @@ QImage solid(int width, int height, QColor colour) {
 class TextureWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     form = std::make_unique<TVemu_mainform>();
     form->setFileDialogRunner(bench.dialog());
     form->setMessageSink(bench.sink());
@@ -92,7 +92,7 @@ class TextureWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     form.reset();
-    FinalizeZarkSource();
+    finalizeZarkSource();
   }
 
   template <typename T>
@@ -175,8 +175,8 @@ TEST_F(TextureWindowTest, OpensEmptyAndSaysSoWithoutShape) {
   for (const char* pane : {"BeforePane", "AfterPane"}) {
     SCOPED_TRACE(pane);
     const QImage image = shown(*window, pane);
-    EXPECT_EQ(Pixel(image, 2, 2), kBlack);
-    EXPECT_FALSE(IsAllBlack(image));  // the line saying why
+    EXPECT_EQ(pixelAt(image, 2, 2), kBlack);
+    EXPECT_FALSE(isAllBlack(image));  // the line saying why
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(TextureWindowTest, FollowsNewFileSelectionAndGo) {
   const QString bothSummary = window->summaryText();
   EXPECT_EQ(bothSummary, QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 2"));
   const QImage bothBefore = shown(*window, "BeforePane");
-  EXPECT_FALSE(IsAllBlack(bothBefore));
+  EXPECT_FALSE(isAllBlack(bothBefore));
 
   // One row alone: the view fits that half, the line names it.
   auto* list = control<QListWidget>(form.get(), "AttributeList");
@@ -213,7 +213,7 @@ TEST_F(TextureWindowTest, FollowsNewFileSelectionAndGo) {
 TEST_F(TextureWindowTest, ViewsTurnTogetherAndResetOnDoubleClick) {
   TextureWindow* window = openWindow();
   ASSERT_NE(window, nullptr);
-  open(ExamplePath("globe.suf"));
+  open(examplePath("globe.suf"));
   const QImage before = shown(*window, "BeforePane");
   const QImage after = shown(*window, "AfterPane");
 
@@ -260,7 +260,7 @@ TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
   EXPECT_EQ(control<QLabel>(window, "TextureName")->text(), QStringLiteral("red.png"));
   // The square faces the viewer squarely: the texture's own colour.
   const QImage redPicture = shown(*window, "BeforePane");
-  EXPECT_EQ(Pixel(redPicture, redPicture.width() / 2, redPicture.height() / 2), qRgb(255, 0, 0));
+  EXPECT_EQ(pixelAt(redPicture, redPicture.width() / 2, redPicture.height() / 2), qRgb(255, 0, 0));
 
   // The dialog starts from the last choice.
   bench.answers.push_back(std::nullopt);
@@ -354,7 +354,7 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
                               out, err),
             0)
       << err.str();
-  EXPECT_TRUE(ReadBytes(output) == ReadBytes(cli));
+  EXPECT_TRUE(readBytes(output) == readBytes(cli));
 
   // The window follows the extent Go holds, also when closed and shown again.
   window->close();
@@ -369,18 +369,18 @@ TEST(TextureWindowSummary, SaysWhatGoWillDoInOneLine) {
   summary.vMin = -0.5;
   summary.vMax = 255;
   summary.d = 256.5;
-  EXPECT_EQ(ConversionSummaryText(summary, ','),
+  EXPECT_EQ(conversionSummaryText(summary, ','),
             QStringLiteral("Go: a, b, c ほか 2 個 の 12 頂点、V -0,5 ～ 255、d = 256,5"));
 
   summary.attributes = {std::string("\x8a\x43", 2)};  // Shift-JIS 海
   summary.vMin = summary.vMax = 3;
   summary.d = 0;
   summary.changesNothing = true;
-  EXPECT_EQ(ConversionSummaryText(summary, '.'),
+  EXPECT_EQ(conversionSummaryText(summary, '.'),
             QStringLiteral("Go: 海 の 12 頂点、V 3 ～ 3、d = 0（V は変わりません）"));
 
   summary.vertices = 0;
-  EXPECT_EQ(ConversionSummaryText(summary, '.'), QStringLiteral("Go: 選択された頂点はありません"));
+  EXPECT_EQ(conversionSummaryText(summary, '.'), QStringLiteral("Go: 選択された頂点はありません"));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ prim poly (
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     form = std::make_unique<TVemu_mainform>();
     form->setFileDialogRunner(bench.dialog());
     form->setMessageSink(bench.sink());
@@ -71,7 +71,7 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override {
     form.reset();
-    FinalizeZarkSource();
+    finalizeZarkSource();
   }
 
   template <typename T>
@@ -112,8 +112,8 @@ TEST_F(MainFormTest, StartsWithDesignedCaptionGoOffAndBlackPreviews) {
   EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
   EXPECT_EQ(list()->count(), 0);
   for (const char* name : {"UMin", "VMin", "UMax", "VMax"}) EXPECT_EQ(field(name), "0") << name;
-  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(IsAllBlack(form->bitmap(kind)));
-  for (const char* box : {"ViewXY", "ViewXZ", "ViewYZ"}) EXPECT_TRUE(IsAllBlack(shown(box))) << box;
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(isAllBlack(form->bitmap(kind)));
+  for (const char* box : {"ViewXY", "ViewXZ", "ViewYZ"}) EXPECT_TRUE(isAllBlack(shown(box))) << box;
 }
 
 TEST_F(MainFormTest, ControlsSitWhereDesigned) {
@@ -192,7 +192,7 @@ TEST_F(MainFormTest, ControlsSitWhereDesigned) {
 }
 
 TEST_F(MainFormTest, OpeningAnExampleListsDrawsAndMeasuresIt) {
-  const QString path = ExamplePath("globe.suf");
+  const QString path = examplePath("globe.suf");
   openThroughDialog(path);
 
   ASSERT_EQ(bench.requests.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(MainFormTest, OpeningAnExampleListsDrawsAndMeasuresIt) {
   EXPECT_EQ(field("VMin"), "0");
   EXPECT_EQ(field("UMax"), "1");
   EXPECT_EQ(field("VMax"), "1");
-  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_FALSE(IsAllBlack(form->bitmap(kind)));
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_FALSE(isAllBlack(form->bitmap(kind)));
   // The paint boxes show their bitmaps.
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown("ViewXZ") == form->bitmap(vkXZ); }, 5000));
 
@@ -256,7 +256,7 @@ TEST_F(MainFormTest, FlatSquareFillsXYAndLinesTheOtherViews) {
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 256; ++x) {
       const QRgb expected = (x == 0 || y == 255) ? kLime : kGreen;
-      if (Pixel(xy, x, y) != expected && ++wrong <= 5) {
+      if (pixelAt(xy, x, y) != expected && ++wrong <= 5) {
         ADD_FAILURE() << "XY pixel " << x << "," << y;
       }
     }
@@ -267,8 +267,8 @@ TEST_F(MainFormTest, FlatSquareFillsXYAndLinesTheOtherViews) {
   for (const TViewKind kind : {vkXZ, vkYZ}) {
     SCOPED_TRACE(static_cast<int>(kind));
     const QImage view = form->bitmap(kind);
-    EXPECT_EQ(SingleColour(view.copy(0, 255, 256, 1)), kLime);
-    EXPECT_EQ(SingleColour(view.copy(0, 0, 256, 255)), kBlack);
+    EXPECT_EQ(singleColour(view.copy(0, 255, 256, 1)), kLime);
+    EXPECT_EQ(singleColour(view.copy(0, 0, 256, 255)), kBlack);
   }
 }
 
@@ -277,27 +277,27 @@ TEST_F(MainFormTest, UserSelectionRedrawsButProgramSelectionDoesNot) {
   ASSERT_EQ(list()->count(), 2);
   EXPECT_EQ(list()->item(0)->text(), "right");
   // Both squares on one scale: the middle of the XY view is the gap.
-  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+  EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), kBlack);
 
   // A selection set by the program raises no redraw.
   form->viewCanvas(vkXY).fill(0x0000FF);
   form->attributeList().setRowSelected(1, false);
-  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), qRgb(255, 0, 0));
+  EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), qRgb(255, 0, 0));
 
   // A click selects that row alone; the view rescales to it.
   clickRow(1);
   EXPECT_EQ(selection(), (std::vector<bool>{false, true}));
-  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kGreen);
+  EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), kGreen);
 
   clickRow(0, Qt::ControlModifier);
   EXPECT_EQ(selection(), (std::vector<bool>{true, true}));
-  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+  EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), kBlack);
 
   clickRow(0);
   form->viewCanvas(vkXY).fill(0x0000FF);
   click("AllSelect");
   EXPECT_EQ(selection(), (std::vector<bool>{true, true}));
-  EXPECT_EQ(Pixel(form->bitmap(vkXY), 128, 128), kBlack);
+  EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), kBlack);
 }
 
 // Go writes the same bytes as `vemu-cli convert` for the same selection.
@@ -310,7 +310,7 @@ TEST_F(MainFormTest, GoWritesWhatTheCommandLineToolWrites) {
   const Case cases[] = {{"all attributes", -1, {}}, {"land alone", 1, {"land"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString input = ExamplePath("globe.suf");
+    const QString input = examplePath("globe.suf");
     openThroughDialog(input);
     ASSERT_EQ(list()->item(1)->text(), "land");
     if (c.onlyRow >= 0) clickRow(c.onlyRow);
@@ -332,9 +332,9 @@ TEST_F(MainFormTest, GoWritesWhatTheCommandLineToolWrites) {
     for (const std::string& attr : c.attrs) args.insert(args.end(), {"--attr", attr});
     std::ostringstream out, err;
     ASSERT_EQ(vemu::cli::runCli(args, out, err), 0) << err.str();
-    const std::string written = ReadBytes(output);
+    const std::string written = readBytes(output);
     EXPECT_FALSE(written.empty());
-    EXPECT_TRUE(written == ReadBytes(expected));
+    EXPECT_TRUE(written == readBytes(expected));
 
     // The next open starts at the file just written.
     bench.requests.clear();
@@ -358,12 +358,12 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
       {"file ends inside a vertex", "obj suf a {\nprim poly (\n 0 0 0\n", {}},
       {"bad number", "obj suf a {\natr x\nprim poly (\n 0 1.2.3 0\n)\n}\n",
        QStringLiteral("4行目: '1.2.3' は浮動小数点数ではありません")},
-      {"no object", "", QString::fromStdString(NoObjectMessage())},
+      {"no object", "", QString::fromStdString(noObjectMessage())},
       {"missing file", std::nullopt, QStringLiteral("ﾌｧｲﾙが見つかりません")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    openThroughDialog(ExamplePath("mixed.suf"));
+    openThroughDialog(examplePath("mixed.suf"));
     ASSERT_EQ(list()->count(), 3);
     bench.messages.clear();
 
@@ -374,18 +374,18 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
     EXPECT_TRUE(bench.messages[0].startsWith(QStringLiteral("「") + bad));
     if (!c.message.isEmpty()) {
       EXPECT_EQ(bench.messages[0],
-                QString::fromStdString(LoadFailedMessage(QFile::encodeName(bad).toStdString(),
+                QString::fromStdString(loadFailedMessage(QFile::encodeName(bad).toStdString(),
                                                          c.message.toStdString())));
     }
     EXPECT_EQ(list()->count(), 0);
     EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
     EXPECT_EQ(form->caption(), kStartCaption);
-    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(IsAllBlack(form->bitmap(kind)));
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(isAllBlack(form->bitmap(kind)));
   }
 }
 
 TEST_F(MainFormTest, FailedSaveIsShownAndAConvertsOnceRetryFollows) {
-  const QString input = ExamplePath("globe.suf");
+  const QString input = examplePath("globe.suf");
   openThroughDialog(input);
   const std::string caption = form->caption();
 
@@ -409,11 +409,11 @@ TEST_F(MainFormTest, FailedSaveIsShownAndAConvertsOnceRetryFollows) {
   ASSERT_EQ(
       vemu::cli::runCli({"convert", input.toStdString(), "-o", expected.toStdString()}, out, err),
       0);
-  EXPECT_TRUE(ReadBytes(retry) == ReadBytes(expected));
+  EXPECT_TRUE(readBytes(retry) == readBytes(expected));
 }
 
 TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
-  const QString first = ExamplePath("mixed.suf");
+  const QString first = examplePath("mixed.suf");
   form->openPath(first);
   EXPECT_EQ(list()->count(), 3);
   EXPECT_EQ(form->openDialogFileName(), first.toStdString());
@@ -441,10 +441,10 @@ TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
 }
 
 TEST_F(MainFormTest, ReleasedStateLeavesAWindowThatNoLongerActs) {
-  openThroughDialog(ExamplePath("mixed.suf"));
+  openThroughDialog(examplePath("mixed.suf"));
   form->releaseState();
   EXPECT_EQ(form->commands(), nullptr);
-  bench.answers.push_back(ExamplePath("globe.suf"));
+  bench.answers.push_back(examplePath("globe.suf"));
   click("OpenSuf");
   EXPECT_TRUE(bench.answers.size() == 1u);  // no dialog ran
 }

@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   vemu::app::VemuApplication application(argc, argv);
-  vemu::app::InstallFontSubstitutes();
+  vemu::app::installFontSubstitutes();
   return RUN_ALL_TESTS();
 }

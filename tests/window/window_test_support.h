@@ -30,18 +30,18 @@ prim poly (
 }
 )";
 
-inline QString ExamplePath(const char* name) {
+inline QString examplePath(const char* name) {
   return QStringLiteral(VEMU_SOURCE_DIR "/examples/") + QLatin1String(name);
 }
 
-inline std::string ReadBytes(const QString& path) {
+inline std::string readBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll().toStdString();
 }
 
 // The colour of every pixel, or nothing when they differ.
-inline std::optional<QRgb> SingleColour(const QImage& image) {
+inline std::optional<QRgb> singleColour(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   const QRgb first = rgb.pixel(0, 0);
   for (int y = 0; y < rgb.height(); ++y) {
@@ -52,9 +52,9 @@ inline std::optional<QRgb> SingleColour(const QImage& image) {
   return qRgb(qRed(first), qGreen(first), qBlue(first));
 }
 
-inline bool IsAllBlack(const QImage& image) { return SingleColour(image) == kBlack; }
+inline bool isAllBlack(const QImage& image) { return singleColour(image) == kBlack; }
 
-inline QRgb Pixel(const QImage& image, int x, int y) {
+inline QRgb pixelAt(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
   return qRgb(qRed(p), qGreen(p), qBlue(p));
 }

@@ -19,14 +19,14 @@ using namespace vemu::app::testing;
 class ZarkFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     zark = std::make_unique<TZARK>();
     zark->setFileDialogRunner(bench.dialog());
     zark->setMessageSink(bench.sink());
   }
   void TearDown() override {
     zark.reset();
-    FinalizeZarkSource();
+    finalizeZarkSource();
   }
 
   QListWidget* list() { return zark->findChild<QListWidget*>(QStringLiteral("ListBox1")); }
@@ -71,10 +71,10 @@ TEST_F(ZarkFormTest, IsAHiddenTestBenchAsDesigned) {
 }
 
 TEST_F(ZarkFormTest, LoadListsObjectsAndSaveWritesTheModel) {
-  load(ExamplePath("mixed.suf"));
+  load(examplePath("mixed.suf"));
   ASSERT_EQ(bench.requests.size(), 1u);
   EXPECT_EQ(bench.requests[0].nameFilter, QStringLiteral("形状ファイル (*.suf)"));
-  EXPECT_NE(ZarkSource().TestShape, nullptr);
+  EXPECT_NE(zarkSource().TestShape, nullptr);
   EXPECT_EQ(rows(), (std::vector<QString>{"table", "lamp"}));
   EXPECT_TRUE(button("SaveTest")->isEnabled());
 
@@ -94,25 +94,25 @@ TEST_F(ZarkFormTest, LoadListsObjectsAndSaveWritesTheModel) {
   EXPECT_TRUE(bench.messages.empty());
 
   zark->FreeSufTestClick();
-  EXPECT_EQ(ZarkSource().TestShape, nullptr);
+  EXPECT_EQ(zarkSource().TestShape, nullptr);
   EXPECT_TRUE(rows().empty());
   EXPECT_TRUE(button("SaveTest")->isEnabled());
 }
 
 TEST_F(ZarkFormTest, FailedLoadsShowTheirReason) {
-  load(ExamplePath("mixed.suf"));
+  load(examplePath("mixed.suf"));
   const std::vector<QString> before = rows();
 
   // Refused by the reader: its message is the only row.
   load(bench.write("broken.suf", "atr x\nobj suf a {\n}\n"));
-  EXPECT_EQ(ZarkSource().TestShape, nullptr);
+  EXPECT_EQ(zarkSource().TestShape, nullptr);
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0], QStringLiteral("形状データの文法が1行において変です。"));
 
   // An error the reader passes on goes to the user; the list stays.
-  load(ExamplePath("mixed.suf"));
+  load(examplePath("mixed.suf"));
   load(bench.write("bad.suf", "obj suf a {\natr x\nprim poly (\n 0 1.2.3 0\n)\n}\n"));
-  EXPECT_EQ(ZarkSource().TestShape, nullptr);
+  EXPECT_EQ(zarkSource().TestShape, nullptr);
   EXPECT_EQ(rows(), before);
   ASSERT_EQ(bench.messages.size(), 1u);
   EXPECT_EQ(bench.messages[0], QStringLiteral("'1.2.3' は浮動小数点数ではありません"));

@@ -107,7 +107,7 @@ void SelectAllRows(AttributeRows& list) {
 
 bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range) {
   bool seen = false;
-  ForEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
     if (!seen) {
       range.RangeUMin = range.RangeUMax = v.U;
       range.RangeVMin = range.RangeVMax = v.V;

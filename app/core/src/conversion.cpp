@@ -16,11 +16,11 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
     result.shape.reset(LoadShape(path));
   } catch (const ZarkError& error) {
     result.status = OpenStatus::kFailed;
-    result.reason = LoadErrorText(error);
+    result.reason = loadErrorText(error);
     return result;
   }
   if (!result.shape) {
-    const std::string& message = ZarkSource().ZarkMessage;
+    const std::string& message = zarkSource().ZarkMessage;
     result.status = message.empty() ? OpenStatus::kNoObject : OpenStatus::kRejected;
     result.reason = message;
     return result;
@@ -30,7 +30,7 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   return result;
 }
 
-std::string LoadErrorText(const ZarkError& error) {
+std::string loadErrorText(const ZarkError& error) {
   if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + error.what();
   return error.what();
 }
@@ -44,14 +44,14 @@ class SavedVValues {
   SavedVValues(const AttributeRows& list, const AttributeRowIndex& index, bool active)
       : list_(list), index_(index), committed_(!active) {
     if (!active) return;
-    ForEachSelectedVertex(list_, index_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
+    forEachSelectedVertex(list_, index_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
   }
   SavedVValues(const SavedVValues&) = delete;
   SavedVValues& operator=(const SavedVValues&) = delete;
   ~SavedVValues() {
     if (committed_) return;
     std::size_t i = 0;
-    ForEachSelectedVertex(list_, index_, [&](TZARK_Vertex& v) {
+    forEachSelectedVertex(list_, index_, [&](TZARK_Vertex& v) {
       if (i < values_.size()) v.V = values_[i++];
     });
   }
@@ -66,7 +66,7 @@ class SavedVValues {
 
 }  // namespace
 
-bool ConvertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
+bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
                     SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);

@@ -26,11 +26,11 @@ class BusyScope {
 
 }  // namespace
 
-std::string LoadFailedMessage(const std::string& path, const std::string& reason) {
+std::string loadFailedMessage(const std::string& path, const std::string& reason) {
   return "「" + path + "」を開けませんでした。\n" + reason;
 }
 
-std::string NoObjectMessage() { return "形状データにオブジェクトがありません。"; }
+std::string noObjectMessage() { return "形状データにオブジェクトがありません。"; }
 
 MainCommands::MainCommands(MainView& view) : view_(view) {}
 
@@ -104,7 +104,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   }();
   if (opened.status != OpenStatus::kOpened) {
     const bool noObject = opened.status == OpenStatus::kNoObject;
-    view_.showMessage(LoadFailedMessage(path, noObject ? NoObjectMessage() : opened.reason));
+    view_.showMessage(loadFailedMessage(path, noObject ? noObjectMessage() : opened.reason));
     return;
   }
   state_.CurrentShape = std::move(opened.shape);
@@ -141,7 +141,7 @@ void MainCommands::goSteps() {
   SaveFailure why;
   const bool saved = [&] {
     const BusyScope busy(view_);
-    return ConvertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
+    return convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
                           state_.AttributeIndex, state_.Range, 1, why, OnSaveFailure::kRestore,
                           sphereExtent_);
   }();

@@ -7,7 +7,7 @@
 namespace vemu::app {
 namespace detail {
 
-float StoreFloat(long double value) noexcept {
+float storeFloat(long double value) noexcept {
   constexpr long double kMax = std::numeric_limits<float>::max();
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
   if (value > kMax) return std::numeric_limits<float>::max();
@@ -15,7 +15,7 @@ float StoreFloat(long double value) noexcept {
   return static_cast<float>(value);
 }
 
-std::int32_t NearestInt32(float value) noexcept {
+std::int32_t nearestInt32(float value) noexcept {
   // nearbyint rounds in the current mode, which is to nearest, ties to even.
   const float r = std::nearbyint(value);
   if (std::isnan(r)) return 0;
@@ -28,7 +28,7 @@ std::int32_t NearestInt32(float value) noexcept {
 
 namespace {
 
-std::int32_t ClampToInt32(std::int64_t value) noexcept {
+std::int32_t clampToInt32(std::int64_t value) noexcept {
   if (value > std::numeric_limits<std::int32_t>::max())
     return std::numeric_limits<std::int32_t>::max();
   if (value < std::numeric_limits<std::int32_t>::min())
@@ -45,48 +45,48 @@ void ClearBitmap(Canvas& bitmap, Color color) {
 
 void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
                     TViewBounds& Bounds) {
-  using detail::StoreFloat;
+  using detail::storeFloat;
   Bounds = TViewBounds{};
   if (list.rowCount() == 0) return;
   bool first = true;
-  ForEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
     if (first) {
-      Bounds.XMin = Bounds.XMax = StoreFloat(v.X);
-      Bounds.YMin = Bounds.YMax = StoreFloat(v.Y);
-      Bounds.ZMin = Bounds.ZMax = StoreFloat(v.Z);
+      Bounds.XMin = Bounds.XMax = storeFloat(v.X);
+      Bounds.YMin = Bounds.YMax = storeFloat(v.Y);
+      Bounds.ZMin = Bounds.ZMax = storeFloat(v.Z);
       first = false;
       return;
     }
     // The double coordinate is compared with the float bound as it stands.
-    if (v.X < Bounds.XMin) Bounds.XMin = StoreFloat(v.X);
-    if (v.X > Bounds.XMax) Bounds.XMax = StoreFloat(v.X);
-    if (v.Y < Bounds.YMin) Bounds.YMin = StoreFloat(v.Y);
-    if (v.Y > Bounds.YMax) Bounds.YMax = StoreFloat(v.Y);
-    if (v.Z < Bounds.ZMin) Bounds.ZMin = StoreFloat(v.Z);
-    if (v.Z > Bounds.ZMax) Bounds.ZMax = StoreFloat(v.Z);
+    if (v.X < Bounds.XMin) Bounds.XMin = storeFloat(v.X);
+    if (v.X > Bounds.XMax) Bounds.XMax = storeFloat(v.X);
+    if (v.Y < Bounds.YMin) Bounds.YMin = storeFloat(v.Y);
+    if (v.Y > Bounds.YMax) Bounds.YMax = storeFloat(v.Y);
+    if (v.Z < Bounds.ZMin) Bounds.ZMin = storeFloat(v.Z);
+    if (v.Z > Bounds.ZMax) Bounds.ZMax = storeFloat(v.Z);
   });
 }
 
 void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
                 TViewKind ViewKind) {
-  using detail::NearestInt32;
-  using detail::StoreFloat;
+  using detail::nearestInt32;
+  using detail::storeFloat;
   using Ext = long double;
 
   ClearBitmap(bitmap, clBlack);
   TViewBounds B;
   SelectedBounds(list, index, B);
 
-  const float DX = StoreFloat(Ext{B.XMax} - B.XMin);
-  const float DY = StoreFloat(Ext{B.YMax} - B.YMin);
-  const float DZ = StoreFloat(Ext{B.ZMax} - B.ZMin);
+  const float DX = storeFloat(Ext{B.XMax} - B.XMin);
+  const float DY = storeFloat(Ext{B.YMax} - B.YMin);
+  const float DZ = storeFloat(Ext{B.ZMax} - B.ZMin);
   // No selected vertex, or all of them at one point: the view stays black.
   if (std::sqrt(Ext{DX} * DX + Ext{DY} * DY + Ext{DZ} * DZ) <= 1e-7L) return;
 
   // Each axis is stretched to the box on its own; a flat axis keeps scale 1.
-  const float SX = DX > 1e-8L ? StoreFloat(1.0L / DX) : 1.0f;
-  const float SY = DY > 1e-8L ? StoreFloat(1.0L / DY) : 1.0f;
-  const float SZ = DZ > 1e-8L ? StoreFloat(1.0L / DZ) : 1.0f;
+  const float SX = DX > 1e-8L ? storeFloat(1.0L / DX) : 1.0f;
+  const float SY = DY > 1e-8L ? storeFloat(1.0L / DY) : 1.0f;
+  const float SZ = DZ > 1e-8L ? storeFloat(1.0L / DZ) : 1.0f;
 
   bitmap.setBrushColor(clGreen);
   bitmap.setPenColor(clLime);
@@ -115,14 +115,14 @@ void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowInd
   }
 
   std::array<Point, kMaxPolygonPoints> points;
-  ForEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     std::size_t n = 0;
     for (const TZARK_Vertex* v = prim.Vertices; v != nullptr && n < points.size(); v = v->Next) {
-      const float A = StoreFloat(W * ((Ext{v->*acrossField} - acrossMin) * acrossScale));
-      const float U = StoreFloat(H * ((Ext{v->*upField} - upMin) * upScale));
+      const float A = storeFloat(W * ((Ext{v->*acrossField} - acrossMin) * acrossScale));
+      const float U = storeFloat(H * ((Ext{v->*upField} - upMin) * upScale));
       // Row 0 is the top of the bitmap, so larger coordinates go up.
-      points[n].X = NearestInt32(A);
-      points[n].Y = ClampToInt32(std::int64_t{H} - 1 - NearestInt32(U));
+      points[n].X = nearestInt32(A);
+      points[n].Y = clampToInt32(std::int64_t{H} - 1 - nearestInt32(U));
       ++n;
     }
     bitmap.polygon(points.data(), n);

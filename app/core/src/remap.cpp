@@ -11,7 +11,7 @@
 namespace vemu::app {
 namespace detail {
 
-double RemapV(double V, double d, double RangeVMin) noexcept {
+double remapV(double V, double d, double RangeVMin) noexcept {
   double t = static_cast<double>(((static_cast<long double>(V) - RangeVMin) / d) * 2.0L - 1.0L);
   // A visited V lies within [RangeVMin, RangeVMin + d], so t lies within
   // [-1, 1]; only rounding (or a range whose d lost its "+ 1" to it) could
@@ -40,14 +40,14 @@ VRemapper::VRemapper(const UVRange& range, SphereExtent extent) : vMin_(range.Ra
 }
 
 double VRemapper::operator()(double v) const noexcept {
-  return changesNothing_ ? v : detail::RemapV(v, d_, vMin_);
+  return changesNothing_ ? v : detail::remapV(v, d_, vMin_);
 }
 
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range,
                    SphereExtent extent) {
   const VRemapper remap(range, extent);
   if (remap.changesNothing()) return;
-  ForEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
+  forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
 }
 
 }  // namespace vemu::app

@@ -205,7 +205,7 @@ class ViewTransform {
                                           int height) {
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool any = false;
-    ForEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
+    forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
       if (!std::isfinite(v.X) || !std::isfinite(v.Y) || !std::isfinite(v.Z)) return;
       const double p[3] = {v.X, v.Y, v.Z};
       for (int k = 0; k < 3; ++k) {
@@ -371,7 +371,7 @@ TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
   const double span = side > 1 ? side - 1 : 0;
   const auto toX = [&](double u) { return left + u * span; };
   const auto toY = [&](double v) { return top + (1.0 - v) * span; };
-  ForEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
     if (!hasUv(prim.Kind)) {
       ++stats.untexturedPrimitives;
@@ -417,7 +417,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   TextureRenderStats stats;
   const auto transform = ViewTransform::fit(list, index, options, target.width, target.height);
   if (!transform) {
-    ForEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+    forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
       ++stats.primitives;
       if (!hasUv(prim.Kind)) ++stats.untexturedPrimitives;
     });
@@ -426,7 +426,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
 
   Rasteriser rasteriser(target, sampler);
   std::vector<ScreenVertex> polygon;
-  ForEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
     const bool textured = hasUv(prim.Kind);
     if (!textured) ++stats.untexturedPrimitives;
@@ -471,7 +471,7 @@ ConversionSummary summarizeConversion(const AttributeRows& list, const Attribute
   for (std::size_t r = 0; r < rows; ++r) {
     if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
   }
-  ForEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
   summary.vMin = range.RangeVMin;
   summary.vMax = range.RangeVMax;
   try {

@@ -9,9 +9,9 @@ namespace vemu::detail {
 // The `n`-th record allocation from now (1 = the next one) throws
 // std::bad_alloc, and so does every one after it until the hook is reset.
 // 0 switches the failure off.
-void FailRecordAllocationAt(std::size_t n) noexcept;
+void failRecordAllocationAt(std::size_t n) noexcept;
 
 // Record allocations made since the process started (for counting runs).
-std::size_t RecordAllocationCount() noexcept;
+std::size_t recordAllocationCount() noexcept;
 
 }  // namespace vemu::detail

@@ -81,16 +81,16 @@ class InOutError : public ZarkError {
 };
 
 // The text an input/output error shows for `code`.
-std::string InOutMessage(int code);
+std::string inOutMessage(int code);
 // The text for `code` coming from the system error `errnoValue`: the same
-// as InOutMessage(code), except that kIoSystemError adds the system's
+// as inOutMessage(code), except that kIoSystemError adds the system's
 // description of the error.
-std::string InOutMessage(int code, int errnoValue);
+std::string inOutMessage(int code, int errnoValue);
 
 // Maps an operating-system error number (errno) onto an input/output code:
 // missing file 2, malformed name 3, too many files 4, no access 5, no space
 // 101, a device error 1117; every other errno gives kIoSystemError.
-int InOutCodeFromErrno(int errnoValue) noexcept;
+int inOutCodeFromErrno(int errnoValue) noexcept;
 
 // The system's description of `errnoValue` (as strerror gives it, but safe
 // to call from any thread), e.g. "No space left on device".

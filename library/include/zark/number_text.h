@@ -18,6 +18,6 @@ std::string NumberText(double value, char separator);
 
 // Writes the same text to `out` (room for kNumberTextMax bytes) and returns
 // one past its last byte. Does not allocate.
-char* NumberTextTo(char* out, double value, char separator) noexcept;
+char* numberTextTo(char* out, double value, char separator) noexcept;
 
 }  // namespace vemu

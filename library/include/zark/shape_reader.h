@@ -12,7 +12,7 @@ namespace vemu {
 // Reads the shape file at `FileName` and returns the first object of a new
 // model, owned by the caller (release it with FreeShape), or null.
 //
-// Null with ZarkSource().ZarkMessage empty: the file holds no "obj" at all.
+// Null with zarkSource().ZarkMessage empty: the file holds no "obj" at all.
 // Null with a message: unknown format ("<n>行において未知の形式の形状ファイルです。"),
 // grammar ("形状データの文法が<n>行において変です。", for "atr" or "prim"
 // before the first "obj"), or exhausted memory ("<n>行目でメモリーが枯渇しました。"),
@@ -25,15 +25,15 @@ namespace vemu {
 [[nodiscard]] TZARK_Object* LoadShape(const std::string& FileName);
 
 // The same on bytes in memory (tests, fuzzers); messages count its lines.
-[[nodiscard]] TZARK_Object* LoadShapeFromBytes(std::string_view bytes);
+[[nodiscard]] TZARK_Object* loadShapeFromBytes(std::string_view bytes);
 
 // True while a load is under way.
-bool IsLoadInProgress() noexcept;
+bool isLoadInProgress() noexcept;
 
 // The message texts, n being the line number.
-std::string UnknownFormatMessage(std::int32_t line);
-std::string GrammarMessage(std::int32_t line);
-std::string OutOfMemoryMessage(std::int32_t line);
+std::string unknownFormatMessage(std::int32_t line);
+std::string grammarMessage(std::int32_t line);
+std::string outOfMemoryMessage(std::int32_t line);
 
 namespace detail {
 
@@ -43,14 +43,14 @@ namespace detail {
 // optional spaces. Correctly rounded; "-0" is negative zero; values below the
 // double range become subnormal or zero. Throws ConversionError for any other
 // form and OverflowError beyond the double range.
-double ParseNumber(std::string_view token);
+double parseNumber(std::string_view token);
 
 // Marks a load as under way or not, so tests can see a second load refused.
-void SetLoadInProgress(bool busy) noexcept;
+void setLoadInProgress(bool busy) noexcept;
 
 enum class NumberStatus { kOk, kNotANumber, kOverflow };
 // The non-throwing core of ParseNumber.
-NumberStatus TryParseNumber(std::string_view token, double& value) noexcept;
+NumberStatus tryParseNumber(std::string_view token, double& value) noexcept;
 
 }  // namespace detail
 }  // namespace vemu

@@ -67,14 +67,14 @@ class ShapeTextSink {
 // through a buffer of its own, so the text never sits in memory whole.
 // Returns false as soon as the sink refuses. Throws std::bad_alloc when the
 // buffer cannot be had.
-[[nodiscard]] bool WriteShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
+[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
 
 // Test hooks for SaveShape's failure paths (not thread-safe): writing fails
 // like a full disk once `bytes` bytes of the file have been written
 // (kNoWriteFailure switches it off); the final sync to the disk fails.
 inline constexpr std::size_t kNoWriteFailure = SIZE_MAX;
-void SetWriteFailureAfterBytes(std::size_t bytes) noexcept;
-void SetSyncFailure(bool fail) noexcept;
+void setWriteFailureAfterBytes(std::size_t bytes) noexcept;
+void setSyncFailure(bool fail) noexcept;
 
 }  // namespace detail
 

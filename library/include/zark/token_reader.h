@@ -16,25 +16,25 @@
 namespace vemu {
 
 // True for 0x00..0x20: space, tab, CR, LF and every other control byte.
-constexpr bool IsBlank(unsigned char c) noexcept { return c <= 0x20; }
+constexpr bool isBlank(unsigned char c) noexcept { return c <= 0x20; }
 
 // True for a blank or one of , ( ) { } [ ] ` " '
 bool IsDelimiter(unsigned char c) noexcept;
 
 // Puts the reader into the ready state, closing a file still open, so that
 // the next ReadWord opens its file afresh from the first line.
-void ResetTokenReader() noexcept;
+void resetTokenReader() noexcept;
 
 // Hands out the next raw token: the bytes up to and including the first
 // delimiter of the rest of the line (all of it if there is none). Opens
 // `FileName` first when the reader is ready; open and read failures throw
 // InOutError and leave the reader ready (open) or open (read). The view stays
 // valid until the next call. Empty exactly when the file has ended.
-std::string_view ReadWordView(const std::string& FileName);
+std::string_view readWordView(const std::string& FileName);
 
 // Hands out the next token with comments removed and blanks trimmed; blank
 // results are skipped. Empty only when the file has ended. Same validity.
-std::string_view ReadTokenView(const std::string& FileName);
+std::string_view readTokenView(const std::string& FileName);
 
 // The same two operations, copying the token into `Token`.
 void ReadWord(const std::string& FileName, std::string& Token);
@@ -42,6 +42,6 @@ void ReadToken(const std::string& FileName, std::string& Token);
 
 // Makes the next ReadWord read `bytes` instead of opening a file (the reader
 // must be ready). For tests and fuzzers; `bytes` must outlive the reading.
-void OpenTokenReaderOnMemory(std::string_view bytes);
+void openTokenReaderOnMemory(std::string_view bytes);
 
 }  // namespace vemu

@@ -26,12 +26,12 @@ namespace detail {
 extern ZarkSourceState zarkSourceState;
 }
 
-inline ZarkSourceState& ZarkSource() noexcept { return detail::zarkSourceState; }
+inline ZarkSourceState& zarkSource() noexcept { return detail::zarkSourceState; }
 
 // The library's start state: reader ready, no file, empty texts, no model.
-void InitializeZarkSource() noexcept;
+void initializeZarkSource() noexcept;
 // The library's end: closes a file still open, releases TestShape, empties
 // ZarkMessage and the reader's buffers.
-void FinalizeZarkSource() noexcept;
+void finalizeZarkSource() noexcept;
 
 }  // namespace vemu

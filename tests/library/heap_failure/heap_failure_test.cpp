@@ -33,7 +33,7 @@ std::int32_t lineAtFailure = -1;
 
 void* allocate(std::size_t size) {
   if (failIn != 0 && --failIn == 0) {
-    lineAtFailure = vemu::ZarkSource().LineCount;
+    lineAtFailure = vemu::zarkSource().LineCount;
     throw std::bad_alloc();
   }
   if (counting) ++allocations;
@@ -75,7 +75,7 @@ constexpr std::string_view kShape =
     ")\r\n"
     "}\r\n";
 
-std::string textOf(const TZARK_Object* shape) { return test_support::ShapeText(shape); }
+std::string textOf(const TZARK_Object* shape) { return test_support::shapeText(shape); }
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +91,7 @@ std::set<std::string> entriesOf(const fs::path& dir) {
 class HeapFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitializeZarkSource();
+    initializeZarkSource();
     char pattern[] = "/tmp/vemu-heap-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -122,7 +122,7 @@ class HeapFailureTest : public ::testing::Test {
 TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
   const std::string path = (dir_ / "shape.suf").string();
   const std::string expected = [&] {
-    ShapePtr shape(LoadShapeFromBytes(kShape));
+    ShapePtr shape(loadShapeFromBytes(kShape));
     return textOf(shape.get());
   }();
   struct Source {
@@ -130,7 +130,7 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
     TZARK_Object* (*load)(const std::string& path);
   };
   const Source sources[] = {
-      {"memory", [](const std::string&) { return LoadShapeFromBytes(kShape); }},
+      {"memory", [](const std::string&) { return loadShapeFromBytes(kShape); }},
       {"file", [](const std::string& p) { return LoadShape(p); }},
   };
   for (const Source& source : sources) {
@@ -156,12 +156,12 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
       ASSERT_TRUE(failed) << "allocation " << n << " was not made";
       EXPECT_FALSE(escaped);
       EXPECT_EQ(shape, nullptr);
-      EXPECT_EQ(ZarkSource().ZarkMessage, OutOfMemoryMessage(lineAtFailure));
-      EXPECT_FALSE(ZarkSource().ShapeFileOpen);
-      EXPECT_FALSE(IsLoadInProgress());
+      EXPECT_EQ(zarkSource().ZarkMessage, outOfMemoryMessage(lineAtFailure));
+      EXPECT_FALSE(zarkSource().ShapeFileOpen);
+      EXPECT_FALSE(isLoadInProgress());
 
       ShapePtr next(source.load(path));
-      ASSERT_NE(next, nullptr) << ZarkSource().ZarkMessage;
+      ASSERT_NE(next, nullptr) << zarkSource().ZarkMessage;
       EXPECT_EQ(textOf(next.get()), expected);
     }
   }
@@ -170,7 +170,7 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
 // Every allocation of a save fails in turn: false, the old file as it was,
 // no temporary file left.
 TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
-  ShapePtr shape(LoadShapeFromBytes(kShape));
+  ShapePtr shape(loadShapeFromBytes(kShape));
   ASSERT_NE(shape, nullptr);
   const fs::path target = dir_ / "out.suf";
   const std::string old = "obj suf old {\r\n}\r\n";

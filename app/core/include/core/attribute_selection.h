@@ -98,7 +98,7 @@ void SelectAllRows(AttributeRows& list);
 // Calls f(TZARK_Primitive&) for each primitive of the selected rows, in walk
 // order. The row count is read once; rows beyond the index are not walked.
 template <typename F>
-void ForEachSelectedPrimitive(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
+void forEachSelectedPrimitive(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
   std::size_t rows = list.rowCount();
   if (rows > index.size()) rows = index.size();
   for (std::size_t r = 0; r < rows; ++r) {
@@ -109,8 +109,8 @@ void ForEachSelectedPrimitive(const AttributeRows& list, const AttributeRowIndex
 
 // Calls f(TZARK_Vertex&) for each vertex of the selected-vertex walk.
 template <typename F>
-void ForEachSelectedVertex(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
-  ForEachSelectedPrimitive(list, index, [&f](TZARK_Primitive& prim) {
+void forEachSelectedVertex(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
+  forEachSelectedPrimitive(list, index, [&f](TZARK_Primitive& prim) {
     for (TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) f(*v);
   });
 }

@@ -17,9 +17,9 @@ inline constexpr Color clBlack = 0x000000;  // background
 inline constexpr Color clGreen = 0x008000;  // polygon fill: red 0, green 128, blue 0
 inline constexpr Color clLime = 0x00FF00;   // polygon outline: red 0, green 255, blue 0
 
-constexpr int RedOf(Color c) noexcept { return static_cast<int>(c & 0xFFu); }
-constexpr int GreenOf(Color c) noexcept { return static_cast<int>((c >> 8) & 0xFFu); }
-constexpr int BlueOf(Color c) noexcept { return static_cast<int>((c >> 16) & 0xFFu); }
+constexpr int redOf(Color c) noexcept { return static_cast<int>(c & 0xFFu); }
+constexpr int greenOf(Color c) noexcept { return static_cast<int>((c >> 8) & 0xFFu); }
+constexpr int blueOf(Color c) noexcept { return static_cast<int>((c >> 16) & 0xFFu); }
 
 // A pixel position: column X from the left, row Y from the top. Either may
 // lie outside the bitmap; drawing clips.

@@ -39,7 +39,7 @@ struct OpenResult {
 // the file's content (a word that is no number, a number beyond the double
 // range) names the line it arose on: "<n>行目: <message>"; others, such as
 // input/output errors, are their message alone.
-std::string LoadErrorText(const ZarkError& error);
+std::string loadErrorText(const ZarkError& error);
 
 // What becomes of the converted V values when the file cannot be written.
 enum class OnSaveFailure {
@@ -55,7 +55,7 @@ enum class OnSaveFailure {
 // are put back as they were before the call; the same holds when an error
 // passes out (OverflowError for a range beyond the double range, thrown
 // before anything is converted or written).
-[[nodiscard]] bool ConvertAndSave(const std::string& path, const TZARK_Object* shape,
+[[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const UVRange& range, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,

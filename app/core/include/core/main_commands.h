@@ -35,9 +35,9 @@ struct MainState {
 
 // The message shown when the file at `path` could not be opened: it names
 // the file, then gives the reason (with the line, where there is one).
-std::string LoadFailedMessage(const std::string& path, const std::string& reason);
+std::string loadFailedMessage(const std::string& path, const std::string& reason);
 // The message shown when an opened file holds no object.
-std::string NoObjectMessage();
+std::string noObjectMessage();
 
 class MainCommands {
  public:

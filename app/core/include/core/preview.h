@@ -58,11 +58,11 @@ namespace detail {
 
 // `value` rounded to a float, to nearest with ties to even; magnitudes beyond
 // the float range are held at +-FLT_MAX (NaN stays NaN).
-float StoreFloat(long double value) noexcept;
+float storeFloat(long double value) noexcept;
 
 // The nearest int32 to `value`, halves going to the even neighbour; values
 // beyond the int32 range are held at its ends, NaN gives 0.
-std::int32_t NearestInt32(float value) noexcept;
+std::int32_t nearestInt32(float value) noexcept;
 
 }  // namespace detail
 }  // namespace vemu::app

@@ -61,7 +61,7 @@ class VRemapper {
 
 namespace detail {
 // The new value of one V, given d and RangeVMin (see RemapSelected).
-double RemapV(double V, double d, double RangeVMin) noexcept;
+double remapV(double V, double d, double RangeVMin) noexcept;
 }  // namespace detail
 
 }  // namespace vemu::app
