@@ -8,8 +8,8 @@
 
 namespace vemu::app {
 
-// An attribute or object name as the old system wrote it, in Shift-JIS
-// (Windows code page 932). A byte that is not part of a valid character is
+// An attribute or object name as shape files store it, in Shift-JIS
+// (code page 932, with its vendor extensions). A byte that is not part of a valid character is
 // shown as "\xNN", so a name in another encoding still reads as something.
 QString shiftJisToDisplay(const std::string& bytes);
 

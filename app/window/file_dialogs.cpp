@@ -7,7 +7,7 @@ namespace vemu::app {
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request) {
   QFileDialog dialog(parent);
-  const bool save = request.mode == FileDialogRequest::Mode::Save;
+  const bool save = request.mode == FileDialogRequest::Mode::kSave;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(request.nameFilter);

@@ -13,8 +13,8 @@ class QWidget;
 namespace vemu::app {
 
 struct FileDialogRequest {
-  enum class Mode { Open, Save };
-  Mode mode = Mode::Open;
+  enum class Mode { kOpen, kSave };
+  Mode mode = Mode::kOpen;
   QString nameFilter;     // one entry, "description (*.ext)"
   QString defaultSuffix;  // added to a name typed without suffix
   QString proposedPath;   // where the dialog starts; empty: the working folder

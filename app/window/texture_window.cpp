@@ -349,7 +349,7 @@ void TextureWindow::useBuiltinTexture() {
 
 void TextureWindow::pickTexture() {
   FileDialogRequest request;
-  request.mode = FileDialogRequest::Mode::Open;
+  request.mode = FileDialogRequest::Mode::kOpen;
   request.nameFilter = imageNameFilter();
   request.proposedPath = dialogPath_;
   const std::optional<QString> chosen =

@@ -370,7 +370,7 @@ std::optional<std::string> TVemu_mainform::runDialog(FileDialogRequest request,
 
 std::optional<std::string> TVemu_mainform::runOpenDialog() {
   FileDialogRequest request;
-  request.mode = FileDialogRequest::Mode::Open;
+  request.mode = FileDialogRequest::Mode::kOpen;
   request.nameFilter = QStringLiteral("Fenro KVL SYSTEM 形状データ (*.suf)");
   request.defaultSuffix = QStringLiteral("SUF");
   return runDialog(std::move(request), openFileName_);
@@ -378,7 +378,7 @@ std::optional<std::string> TVemu_mainform::runOpenDialog() {
 
 std::optional<std::string> TVemu_mainform::runSaveDialog() {
   FileDialogRequest request;
-  request.mode = FileDialogRequest::Mode::Save;
+  request.mode = FileDialogRequest::Mode::kSave;
   request.nameFilter = QStringLiteral("suf (*.suf)");
   request.defaultSuffix = QStringLiteral("suf");
   return runDialog(std::move(request), saveFileName_);
@@ -389,16 +389,16 @@ void TVemu_mainform::setGoEnabled(bool enabled) { Go->setEnabled(enabled); }
 void TVemu_mainform::setRangeText(RangeField field, const std::string& text) {
   QLineEdit* edit = nullptr;
   switch (field) {
-    case RangeField::UMin:
+    case RangeField::kUMin:
       edit = UMin;
       break;
-    case RangeField::VMin:
+    case RangeField::kVMin:
       edit = VMin;
       break;
-    case RangeField::UMax:
+    case RangeField::kUMax:
       edit = UMax;
       break;
-    case RangeField::VMax:
+    case RangeField::kVMax:
       edit = VMax;
       break;
   }

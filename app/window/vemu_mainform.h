@@ -1,8 +1,7 @@
 #pragma once
 
-// The converter's main window: the layout, colours and fonts of the
-// original form on Qt Widgets, the three preview bitmaps, and the two file
-// dialogs. It implements MainView and hands every command to MainCommands.
+// The converter's main window: its fixed layout, colours and fonts on Qt
+// Widgets, the three preview bitmaps, and the two file dialogs. It implements MainView and hands every command to MainCommands.
 
 #include <QPointer>
 #include <QWidget>
@@ -163,8 +162,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::unique_ptr<MainCommands> commands_;
 };
 
-// The font of the original forms, and a metric-compatible installed face in
-// its place: fontconfig knows no alias for these names.
+// The windows' designed font, and a metric-compatible installed face in its
+// place: fontconfig knows no alias for these names.
 void installFontSubstitutes();
 QFont designedFont();
 

@@ -18,7 +18,7 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(designedFont());
   // Designed at 759, 521 with an outer size of 389 x 300: the client area
-  // inside a classic sizeable frame (4-pixel borders, 19-pixel caption).
+  // inside a sizeable frame of 4-pixel borders and a 19-pixel caption.
   move(759, 521);
   resize(389 - 8, 300 - 8 - 19);
 
@@ -83,7 +83,7 @@ void AddRow(QListWidget& list, const QString& text) {
 void TZARK::LoadTestClick() {
   try {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
+    request.mode = FileDialogRequest::Mode::kOpen;
     const std::optional<std::string> path = runDialog(std::move(request));
     if (!path) return;
     ZarkSourceState& source = zarkSource();
@@ -109,7 +109,7 @@ void TZARK::EndButtonClick() { close(); }
 void TZARK::SaveTestClick() {
   try {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
+    request.mode = FileDialogRequest::Mode::kSave;
     request.defaultSuffix = QStringLiteral("suf");
     const std::optional<std::string> path = runDialog(std::move(request));
     if (!path) return;

@@ -90,8 +90,7 @@ int inOutCodeFromErrno(int errnoValue) noexcept {
       return kIoDiskFull;
     case EIO:
       // EIO is 5, the code of "access denied"; a device error shows as the
-      // generic message with the code the same fault has on the classic
-      // platform instead.
+      // generic message with a device-error code of its own instead.
       return kIoDeviceError;
     default:
       // Passing the number on could land on a code of the table (100, 101

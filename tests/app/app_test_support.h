@@ -130,10 +130,10 @@ class FakeMainView final : public MainView {
   std::string saveProposed;
   bool goEnabled = false;
   PlainAttributeRows list;
-  std::map<RangeField, std::string> range{{RangeField::UMin, "0"},
-                                          {RangeField::VMin, "0"},
-                                          {RangeField::UMax, "0"},
-                                          {RangeField::VMax, "0"}};
+  std::map<RangeField, std::string> range{{RangeField::kUMin, "0"},
+                                          {RangeField::kVMin, "0"},
+                                          {RangeField::kUMax, "0"},
+                                          {RangeField::kVMax, "0"}};
   RecordingCanvas canvases[3];
   std::vector<std::string> messages;
   std::vector<std::string> log;

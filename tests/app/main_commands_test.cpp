@@ -127,9 +127,9 @@ TEST_F(MainCommandsTest, OpenListsDrawsAndShowsTheRange) {
 TEST_F(MainCommandsTest, DecimalSeparatorIsUsedInTheFields) {
   commands.setDecimalSeparator(',');
   open(cube);
-  EXPECT_EQ(view.range[RangeField::UMax], "1");
-  EXPECT_EQ(view.range[RangeField::VMax], "0,5");
-  EXPECT_EQ(view.range[RangeField::VMin], "-2");
+  EXPECT_EQ(view.range[RangeField::kUMax], "1");
+  EXPECT_EQ(view.range[RangeField::kVMax], "0,5");
+  EXPECT_EQ(view.range[RangeField::kVMin], "-2");
 }
 
 TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
@@ -161,8 +161,8 @@ TEST_F(MainCommandsTest, SecondFileReplacesTheFirst) {
   EXPECT_EQ(view.rowNames(), (std::vector<std::string>{"blue", "green", "red"}));
   EXPECT_TRUE(view.allRowsSelected());
   EXPECT_EQ(view.caption(), fileCaption(cube));
-  EXPECT_EQ(view.range[RangeField::VMin], "-2");
-  EXPECT_EQ(view.range[RangeField::VMax], "0.5");
+  EXPECT_EQ(view.range[RangeField::kVMin], "-2");
+  EXPECT_EQ(view.range[RangeField::kVMax], "0.5");
   EXPECT_EQ(commands.state().AttributeIndex[0]->Name, "blue");
 }
 
@@ -188,11 +188,11 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
   go(second);
   EXPECT_EQ(view.log[start], "save dialog proposing " + first);
   EXPECT_NE(readFile(second).find("0.5 100.307597319835\r\n"), std::string::npos);
-  EXPECT_EQ(view.range[RangeField::VMax], "255");
+  EXPECT_EQ(view.range[RangeField::kVMax], "255");
 
   // Opening the written file shows the converted range.
   open(first);
-  EXPECT_EQ(view.range[RangeField::VMax], "245.807440502124");
+  EXPECT_EQ(view.range[RangeField::kVMax], "245.807440502124");
 }
 
 // The busy cursor covers the load and the conversion with its save, and

@@ -155,8 +155,8 @@ TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
 }
 
 TEST(RenderView, CoordinatesBeyondTheFloatRangeAreHeld) {
-  // The classic platform raised an error here; this build holds the values
-  // at the ends of the float and int32 ranges and draws on.
+  // Such values are held at the ends of the float and int32 ranges, and the
+  // view is drawn on rather than failing.
   Listed l("obj suf x {\natr a\nprim poly ( -1e300 0 0  1e39 1 0  1e300 2 0 )\n}\n");
   TViewBounds b;
   SelectedBounds(l.rows, l.index, b);

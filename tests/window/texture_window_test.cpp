@@ -253,7 +253,7 @@ TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
   bench.answers.push_back(red);
   QTest::mouseClick(control<QPushButton>(window, "PickTexture"), Qt::LeftButton);
   ASSERT_EQ(bench.requests.size(), 1u);
-  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Open);
+  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::kOpen);
   EXPECT_TRUE(bench.requests[0].nameFilter.contains(QStringLiteral("*.png")));
   EXPECT_TRUE(bench.messages.empty());
   EXPECT_EQ(window->texture().width, 4);

@@ -196,7 +196,7 @@ TEST_F(MainFormTest, OpeningAnExampleListsDrawsAndMeasuresIt) {
   openThroughDialog(path);
 
   ASSERT_EQ(bench.requests.size(), 1u);
-  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Open);
+  EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::kOpen);
   EXPECT_EQ(bench.requests[0].nameFilter, QStringLiteral("Fenro KVL SYSTEM 形状データ (*.suf)"));
   EXPECT_EQ(bench.requests[0].defaultSuffix, QStringLiteral("SUF"));
   EXPECT_TRUE(bench.messages.empty());
@@ -320,7 +320,7 @@ TEST_F(MainFormTest, GoWritesWhatTheCommandLineToolWrites) {
     bench.answers.push_back(output);
     click("Go");
     ASSERT_EQ(bench.requests.size(), 1u);
-    EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::kSave);
     EXPECT_EQ(bench.requests[0].nameFilter, QStringLiteral("suf (*.suf)"));
     EXPECT_EQ(bench.requests[0].defaultSuffix, QStringLiteral("suf"));
     EXPECT_EQ(bench.requests[0].proposedPath, input);  // the file just opened

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/remap.h"
+#include "core/shift_jis.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
@@ -31,8 +32,14 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
 }
 
 std::string loadErrorText(const ZarkError& error) {
-  if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + error.what();
-  return error.what();
+  std::string text = error.what();
+  // The word quoted is the file's bytes, Shift-JIS as a rule: shown decoded,
+  // never as raw bytes inside a UTF-8 message.
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
+    text = ConversionError(shiftJisToUtf8(conversion->token())).what();
+  }
+  if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + text;
+  return text;
 }
 
 namespace {

@@ -159,10 +159,10 @@ void MainCommands::goSteps() {
 void MainCommands::ComputeUVRange() {
   vemu::app::ComputeUVRange(view_.attributeList(), state_.AttributeIndex, state_.Range);
   const UVRange& r = state_.Range;
-  view_.setRangeText(RangeField::UMin, NumberText(r.RangeUMin, decimalSeparator_));
-  view_.setRangeText(RangeField::VMin, NumberText(r.RangeVMin, decimalSeparator_));
-  view_.setRangeText(RangeField::UMax, NumberText(r.RangeUMax, decimalSeparator_));
-  view_.setRangeText(RangeField::VMax, NumberText(r.RangeVMax, decimalSeparator_));
+  view_.setRangeText(RangeField::kUMin, NumberText(r.RangeUMin, decimalSeparator_));
+  view_.setRangeText(RangeField::kVMin, NumberText(r.RangeVMin, decimalSeparator_));
+  view_.setRangeText(RangeField::kUMax, NumberText(r.RangeUMax, decimalSeparator_));
+  view_.setRangeText(RangeField::kVMax, NumberText(r.RangeVMax, decimalSeparator_));
 }
 
 void MainCommands::RenderPreviews() {

@@ -45,19 +45,18 @@ class OverflowError : public ZarkError {
   OverflowError();
 };
 
-// The input/output error codes the messages are keyed by.
-enum InOutCode : int {
-  kIoFileNotFound = 2,
-  kIoInvalidFileName = 3,
-  kIoTooManyOpenFiles = 4,
-  kIoAccessDenied = 5,
-  kIoReadBeyondEnd = 100,
-  kIoDiskFull = 101,
-  kIoInvalidNumericInput = 106,
-  // Every system error that has no code above. It is none of the table's
-  // codes, so such an error never shows another error's text.
-  kIoSystemError = 1000,
-};
+// The input/output error codes the messages are keyed by. They are plain
+// numbers, shown in messages and compared with any int code.
+inline constexpr int kIoFileNotFound = 2;
+inline constexpr int kIoInvalidFileName = 3;
+inline constexpr int kIoTooManyOpenFiles = 4;
+inline constexpr int kIoAccessDenied = 5;
+inline constexpr int kIoReadBeyondEnd = 100;
+inline constexpr int kIoDiskFull = 101;
+inline constexpr int kIoInvalidNumericInput = 106;
+// Every system error that has no code above. It is none of the table's
+// codes, so such an error never shows another error's text.
+inline constexpr int kIoSystemError = 1000;
 
 // An input/output failure with its code; the message is taken from the
 // code's table ("I/O ｴﾗｰ (<code>)" for codes without text of their own).

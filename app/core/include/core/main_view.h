@@ -19,7 +19,7 @@
 namespace vemu::app {
 
 // The four fields of the UV range.
-enum class RangeField { UMin, VMin, UMax, VMax };
+enum class RangeField { kUMin, kVMin, kUMax, kVMax };
 
 class MainView {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 
 // `vemu-cli preview` draws through Qt, which the command-line tool does not
-// link: loading Qt's libraries costs every run about 13 MiB of memory. The
+// link: loading Qt's libraries costs every run many megabytes of memory. The
 // pictures come from a module loaded only when a preview is asked for.
 //
 // The tool runs the previews' geometry itself (RenderView) on canvases the
