@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -410,7 +411,7 @@ class WorkerPool {
 // ---------------------------------------------------------------- progress
 
 std::string clockText(double seconds) {
-  const auto total = static_cast<long long>(seconds + 0.5);
+  const long long total = std::llround(seconds);
   char text[32];
   if (total >= 3600) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
@@ -539,8 +540,11 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     if (fs::is_directory(input, ec)) {
       const fs::path inCanonical = fs::canonical(input, ec);
       if (!ec && isWithin(outCanonical, inCanonical)) {
-        refusal = "--out-dir '" + outDir + "' is inside the input folder '" + input +
-                  "', so inputs could be overwritten; nothing converted";
+        refusal = "--out-dir '";
+        refusal += outDir;
+        refusal += "' is inside the input folder '";
+        refusal += input;
+        refusal += "', so inputs could be overwritten; nothing converted";
         return false;
       }
       walkFolder(input, outDir, items);

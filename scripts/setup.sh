@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # compiler and build
-  build-essential g++ cmake git clang-format
+  build-essential g++ cmake git clang-format clang-tidy
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # command-line parsing for vemu-cli

@@ -25,6 +25,10 @@ run_preset() {
 
 run_preset ci
 
+# The bug-finding checks of .clang-tidy over the program's sources.
+echo "== clang-tidy"
+bash scripts/tidy.sh build/ci
+
 # The whole suite again with the address and undefined-behaviour sanitizers
 # and leak checking.
 run_preset asan

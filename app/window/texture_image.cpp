@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ bool readTextureImage(const QString& path, PixelImage& image, std::string& error
   }
   MessageCollector collector;
   // Qt's own guard against decoding bombs, in MiB, behind the checks below.
-  QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes / (1024 * 1024)));
+  QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes / (std::int64_t{1024} * 1024)));
   QImageReader reader(path);
   if (!reader.canRead()) {
     error = "not a picture in a format this program reads";
@@ -77,7 +78,8 @@ bool readTextureImage(const QString& path, PixelImage& image, std::string& error
                          4LL * size.width() * size.height() > kMaxImageBytes)) {
     error = "the picture is too large (" + std::to_string(size.width()) + " x " +
             std::to_string(size.height()) + " pixels; at most " + std::to_string(kMaxImageSide) +
-            " a side and " + std::to_string(kMaxImageBytes / (1024 * 1024)) + " MiB decoded)";
+            " a side and " + std::to_string(kMaxImageBytes / (std::int64_t{1024} * 1024)) +
+            " MiB decoded)";
     return false;
   }
   QImage decoded;
@@ -120,7 +122,7 @@ QImage wrapPixels(const PixelImage& image) {
     return {};
   }
   return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                image.width * 4, QImage::Format_ARGB32);
+                qsizetype{image.width} * 4, QImage::Format_ARGB32);
 }
 
 }  // namespace vemu::app

@@ -135,7 +135,7 @@ void AttributeListRows::showSelection() {
       continue;
     }
     int last = first;
-    while (last + 1 < rows && selected_[static_cast<std::size_t>(last + 1)] != 0) ++last;
+    while (last + 1 < rows && selected_[static_cast<std::size_t>(last) + 1] != 0) ++last;
     selection.select(model->index(first, 0), model->index(last, 0));
     first = last + 1;
   }

@@ -46,11 +46,11 @@ void writeFifteenDigits(char* out, std::uint64_t value) noexcept {
   auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 7 digits
   auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
   for (int i = 14; i >= 8; i -= 2) {
-    std::memcpy(out + i - 1, kPairs + 2 * (low % 100), 2);
+    std::memcpy(out + i - 1, kPairs + std::size_t{2} * (low % 100), 2);
     low /= 100;
   }
   for (int i = 6; i >= 1; i -= 2) {
-    std::memcpy(out + i - 1, kPairs + 2 * (high % 100), 2);
+    std::memcpy(out + i - 1, kPairs + std::size_t{2} * (high % 100), 2);
     high /= 100;
   }
   out[0] = static_cast<char>('0' + high);

@@ -37,14 +37,15 @@ void* mapBlock(std::size_t bytes) {
   const std::size_t span = bytes + align;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
-  auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + align - 1) & ~(std::uintptr_t{align} - 1);
-  const std::size_t head = aligned - start;
+  char* const base = static_cast<char*>(raw);
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(raw) % align;
+  const std::size_t head = misalignment == 0 ? 0 : align - misalignment;
+  char* const aligned = base + head;
   if (head != 0) ::munmap(raw, head);
   const std::size_t tail = span - head - bytes;
-  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-  if (bytes >= kHugePageBytes) ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  if (tail != 0) ::munmap(aligned + bytes, tail);
+  if (bytes >= kHugePageBytes) ::madvise(aligned, bytes, MADV_HUGEPAGE);
+  return aligned;
 }
 #endif
 

@@ -261,7 +261,12 @@ bool resolveTarget(const std::string& path, std::string& target, struct stat& in
     }
     std::string link;
     if (!readLink(target, link)) return false;
-    target = link.front() == '/' ? link : folderOf(target) + link;
+    if (link.front() == '/') {
+      target = link;
+    } else {
+      target = folderOf(target);
+      target += link;
+    }
   }
   errno = ELOOP;  // a loop of links
   return false;

@@ -136,7 +136,7 @@ void MainCommands::goSteps() {
   view_.setSaveDialogFileName(view_.openDialogFileName());
   const std::optional<std::string> chosen = view_.runSaveDialog();
   if (!chosen) return;
-  const std::string path = *chosen;
+  const std::string& path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
   SaveFailure why;
   const bool saved = [&] {

@@ -24,7 +24,10 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  bool isValid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  // iconv_open reports a failure as (iconv_t)-1.
+  bool isValid() const {
+    return cd_ != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  }
 
   // Appends `bytes` decoded to `out`; false, with `out` as it was, when any
   // byte is not part of a valid character.
