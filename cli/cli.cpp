@@ -418,7 +418,8 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 // The three views of the selection, drawn as the window draws them, into a
-// PNG. The drawing needs Qt, which only the preview module loads.
+// picture of the format the output's extension names. The drawing needs Qt,
+// which only the preview module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
   OpenedShape opened;
   const FileResult result = catchErrors(
@@ -426,19 +427,26 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
   const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
-  if (create == nullptr) {
+  const preview::ImageFilesCreateFunction createFiles =
+      create != nullptr ? preview::loadImageFilesModule(error) : nullptr;
+  if (createFiles == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
   }
   const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
-  if (!sheet) {
+  const std::unique_ptr<preview::ImageFiles> files(createFiles(preview::kPreviewModuleVersion));
+  if (!sheet || !files) {
     err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
     return kExitFailure;
+  }
+  if (!files->canWrite(options.output, error)) {
+    report(err, options.output, error + "; nothing written");
+    return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
     app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
   }
-  if (!sheet->savePng(options.output, error)) {
+  if (!sheet->saveImage(options.output, error)) {
     report(err, options.output, error);
     return kExitFailure;
   }
@@ -459,7 +467,8 @@ struct TextureOptions {
 };
 
 // The selection textured before and after the conversion, side by side, into
-// a PNG; the picture reading and writing need Qt, which only the module loads.
+// a picture of the format the output's extension names; the picture reading
+// and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
   return reportResult(
       err, catchErrors(options.input, [&] {
@@ -473,6 +482,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         if (!files) {
           return failure(kExitFailure, options.input,
                          "the preview module belongs to another build of vemu-cli");
+        }
+        if (!files->canWrite(options.output, error)) {
+          return failure(kExitUsage, options.output, error + "; nothing written");
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
@@ -510,7 +522,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                         sheet.pixels.data() + y * 2 * width + left);
           }
         }
-        if (!files->savePng(options.output, sheet, error)) {
+        if (!files->saveImage(options.output, sheet, error)) {
           return failure(kExitFailure, options.output, error);
         }
         return result;
@@ -616,11 +628,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* preview = app.add_subcommand(
         "preview",
         "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
-        "window shows them, into a PNG image");
+        "window shows them, into a picture (PNG, JPEG, BMP, ... by the extension of IMAGE)");
     preview->add_option("INPUT", previewOptions.input, "Shape file ('-': standard input)")
         ->required()
         ->type_name("FILE");
-    preview->add_option("-o,--output", previewOptions.output, "PNG file to write")
+    preview
+        ->add_option("-o,--output", previewOptions.output,
+                     "Picture to write; its extension gives the format (none: PNG)")
         ->required()
         ->type_name("IMAGE");
     preview
@@ -633,12 +647,14 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* texture = app.add_subcommand(
         "texture",
         "Draw the selected attributes (all by default) textured, before (left) and after "
-        "(right) the conversion that convert with the same options does, into a PNG of 2N x N "
-        "pixels");
+        "(right) the conversion that convert with the same options does, into a picture of 2N x N "
+        "pixels (PNG, JPEG, BMP, ... by the extension of IMAGE)");
     texture->add_option("INPUT", textureOptions.input, "Shape file ('-': standard input)")
         ->required()
         ->type_name("FILE");
-    texture->add_option("-o,--output", textureOptions.output, "PNG file to write")
+    texture
+        ->add_option("-o,--output", textureOptions.output,
+                     "Picture to write; its extension gives the format (none: PNG)")
         ->required()
         ->type_name("IMAGE");
     texture

@@ -51,7 +51,7 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
 
   const QString png = bench.path("preview.png");
   std::string error;
-  ASSERT_TRUE(sheet->savePng(png.toStdString(), error)) << error;
+  ASSERT_TRUE(sheet->saveImage(png.toStdString(), error)) << error;
   const QImage image(png, "png");
   ASSERT_EQ(image.size(), QSize(532, 535));
   EXPECT_EQ(pixelAt(image, 8 + 128, 8 + 128), kGreen);     // XY filled
@@ -61,7 +61,7 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   EXPECT_EQ(pixelAt(image, 272 + 128, 272 + 128), kBlack);
   EXPECT_EQ(singleColour(image.copy(272, 0, 260, 270)), kBlack);
 
-  EXPECT_FALSE(sheet->savePng(bench.path("no-such-folder/p.png").toStdString(), error));
+  EXPECT_FALSE(sheet->saveImage(bench.path("no-such-folder/p.png").toStdString(), error));
   EXPECT_FALSE(error.empty());
 }
 
