@@ -307,7 +307,7 @@ class EngineTest : public ::testing::Test {
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
   const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
-    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0};
+    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, ""};
     if (input == "in3") std::raise(SIGKILL);
     return Marker(input, output);
   };
