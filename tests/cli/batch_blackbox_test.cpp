@@ -155,7 +155,9 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
     ++present;
   }
   EXPECT_LT(present, static_cast<std::size_t>(kFiles));
-  EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "), std::string::npos) << err;
+  EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace
