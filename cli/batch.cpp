@@ -198,6 +198,7 @@ std::string encodeResult(std::uint32_t index, const ItemResult& result) {
   putValue(record, result.seconds);
   putText(record, result.outcome.subject);
   putText(record, result.outcome.message);
+  putText(record, result.outcome.summary);
   const std::uint64_t length = record.size() - sizeof(std::uint64_t);
   std::memcpy(record.data(), &length, sizeof length);
   return record;
@@ -236,7 +237,8 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
   const bool ok = reader.value(index) && reader.value(converted) &&
                   reader.value(result.outcome.objects) && reader.value(result.outcome.primitives) &&
                   reader.value(result.outcome.vertices) && reader.value(result.seconds) &&
-                  reader.text(result.outcome.subject) && reader.text(result.outcome.message);
+                  reader.text(result.outcome.subject) && reader.text(result.outcome.message) &&
+                  reader.text(result.outcome.summary);
   result.outcome.converted = converted != 0;
   return ok;
 }
@@ -634,6 +636,11 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
     records[index].result = ok ? Result::kConverted : Result::kFailed;
     if (ok) {
       ++converted;
+      if (!result.outcome.summary.empty()) {
+        progress.clear();
+        err << kProgram << ": " << oneLine(items[index].input) << ": "
+            << oneLine(result.outcome.summary) << '\n';
+      }
     } else {
       ++failed;
       progress.clear();
@@ -745,7 +752,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   progress.clear();
   const std::size_t notStarted = order.size() - next;
   if (!settings.quiet) {
-    err << converted << " converted, " << failed << " failed";
+    err << kProgram << ": " << converted << " converted, " << failed << " failed";
     if (stopping && notStarted > 0) err << ", " << notStarted << " not started (interrupted)";
     err << '\n';
   }

@@ -22,6 +22,8 @@ struct FileOutcome {
   std::uint64_t objects = 0;
   std::uint64_t primitives = 0;
   std::uint64_t vertices = 0;
+  std::string
+      summary;  // when not empty, printed for a converted file as "vemu-cli: INPUT: summary"
 };
 
 // Converts `input` into `output`, whose folder exists. Must not throw for a
@@ -70,8 +72,9 @@ struct BatchSettings {
 inline constexpr int kExitInterrupted = 130;
 
 // Converts every item with `convert`, creating the output folders. Each
-// failure is printed on `err` as it comes, as "vemu-cli: FILE: message";
-// then one summary line ("12 converted, 1 failed") unless quiet. SIGINT and
+// failure is printed on `err` as it comes, as "vemu-cli: FILE: message", and
+// so is each converted file's summary, if it has one; then one summary line
+// ("vemu-cli: 12 converted, 1 failed") unless quiet. SIGINT and
 // SIGTERM are caught for the run: no new file starts, the files under way
 // finish, and the result is kExitInterrupted. Otherwise returns 0 when every
 // item converted and 1 when any failed.

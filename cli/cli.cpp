@@ -21,11 +21,16 @@
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/preview.h"
+#include "core/remap.h"
 #include "core/save_failure_text.h"
+#include "core/shift_jis.h"
 #include "core/texture_view.h"
+#include "info_json.h"
 #include "preview_loader.h"
+#include "vemu_version.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
+#include "zark/shape_writer.h"
 
 namespace vemu::cli {
 namespace {
@@ -47,11 +52,14 @@ struct ConvertOptions {
   bool quiet = false;
   std::string reportPath;
   bool inPlace = false;
+  bool verbose = false;
   std::string extent = "classic";
+  std::ostream* standardOutput = nullptr;  // where "-o -" writes
 };
 
 struct InfoOptions {
   std::string input;
+  bool json = false;
 };
 
 struct PreviewOptions {
@@ -71,10 +79,42 @@ void report(std::ostream& err, const std::string& subject, const std::string& me
   err << kProgram << ": " << oneLine(subject) << ": " << oneLine(message) << '\n';
 }
 
+// Every line the tool prints on stderr starts with its name, so that a
+// script's log says who spoke.
+std::string usageHint() {
+  return std::string(kProgram) + ": Run with --help for more information.\n";
+}
+
 int usageError(std::ostream& err, const std::string& message) {
-  err << kProgram << ": " << oneLine(message) << "\nRun with --help for more information.\n";
+  err << kProgram << ": " << oneLine(message) << '\n' << usageHint();
   return kExitUsage;
 }
+
+// "-" names standard input as INPUT and standard output as OUTPUT.
+bool isStandardStream(const std::string& path) { return path == "-"; }
+
+// The reader reads its file as a stream, so standard input is read through
+// its name and never held whole in memory.
+std::string readablePath(const std::string& input) {
+  return isStandardStream(input) ? "/dev/stdin" : input;
+}
+
+// The model's text into a stream that cannot be replaced atomically.
+class StreamSink final : public vemu::detail::ShapeTextSink {
+ public:
+  explicit StreamSink(std::ostream& out) : out_(out) {}
+  bool write(const char* data, std::size_t size) noexcept override {
+    try {
+      out_.write(data, static_cast<std::streamsize>(size));
+      return static_cast<bool>(out_);
+    } catch (...) {
+      return false;  // a stream set to throw: the writer stops, the caller reports it
+    }
+  }
+
+ private:
+  std::ostream& out_;
+};
 
 app::SphereExtent sphereExtentOf(const std::string& name) {
   return name == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
@@ -88,10 +128,11 @@ struct FileResult {
   std::string subject;
   std::string message;
   ShapeCounts counts;
+  std::string summary;  // for --verbose: what a conversion did, without the file's name
 };
 
 FileResult failure(int code, const std::string& subject, std::string message) {
-  return {code, subject, std::move(message), {}};
+  return {code, subject, std::move(message), {}, {}};
 }
 
 int reportResult(std::ostream& err, const FileResult& result) {
@@ -118,7 +159,18 @@ struct OpenedShape {
   app::PlainAttributeRows rows;
   app::AttributeRowIndex index;  // declared after `shape`: released before it
   app::UVRange range;
+  bool hasRange = false;  // whether any vertex gave the range
 };
+
+// The names as the user reads them: decoded, each quoted.
+std::string quotedNames(const app::PlainAttributeRows& rows, bool selectedOnly) {
+  std::string names;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    if (selectedOnly && !rows.isRowSelected(r)) continue;
+    names += (names.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(rows.rowName(r)) + "'");
+  }
+  return names;
+}
 
 FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
                            const std::string& input) {
@@ -136,12 +188,17 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     message += (first ? "'" : ", '") + name + "'";
     first = false;
   }
-  return failure(kExitUsage, input, message + "; nothing written");
+  // The names it does have, so that a typo or a wrong case is seen at once.
+  const std::string present = quotedNames(rows, false);
+  return failure(
+      kExitUsage, input,
+      message + (present.empty() ? "; the file has no attribute" : "; the file has: " + present) +
+          "; nothing written");
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
                      OpenedShape& opened) {
-  app::OpenResult result = app::openShape(input, opened.rows, opened.index);
+  app::OpenResult result = app::openShape(readablePath(input), opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
@@ -152,10 +209,31 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
       return failure(kExitFailure, input, result.reason);
   }
   opened.shape = std::move(result.shape);
-  app::ComputeUVRange(opened.rows, opened.index, opened.range);
+  opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
   FileResult selected = names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input);
   selected.counts = countShape(opened.shape.get());
   return selected;
+}
+
+// What --verbose says of a converted file, e.g. "converted 2 attributes
+// ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
+std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
+  std::size_t attributes = 0;
+  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
+    if (opened.rows.isRowSelected(r)) ++attributes;
+  }
+  std::size_t vertices = 0;
+  app::forEachSelectedVertex(opened.rows, opened.index,
+                             [&vertices](const TZARK_Vertex&) { ++vertices; });
+  const app::UVRange& range = opened.range;
+  std::string summary =
+      "converted " + std::to_string(attributes) + (attributes == 1 ? " attribute" : " attributes");
+  if (attributes > 0) summary += " (" + quotedNames(opened.rows, true) + ")";
+  summary += ", " + std::to_string(vertices) + (vertices == 1 ? " vertex" : " vertices") + ", V " +
+             NumberText(range.RangeVMin, '.') + ".." + NumberText(range.RangeVMax, '.') + ", d " +
+             NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
+  if (options.passes != 1) summary += ", " + std::to_string(options.passes) + " passes";
+  return summary;
 }
 
 FileResult convertFile(const std::string& input, const std::string& output,
@@ -164,12 +242,22 @@ FileResult convertFile(const std::string& input, const std::string& output,
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, opened);
     if (result.code != kExitOk) return result;
-    SaveFailure why;
-    if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                             options.passes, why, app::OnSaveFailure::kKeep,
-                             sphereExtentOf(options.extent))) {
-      return failure(kExitFailure, output, app::saveFailureTextEn(why));
+    const app::SphereExtent extent = sphereExtentOf(options.extent);
+    if (isStandardStream(output) && options.standardOutput != nullptr) {
+      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      std::ostream& out = *options.standardOutput;
+      StreamSink sink(out);
+      if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
+        return failure(kExitFailure, output, "cannot write to standard output");
+      }
+    } else {
+      SaveFailure why;
+      if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
+                               options.passes, why, app::OnSaveFailure::kKeep, extent)) {
+        return failure(kExitFailure, output, app::saveFailureTextEn(why));
+      }
     }
+    if (options.verbose) result.summary = conversionSummary(opened, options);
     return result;
   });
 }
@@ -203,6 +291,9 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
 int runBatch(ConvertOptions& options, std::ostream& err) {
   if (options.inputs.empty()) {
     return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
+  }
+  if (std::any_of(options.inputs.begin(), options.inputs.end(), isStandardStream)) {
+    return usageError(err, "convert: standard input ('-') has no file name for --out-dir; use -o");
   }
   unsigned jobs = 1;
   if (!parseJobs(options.jobsText, jobs)) {
@@ -248,6 +339,7 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
     outcome.objects = result.counts.objects;
     outcome.primitives = result.counts.primitives;
     outcome.vertices = result.counts.vertices;
+    outcome.summary = result.summary;
     return outcome;
   };
   int code = cli::runBatch(items, convert, settings, err);
@@ -261,7 +353,8 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   return code;
 }
 
-int runConvert(ConvertOptions& options, std::ostream& err) {
+int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  options.standardOutput = &out;
   if (!parsePasses(options.passesText, options.passes)) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
@@ -285,11 +378,16 @@ int runConvert(ConvertOptions& options, std::ostream& err) {
     return usageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
   }
   // Converting a file onto itself twice converts it twice; only on request.
-  if (!options.inPlace && sameFile(options.inputs.front(), options.output)) {
+  if (!options.inPlace && !isStandardStream(options.inputs.front()) &&
+      !isStandardStream(options.output) && sameFile(options.inputs.front(), options.output)) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
                                "--in-place allows it)");
   }
-  return reportResult(err, convertFile(options.inputs.front(), options.output, options));
+  const FileResult result = convertFile(options.inputs.front(), options.output, options);
+  if (result.code == kExitOk && !result.summary.empty()) {
+    report(err, options.inputs.front(), result.summary);
+  }
+  return reportResult(err, result);
 }
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
@@ -297,6 +395,10 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                         OpenedShape opened;
                         FileResult result = openShape(options.input, {}, opened);
                         if (result.code != kExitOk) return result;
+                        if (options.json) {
+                          out << infoJson(opened.shape.get(), opened.rows, opened.index);
+                          return result;
+                        }
                         const ShapeCounts& counts = result.counts;
                         std::ostringstream text;
                         text << "objects: " << counts.objects << '\n'
@@ -316,7 +418,8 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 // The three views of the selection, drawn as the window draws them, into a
-// PNG. The drawing needs Qt, which only the preview module loads.
+// picture of the format the output's extension names. The drawing needs Qt,
+// which only the preview module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
   OpenedShape opened;
   const FileResult result = catchErrors(
@@ -324,19 +427,26 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
   const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
-  if (create == nullptr) {
+  const preview::ImageFilesCreateFunction createFiles =
+      create != nullptr ? preview::loadImageFilesModule(error) : nullptr;
+  if (createFiles == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
   }
   const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
-  if (!sheet) {
+  const std::unique_ptr<preview::ImageFiles> files(createFiles(preview::kPreviewModuleVersion));
+  if (!sheet || !files) {
     err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
     return kExitFailure;
+  }
+  if (!files->canWrite(options.output, error)) {
+    report(err, options.output, error + "; nothing written");
+    return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
     app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
   }
-  if (!sheet->savePng(options.output, error)) {
+  if (!sheet->saveImage(options.output, error)) {
     report(err, options.output, error);
     return kExitFailure;
   }
@@ -357,7 +467,8 @@ struct TextureOptions {
 };
 
 // The selection textured before and after the conversion, side by side, into
-// a PNG; the picture reading and writing need Qt, which only the module loads.
+// a picture of the format the output's extension names; the picture reading
+// and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
   return reportResult(
       err, catchErrors(options.input, [&] {
@@ -371,6 +482,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         if (!files) {
           return failure(kExitFailure, options.input,
                          "the preview module belongs to another build of vemu-cli");
+        }
+        if (!files->canWrite(options.output, error)) {
+          return failure(kExitUsage, options.output, error + "; nothing written");
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
@@ -408,7 +522,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                         sheet.pixels.data() + y * 2 * width + left);
           }
         }
-        if (!files->savePng(options.output, sheet, error)) {
+        if (!files->saveImage(options.output, sheet, error)) {
           return failure(kExitFailure, options.output, error);
         }
         return result;
@@ -424,6 +538,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "spherical mapping.",
         kProgram};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion,
+                         "Print the version and exit");
+    // CLI11's own wording, with the tool's name in front of each line.
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+      return std::string(kProgram) + ": " + oneLine(error.what()) + '\n' + usageHint();
+    });
     app.footer(
         "Exit codes: 0 success; 1 a file could not be read, held no object or could not be "
         "written; 2 usage error or unknown attribute.");
@@ -435,12 +555,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "whole shape. The range is taken over all attributes, as the window does on open.");
     convert
         ->add_option("INPUT", convertOptions.inputs,
-                     "Shape file(s) to convert; with --out-dir also folders, whose *.suf files "
-                     "are converted to the same relative paths")
+                     "Shape file(s) to convert ('-': standard input); with --out-dir also folders, "
+                     "whose *.suf files are converted to the same relative paths")
         ->type_name("PATH");
-    CLI::Option* outputOption =
-        convert->add_option("-o,--output", convertOptions.output, "Output file (one INPUT)")
-            ->type_name("OUTPUT");
+    CLI::Option* outputOption = convert
+                                    ->add_option("-o,--output", convertOptions.output,
+                                                 "Output file (one INPUT; '-': standard output)")
+                                    ->type_name("OUTPUT");
     CLI::Option* outDirOption =
         convert
             ->add_option("--out-dir", convertOptions.outDir,
@@ -464,8 +585,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "Convert N files at a time (default: the number of processors)")
         ->type_name("N")
         ->needs(outDirOption);
-    convert->add_flag("-q,--quiet", convertOptions.quiet,
-                      "Print only the failures: no progress, no summary");
+    CLI::Option* quietOption = convert->add_flag(
+        "-q,--quiet", convertOptions.quiet, "Print only the failures: no progress, no summary");
+    convert
+        ->add_flag("-v,--verbose", convertOptions.verbose,
+                   "Print one line per converted file: its attributes, vertices, V range and d")
+        ->excludes(quietOption);
     convert
         ->add_option("--report", convertOptions.reportPath,
                      "Write one record per input to REPORT.csv or REPORT.jsonl")
@@ -492,15 +617,24 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     InfoOptions infoOptions;
     CLI::App* info = app.add_subcommand(
         "info", "Print the counts, the attributes in list order and the UV range of a file");
-    info->add_option("INPUT", infoOptions.input, "Shape file")->required()->type_name("FILE");
+    info->add_option("INPUT", infoOptions.input, "Shape file ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
+    info->add_flag("--json", infoOptions.json,
+                   "Print one JSON object: the counts, each attribute's name, primitives, "
+                   "vertices, U/V presence and range, and the file's range");
 
     PreviewOptions previewOptions;
     CLI::App* preview = app.add_subcommand(
         "preview",
         "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
-        "window shows them, into a PNG image");
-    preview->add_option("INPUT", previewOptions.input, "Shape file")->required()->type_name("FILE");
-    preview->add_option("-o,--output", previewOptions.output, "PNG file to write")
+        "window shows them, into a picture (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+    preview->add_option("INPUT", previewOptions.input, "Shape file ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
+    preview
+        ->add_option("-o,--output", previewOptions.output,
+                     "Picture to write; its extension gives the format (none: PNG)")
         ->required()
         ->type_name("IMAGE");
     preview
@@ -513,10 +647,14 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* texture = app.add_subcommand(
         "texture",
         "Draw the selected attributes (all by default) textured, before (left) and after "
-        "(right) the conversion that convert with the same options does, into a PNG of 2N x N "
-        "pixels");
-    texture->add_option("INPUT", textureOptions.input, "Shape file")->required()->type_name("FILE");
-    texture->add_option("-o,--output", textureOptions.output, "PNG file to write")
+        "(right) the conversion that convert with the same options does, into a picture of 2N x N "
+        "pixels (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+    texture->add_option("INPUT", textureOptions.input, "Shape file ('-': standard input)")
+        ->required()
+        ->type_name("FILE");
+    texture
+        ->add_option("-o,--output", textureOptions.output,
+                     "Picture to write; its extension gives the format (none: PNG)")
         ->required()
         ->type_name("IMAGE");
     texture
@@ -573,7 +711,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return code == 0 ? kExitOk : kExitUsage;
     }
 
-    if (convert->parsed()) return runConvert(convertOptions, err);
+    if (convert->parsed()) return runConvert(convertOptions, out, err);
     if (info->parsed()) return runInfo(infoOptions, out, err);
     if (preview->parsed()) return runPreview(previewOptions, err);
     if (texture->parsed()) return runTexture(textureOptions, err);

@@ -17,6 +17,8 @@ packages=(
   clang libclang-rt-14-dev
   # /usr/bin/time for memory and timing measurements
   time
+  # the manual pages' check (groff, man -l) and the JSON check of vemu-cli's tests
+  man-db python3
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // vemu: the desktop program.
 //
 //   vemu [FILE.suf]
+//   vemu --help | --version
 
 #include <QFile>
 #include <QIcon>
@@ -10,12 +11,13 @@
 
 #include "vemu_application.h"
 #include "vemu_mainform.h"
+#include "vemu_version.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 #include "zark_form.h"
 
 namespace {
-constexpr const char* kUsage = "usage: vemu [FILE.suf]\n";
+constexpr const char* kUsage = "usage: vemu [FILE.suf]\n       vemu --version\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,6 +25,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("vemu %s\n", vemu::kVersion);
       return 0;
     }
   }

@@ -1,6 +1,6 @@
 // The module behind `vemu-cli preview` and `vemu-cli texture`: the previews'
-// canvases, the picture reader and the PNG writer, the only parts of the tool
-// that need Qt.
+// canvases, the picture reader and writer, the only parts of the tool that
+// need Qt.
 
 #include "core/preview_module.h"
 
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <array>
@@ -21,13 +22,31 @@ namespace {
 
 using vemu::app::QImageCanvas;
 
-bool writePng(const QImage& image, const std::string& path, std::string& error) {
+// The format a picture at `path` is written in: the extension's, lower case;
+// PNG without one. Empty when Qt cannot write that format here.
+QByteArray writableFormat(const std::string& path, std::string& error) {
+  const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0) return "png";  // ".png" alone is a hidden file's name, not an extension
+  const QByteArray format = name.mid(dot + 1).toLower().toUtf8();
+  const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+  if (formats.contains(format)) return format;
+  QByteArray list;
+  for (const QByteArray& known : formats) list += (list.isEmpty() ? "" : ", ") + known;
+  error = "cannot write pictures of type '." + name.mid(dot + 1).toStdString() +
+          "'; use one of: " + list.toStdString();
+  return {};
+}
+
+bool writeImage(const QImage& image, const std::string& path, std::string& error) {
+  const QByteArray format = writableFormat(path, error);
+  if (format.isEmpty()) return false;
   QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::WriteOnly)) {
     error = file.errorString().toStdString();
     return false;
   }
-  QImageWriter writer(&file, "png");
+  QImageWriter writer(&file, format);
   if (!writer.write(image)) {
     error = writer.errorString().toStdString();
     file.cancelWriting();
@@ -50,11 +69,11 @@ class QtPreviewSheet final : public vemu::preview::PreviewSheet {
 
   vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
 
-  bool savePng(const std::string& path, std::string& error) override {
+  bool saveImage(const std::string& path, std::string& error) override {
     const QImage sheet = vemu::app::layOutPreviews(canvases_[vemu::app::vkXY]->image(),
                                                    canvases_[vemu::app::vkXZ]->image(),
                                                    canvases_[vemu::app::vkYZ]->image());
-    return writePng(sheet, path, error);
+    return writeImage(sheet, path, error);
   }
 
  private:
@@ -82,15 +101,19 @@ class QtImageFiles final : public vemu::preview::ImageFiles {
     return read;
   }
 
-  bool savePng(const std::string& path, const vemu::app::PixelImage& image,
-               std::string& error) override {
+  bool canWrite(const std::string& path, std::string& error) override {
+    return !writableFormat(path, error).isEmpty();
+  }
+
+  bool saveImage(const std::string& path, const vemu::app::PixelImage& image,
+                 std::string& error) override {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
       error = "no picture to write";
       return false;
     }
-    return writePng(vemu::app::wrapPixels(image), path, error);
+    return writeImage(vemu::app::wrapPixels(image), path, error);
   }
 };
 

@@ -73,7 +73,7 @@ TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(err);
-  EXPECT_EQ(readFile(err), "2 converted, 0 failed\n");
+  EXPECT_EQ(readFile(err), "vemu-cli: 2 converted, 0 failed\n");
   EXPECT_EQ(readFile(dir.file("out/one\nline.suf")),
             convertedBytes(first, dir.file("expected.suf")));
   EXPECT_EQ(readFile(dir.file("out/two.SUF")), convertedBytes(second, dir.file("expected.suf")));
@@ -155,7 +155,9 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
     ++present;
   }
   EXPECT_LT(present, static_cast<std::size_t>(kFiles));
-  EXPECT_NE(err.find(std::to_string(present) + " converted, 0 failed, "), std::string::npos) << err;
+  EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(ArchiveTest, TreeConvertsAsFileByFileWhateverTheJobs) {
     for (const std::string& name : bad) {
       EXPECT_EQ(countOf(run.err, "vemu-cli: " + (in / name).string() + ": "), 1u) << run.err;
     }
-    EXPECT_TRUE(run.err.ends_with("\n6 converted, 3 failed\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 6 converted, 3 failed\n")) << run.err;
     // Only the converted files, at their relative paths: no temporary, no
     // output for a failure, nothing through the looping link.
     EXPECT_EQ(filesUnder(out), expectedFiles);
@@ -282,7 +282,7 @@ TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
   EXPECT_NE(run.err.find("vemu-cli: " + (in / "deep").string() + ": cannot read the folder"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(run.err.ends_with("\n5 converted, 4 failed\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 5 converted, 4 failed\n")) << run.err;
 }
 
 // The engine alone, with a converter that writes a marker.
@@ -307,7 +307,7 @@ class EngineTest : public ::testing::Test {
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
   const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
-    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0};
+    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, ""};
     if (input == "in3") std::raise(SIGKILL);
     return Marker(input, output);
   };
@@ -319,7 +319,7 @@ TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   EXPECT_NE(err.str().find("vemu-cli: in3: the process converting it stopped (Killed)\n"),
             std::string::npos)
       << err.str();
-  EXPECT_TRUE(err.str().ends_with("\n4 converted, 2 failed\n")) << err.str();
+  EXPECT_TRUE(err.str().ends_with("\nvemu-cli: 4 converted, 2 failed\n")) << err.str();
   for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(readFile(items[i].output), items[i].input);
 }
 
@@ -334,7 +334,7 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
   EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
-  EXPECT_EQ(err.str(), "2 converted, 0 failed, 3 not started (interrupted)\n");
+  EXPECT_EQ(err.str(), "vemu-cli: 2 converted, 0 failed, 3 not started (interrupted)\n");
   EXPECT_EQ(filesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(countOf(report.str(), ",failed,not converted: interrupted,0,0,0,0.000\r\n"), 3u)
       << report.str();
@@ -350,9 +350,9 @@ TEST_F(EngineTest, ProgressOnlyWhenAskedAndQuietMeansQuiet) {
     const char* starts;  // how err starts
     const char* ends;    // and ends
   } cases[] = {
-      {"plain", false, false, "3 converted", "3 converted, 0 failed\n"},
+      {"plain", false, false, "vemu-cli: 3 converted", "vemu-cli: 3 converted, 0 failed\n"},
       {"progress", true, false, "\rvemu-cli: 0/3 files, 0 failed, 0:00 elapsed\x1b[K",
-       "\r\x1b[K3 converted, 0 failed\n"},
+       "\r\x1b[Kvemu-cli: 3 converted, 0 failed\n"},
       {"quiet", false, true, "", ""},
       {"quiet wins over progress", true, true, "", ""},
   };

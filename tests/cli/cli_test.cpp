@@ -256,7 +256,7 @@ TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
   EXPECT_EQ(run.code, kExitFailure);
   EXPECT_EQ(lineCount(run.err), 2u);
   EXPECT_NE(run.err.find(bad), std::string::npos);
-  EXPECT_NE(run.err.find("\n2 converted, 1 failed\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\nvemu-cli: 2 converted, 1 failed\n"), std::string::npos) << run.err;
   EXPECT_NE(readFile((out / "a.suf").string()).find("245.807440502124"), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "c.suf"));
   EXPECT_FALSE(fs::exists(out / "bad.suf"));

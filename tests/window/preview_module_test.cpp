@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QProcess>
 #include <memory>
 
@@ -51,7 +52,7 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
 
   const QString png = bench.path("preview.png");
   std::string error;
-  ASSERT_TRUE(sheet->savePng(png.toStdString(), error)) << error;
+  ASSERT_TRUE(sheet->saveImage(png.toStdString(), error)) << error;
   const QImage image(png, "png");
   ASSERT_EQ(image.size(), QSize(532, 535));
   EXPECT_EQ(pixelAt(image, 8 + 128, 8 + 128), kGreen);     // XY filled
@@ -61,7 +62,7 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   EXPECT_EQ(pixelAt(image, 272 + 128, 272 + 128), kBlack);
   EXPECT_EQ(singleColour(image.copy(272, 0, 260, 270)), kBlack);
 
-  EXPECT_FALSE(sheet->savePng(bench.path("no-such-folder/p.png").toStdString(), error));
+  EXPECT_FALSE(sheet->saveImage(bench.path("no-such-folder/p.png").toStdString(), error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -99,6 +100,43 @@ TEST(VemuCliPreview, WritesThePngOfTheSelection) {
       runTool(VEMU_CLI, {"preview", examplePath("globe.suf"), "-o", ice, "--attr", "ice"}).exitCode,
       0);
   EXPECT_NE(QImage(ice, "png"), image);
+}
+
+TEST(VemuCliPreview, WritesTheFormatTheExtensionNames) {
+  Workbench bench;
+  // clang-format off
+  const struct { const char* command; const char* file; const char* format; } cases[] = {
+      {"preview", "p.png",  "png"},
+      {"preview", "p.jpg",  "jpeg"},
+      {"preview", "p.JPEG", "jpeg"},
+      {"preview", "p.bmp",  "bmp"},
+      {"preview", "plain",  "png"},  // no extension: PNG, as before formats were chosen
+      {"texture", "t.jpg",  "jpeg"},
+      {"texture", "t.bmp",  "bmp"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = bench.path(c.file);
+    const ToolRun run = runTool(VEMU_CLI, {c.command, examplePath("globe.suf"), "-o", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray(c.format));
+    EXPECT_FALSE(reader.read().isNull());
+  }
+
+  // An extension Qt cannot write is refused before anything is written.
+  for (const char* command : {"preview", "texture"}) {
+    SCOPED_TRACE(command);
+    const QString path = bench.path("p.xyz");
+    const ToolRun run = runTool(VEMU_CLI, {command, examplePath("globe.suf"), "-o", path});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("vemu-cli: " + path + ": cannot write pictures of type '.xyz'"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("png")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1);
+    EXPECT_FALSE(QFile::exists(path));
+  }
 }
 
 TEST(VemuCliPreview, ReportsBadInputAndAMissingModule) {

@@ -73,11 +73,16 @@ class SavedVValues {
 
 }  // namespace
 
+void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
+                     const UVRange& range, unsigned passes, SphereExtent extent) {
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range, extent);
+}
+
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
                     SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
-  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range, extent);
+  convertSelected(list, index, range, passes, extent);
   if (!SaveShape(path, shape, why)) return false;
   saved.commit();
   return true;

@@ -49,6 +49,14 @@ enum class OnSaveFailure {
 };
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
+// RemapSelected, `range` and `extent`: the conversion convertAndSave saves,
+// for a caller that writes the model elsewhere. Throws OverflowError (before
+// any V changes) for a range beyond the double range.
+void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
+                     const UVRange& range, unsigned passes,
+                     SphereExtent extent = SphereExtent::kClassic);
+
+// Converts the V of the selected-vertex walk `passes` times (0: none) with
 // RemapSelected, `range` and `extent`, then saves the whole model to `path`
 // with SaveShape. Returns whether the file was written; when it was not,
 // `why` says what stopped it. With kRestore, when it was not, the V values

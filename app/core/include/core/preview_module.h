@@ -18,7 +18,7 @@
 
 namespace vemu::preview {
 
-inline constexpr int kPreviewModuleVersion = 2;
+inline constexpr int kPreviewModuleVersion = 3;
 inline constexpr const char* kPreviewModuleFile = "vemu-preview.so";
 inline constexpr const char* kPreviewModuleEntry = "vemu_preview_create";
 inline constexpr const char* kImageFilesEntry = "vemu_image_files_create";
@@ -38,10 +38,11 @@ class PreviewSheet {
   // The bitmap behind one view, black until drawn.
   virtual app::Canvas& viewCanvas(app::TViewKind kind) = 0;
 
-  // Writes the picture as PNG to `path` (bytes, as given), replacing a file
-  // there only once the whole picture is written. On failure returns false
-  // and puts the reason in `error`.
-  virtual bool savePng(const std::string& path, std::string& error) = 0;
+  // Writes the picture to `path` (bytes, as given) in the format its
+  // extension names (see ImageFiles::canWrite), replacing a file there only
+  // once the whole picture is written. On failure returns false and puts the
+  // reason in `error`.
+  virtual bool saveImage(const std::string& path, std::string& error) = 0;
 };
 
 // Reading and writing pictures for `vemu-cli texture`.
@@ -57,11 +58,17 @@ class ImageFiles {
   // `error` (without the path).
   virtual bool loadImage(const std::string& path, app::PixelImage& image, std::string& error) = 0;
 
-  // Writes `image` as PNG to `path`, replacing a file there only once the
-  // whole picture is written. On failure returns false and puts the reason
-  // in `error`.
-  virtual bool savePng(const std::string& path, const app::PixelImage& image,
-                       std::string& error) = 0;
+  // Whether saveImage can write `path`: its extension, in any case, names a
+  // picture format Qt writes here ("png", "jpg", "bmp", ...); a name without
+  // extension is written as PNG. When not, returns false and puts in `error`
+  // a reason that lists the extensions that would do.
+  virtual bool canWrite(const std::string& path, std::string& error) = 0;
+
+  // Writes `image` to `path` in the format its extension names (see
+  // canWrite), replacing a file there only once the whole picture is
+  // written. On failure returns false and puts the reason in `error`.
+  virtual bool saveImage(const std::string& path, const app::PixelImage& image,
+                         std::string& error) = 0;
 };
 
 // The module's entries: a new sheet, or new image files, or null when

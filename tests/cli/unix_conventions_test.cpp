@@ -1,0 +1,279 @@
+// What a Unix user expects of vemu-cli: --version, "-" for the standard
+// streams, info --json, convert -v, and the tool's name before every line it
+// prints on stderr.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+#include "cli.h"
+#include "info_json.h"
+#include "vemu_version.h"
+
+namespace vemu::cli {
+namespace {
+
+using app::testing::readFile;
+using app::testing::TempDir;
+using app::testing::writeFile;
+
+namespace fs = std::filesystem;
+
+// Rows: -dash, cloth, skin. V from 0 to 255.
+constexpr const char* kShape = R"(obj suf s {
+atr skin
+prim uvpoly ( 0 0 0  0 64  1 0 0  0 255 )
+atr cloth
+prim uvpoly ( 0 1 0  0.5 192 )
+atr -dash
+prim uvpoly ( 0 1 1  1 0 )
+}
+)";
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun runInProcess(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = runCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs `command` in sh; returns its exit status, or -1 if it did not exit.
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kTool = shellQuoted(VEMU_CLI_EXE);
+
+class UnixConventionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input = dir.file("shape.suf");
+    output = dir.file("out.suf");
+    writeFile(input, kShape);
+  }
+  TempDir dir;
+  std::string input, output;
+};
+
+TEST_F(UnixConventionsTest, VersionIsTheOnlyOutput) {
+  const CliRun run = runInProcess({"--version"});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.out, std::string("vemu-cli ") + kVersion + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(UnixConventionsTest, EveryStderrLineStartsWithTheToolsName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"no command", {}, kExitUsage},
+      {"unknown command", {"frob"}, kExitUsage},
+      {"unknown option", {"--bogus"}, kExitUsage},
+      {"unknown option of a command", {"convert", input, "-o", output, "--bogus"}, kExitUsage},
+      {"option without its value", {"convert", input, "-o"}, kExitUsage},
+      {"value not in the set", {"convert", input, "-o", output, "--extent", "full"}, kExitUsage},
+      {"verbose and quiet", {"convert", input, "-o", output, "-v", "-q"}, kExitUsage},
+      {"missing INPUT", {"info"}, kExitUsage},
+      {"bad passes", {"convert", input, "-o", output, "--passes", "x"}, kExitUsage},
+      {"standard input into a folder", {"convert", "-", "--out-dir", dir.file("")}, kExitUsage},
+      {"unknown attribute", {"convert", input, "-o", output, "--attr", "x"}, kExitUsage},
+      {"missing file", {"info", dir.file("none.suf")}, kExitFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = runInProcess(c.args);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.starts_with("vemu-cli: ")) << line;
+    }
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(UnixConventionsTest, UnknownAttributeListsTheFilesAttributes) {
+  CliRun run = runInProcess({"convert", input, "-o", output, "--attr", "Skin"});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_EQ(run.err, "vemu-cli: " + input +
+                         ": no attribute named 'Skin'; the file has: '-dash', 'cloth', 'skin'; "
+                         "nothing written\n");
+
+  // Shift-JIS names are shown decoded; a file without attributes says so.
+  writeFile(input, "obj suf s {\natr \x83\x5E\x83\x43\x83\x8B\natr \x80\n}\n");
+  run = runInProcess({"texture", input, "-o", output, "--attr", "x"});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_EQ(run.err,
+            "vemu-cli: " + input +
+                ": no attribute named 'x'; the file has: '\\x80', 'タイル'; nothing written\n");
+  writeFile(input, "obj suf s {\n}\n");
+  run = runInProcess({"convert", input, "-o", output, "--attr", "x"});
+  EXPECT_EQ(run.err, "vemu-cli: " + input +
+                         ": no attribute named 'x'; the file has no attribute; nothing written\n");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(UnixConventionsTest, VerboseSaysWhatEachConversionDid) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* summary;
+  } cases[] = {
+      {"all", {}, "converted 3 attributes ('-dash', 'cloth', 'skin'), 4 vertices, V 0..255, d 256"},
+      // The range is the whole file's, whatever is selected.
+      {"one, range extent",
+       {"--attr", "skin", "--extent", "range"},
+       "converted 1 attribute ('skin'), 2 vertices, V 0..255, d 255"},
+      {"twice",
+       {"--attr", "cloth", "--attr", "-dash", "--passes", "2"},
+       "converted 2 attributes ('-dash', 'cloth'), 2 vertices, V 0..255, d 256, 2 passes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"convert", input, "-o", output, "-v"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = runInProcess(args);
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_EQ(run.err, "vemu-cli: " + input + ": " + c.summary + "\n");
+  }
+  EXPECT_EQ(runInProcess({"convert", input, "-o", output}).err, "");
+
+  // A batch says it once per converted file, from worker processes too.
+  const std::string other = dir.file("other.suf");
+  writeFile(other, kShape);
+  fs::create_directory(dir.file("out"));
+  const CliRun batch = runInProcess(
+      {"convert", input, other, "--out-dir", dir.file("out"), "--verbose", "--jobs", "2"});
+  EXPECT_EQ(batch.code, kExitOk);
+  for (const std::string& file : {input, other}) {
+    const std::string line = "vemu-cli: " + file + ": " + cases[0].summary + "\n";
+    EXPECT_NE(batch.err.find(line), std::string::npos) << batch.err;
+  }
+  EXPECT_TRUE(batch.err.ends_with("\nvemu-cli: 2 converted, 0 failed\n")) << batch.err;
+}
+
+TEST_F(UnixConventionsTest, DashAsOutputWritesTheFilesBytesToStandardOutput) {
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output}).code, kExitOk);
+  const CliRun run = runInProcess({"convert", input, "-o", "-", "-v"});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.out, readFile(output));
+  EXPECT_TRUE(run.err.starts_with("vemu-cli: " + input + ": converted 3 attributes")) << run.err;
+
+  // A stream that refuses: exit 1 and one line, as for a file.
+  std::ostream refusing(nullptr);
+  std::ostringstream err;
+  EXPECT_EQ(runCli({"convert", input, "-o", "-"}, refusing, err), kExitFailure);
+  EXPECT_EQ(err.str(), "vemu-cli: -: cannot write to standard output\n");
+}
+
+TEST(InfoJson, NumbersAreTheShortestRoundTrip) {
+  // clang-format off
+  const struct { double value; const char* text; } cases[] = {
+      {0.0, "0"}, {-0.0, "-0"}, {255.0, "255"}, {0.1, "0.1"}, {1e-7, "1e-07"},
+      {85.33333333333333, "85.33333333333333"}, {1e300, "1e+300"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {std::numeric_limits<double>::infinity(), "null"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(detail::jsonNumber(c.value), c.text);
+  }
+}
+
+TEST_F(UnixConventionsTest, InfoJsonGivesEachAttributesFacts) {
+  // Rows, last named first: "bad\x80" (shade: no UV), "empty" (no primitive),
+  // "none" (poly), "タイル" (UV on one primitive of two), "skin".
+  writeFile(input,
+            "obj suf s {\n"
+            "atr skin\nprim uvpoly ( 0 0 0  0.1 64  1 0 0  -0 255 )\n"
+            "atr \x83\x5E\x83\x43\x83\x8B\nprim uvpoly ( 0 1 0  0.5 1e-7 )\nprim poly ( 0 1 0 )\n"
+            "atr none\nprim poly ( 1 1 1 )\n"
+            "atr empty\n"
+            "atr bad\x80\nprim shade ( 0 0 0 0 0 1 )\n"
+            "}\n");
+  CliRun run = runInProcess({"info", "--json", input});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(
+      run.out,
+      R"({"objects":1,"primitives":5,"vertices":6,"attributes":[)"
+      R"({"name":"bad\\x80","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0]},)"
+      R"({"name":"empty","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null},)"
+      R"({"name":"none","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0]},)"
+      R"({"name":"タイル","primitives":2,"vertices":2,"uv":"some","u_range":[0,0.5],"v_range":[0,1e-07]},)"
+      R"({"name":"skin","primitives":1,"vertices":2,"uv":"all","u_range":[-0,0.1],"v_range":[64,255]}],)"
+      R"("u_range":[0,0.5],"v_range":[0,255]})"
+      "\n");
+
+  // No vertex: no range, where the plain output shows the zeros it starts from.
+  writeFile(input, "obj suf s {\natr a\n}\n");
+  run = runInProcess({"info", "--json", input});
+  EXPECT_EQ(
+      run.out,
+      R"({"objects":1,"primitives":0,"vertices":0,"attributes":[)"
+      R"({"name":"a","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null}],)"
+      R"("u_range":null,"v_range":null})"
+      "\n");
+  EXPECT_TRUE(runInProcess({"info", input}).out.ends_with("u-range: 0 0\nv-range: 0 0\n"));
+}
+
+// The real process, in a pipe.
+TEST_F(UnixConventionsTest, DashReadsStandardInputInAPipe) {
+  const std::string piped = dir.file("piped.suf");
+  const std::string err = dir.file("err.txt");
+  ASSERT_EQ(shell(kTool + " convert " + shellQuoted(input) + " -o " + shellQuoted(output)), 0);
+  EXPECT_EQ(shell("cat " + shellQuoted(input) + " | " + kTool + " convert - -o - > " +
+                  shellQuoted(piped) + " 2>" + shellQuoted(err)),
+            0);
+  EXPECT_EQ(readFile(piped), readFile(output));
+  EXPECT_EQ(readFile(err), "");
+
+  const std::string info = dir.file("info.txt");
+  EXPECT_EQ(shell(kTool + " info - < " + shellQuoted(input) + " > " + shellQuoted(info)), 0);
+  EXPECT_EQ(readFile(info), runInProcess({"info", input}).out);
+
+  // Errors name the stream "-"; a closed standard output is a failure too.
+  EXPECT_EQ(shell("printf 'obj SUF x {\\n' | " + kTool + " info - 2>" + shellQuoted(err)), 1);
+  EXPECT_TRUE(readFile(err).starts_with("vemu-cli: -: ")) << readFile(err);
+  EXPECT_EQ(shell(kTool + " convert " + shellQuoted(input) + " -o - >&- 2>" + shellQuoted(err)), 1);
+  EXPECT_EQ(readFile(err), "vemu-cli: -: cannot write to standard output\n");
+}
+
+TEST_F(UnixConventionsTest, InfoJsonParsesAsJson) {
+  if (shell("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+  writeFile(input, std::string(kShape) + "obj suf t {\natr \x83\x5E\x83\x43\x83\x8B\x80\n}\n");
+  const std::string check =
+      "import json, sys; d = json.load(sys.stdin); "
+      "assert [a['name'] for a in d['attributes']] == ['\\u30bf\\u30a4\\u30eb\\\\x80', '-dash', "
+      "'cloth', 'skin'], d; "
+      "assert d['v_range'] == [0, 255] and d['objects'] == 2, d";
+  EXPECT_EQ(
+      shell(kTool + " info --json " + shellQuoted(input) + " | python3 -c " + shellQuoted(check)),
+      0);
+}
+
+}  // namespace
+}  // namespace vemu::cli
