@@ -23,16 +23,16 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
   resize(389 - 8, 300 - 8 - 19);
 
   auto button = [this](const char* name, const char* text, int top) {
-    auto* b = new QPushButton(QLatin1String(text), this);
+    auto* b = new QPushButton(tr(text), this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(240, top, 137, 33);
     return b;
   };
-  FreeSufTest = button("FreeSufTest", "FreeSufTest", 80);
-  LoadTest = button("LoadTest", "LoadTest", 152);
-  SaveTest = button("SaveTest", "SaveTest", 192);
+  FreeSufTest = button("FreeSufTest", QT_TR_NOOP("FreeSufTest"), 80);
+  LoadTest = button("LoadTest", QT_TR_NOOP("LoadTest"), 152);
+  SaveTest = button("SaveTest", QT_TR_NOOP("SaveTest"), 192);
   SaveTest->setEnabled(false);
-  EndButton = button("EndButton", "End", 232);
+  EndButton = button("EndButton", QT_TR_NOOP("End"), 232);
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(8, 8, 217, 249);
@@ -51,7 +51,7 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
 }
 
 std::optional<std::string> TZARK::runDialog(FileDialogRequest request) {
-  request.nameFilter = QStringLiteral("形状ファイル (*.suf)");
+  request.nameFilter = tr("形状ファイル (*.suf)");
   request.proposedPath = dialogPath_;
   const std::optional<QString> chosen =
       runDialog_ ? runDialog_(request) : runFileDialog(this, request);
