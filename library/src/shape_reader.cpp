@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "zark/errors.h"
 #include "zark/token_reader.h"
@@ -24,6 +25,18 @@ std::string outOfMemoryMessage(std::int32_t line) {
 }
 
 namespace {
+
+void clearZarkMessage(ZarkSourceState& s) {
+  s.ZarkMessage.clear();
+  s.zarkMessageCode = ZarkMessageCode::kNone;
+  s.zarkMessageLine = 0;
+}
+
+void setZarkMessage(ZarkSourceState& s, ZarkMessageCode code, std::string text) {
+  s.ZarkMessage = std::move(text);
+  s.zarkMessageCode = code;
+  s.zarkMessageLine = s.LineCount;
+}
 
 constexpr int kNumbersPerVertex[4] = {3, 6, 5, 8};
 
@@ -195,7 +208,7 @@ Outcome readModel(Load& load, const std::string& fileName) {
 TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
   ZarkSourceState& s = zarkSource();
   LoadGuard guard;
-  s.ZarkMessage.clear();
+  clearZarkMessage(s);
   resetTokenReader();
   // Lines count from this file on, also for a failure before its first line.
   s.LineCount = 0;
@@ -210,18 +223,18 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
       case Outcome::kUnknownFormat:
         load.release();
         resetTokenReader();
-        s.ZarkMessage = unknownFormatMessage(s.LineCount);
+        setZarkMessage(s, ZarkMessageCode::kUnknownFormat, unknownFormatMessage(s.LineCount));
         return nullptr;
       case Outcome::kGrammar:
         load.release();
         resetTokenReader();
-        s.ZarkMessage = grammarMessage(s.LineCount);
+        setZarkMessage(s, ZarkMessageCode::kGrammar, grammarMessage(s.LineCount));
         return nullptr;
     }
   } catch (const std::bad_alloc&) {
     load.release();
     resetTokenReader();
-    s.ZarkMessage = outOfMemoryMessage(s.LineCount);
+    setZarkMessage(s, ZarkMessageCode::kOutOfMemory, outOfMemoryMessage(s.LineCount));
     return nullptr;
   } catch (ZarkError& error) {
     load.release();

@@ -441,6 +441,8 @@ bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 
 bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
+  zarkSource().zarkMessageCode = ZarkMessageCode::kNone;
+  zarkSource().zarkMessageLine = 0;
   why = SaveFailure{};
   try {
     return detail::saveReplacing(FileName, Shape, why);

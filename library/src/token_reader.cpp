@@ -291,6 +291,8 @@ void initializeZarkSource() noexcept {
   resetTokenReader();
   s.LineCount = 0;
   s.ZarkMessage.clear();
+  s.zarkMessageCode = ZarkMessageCode::kNone;
+  s.zarkMessageLine = 0;
   cursor().scratch.clear();
   FreeShape(s.TestShape);
 }
@@ -301,6 +303,8 @@ void finalizeZarkSource() noexcept {
   FreeShape(s.TestShape);
   s.ZarkMessage.clear();
   s.ZarkMessage.shrink_to_fit();
+  s.zarkMessageCode = ZarkMessageCode::kNone;
+  s.zarkMessageLine = 0;
   cursor().scratch.clear();
   cursor().scratch.shrink_to_fit();
 }

@@ -18,12 +18,28 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   } catch (const ZarkError& error) {
     result.status = OpenStatus::kFailed;
     result.reason = loadErrorText(error);
+    result.failure = openFailureOf(error);
     return result;
   }
   if (!result.shape) {
-    const std::string& message = zarkSource().ZarkMessage;
-    result.status = message.empty() ? OpenStatus::kNoObject : OpenStatus::kRejected;
-    result.reason = message;
+    const ZarkSourceState& source = zarkSource();
+    result.status = source.ZarkMessage.empty() ? OpenStatus::kNoObject : OpenStatus::kRejected;
+    result.reason = source.ZarkMessage;
+    result.failure.lineNumber = source.zarkMessageLine;
+    switch (source.zarkMessageCode) {
+      case ZarkMessageCode::kNone:
+        result.failure.kind = OpenFailureKind::kNoObject;
+        break;
+      case ZarkMessageCode::kUnknownFormat:
+        result.failure.kind = OpenFailureKind::kUnknownFormat;
+        break;
+      case ZarkMessageCode::kGrammar:
+        result.failure.kind = OpenFailureKind::kGrammar;
+        break;
+      case ZarkMessageCode::kOutOfMemory:
+        result.failure.kind = OpenFailureKind::kOutOfMemory;
+        break;
+    }
     return result;
   }
   FillAttributeList(result.shape.get(), list, index);
@@ -40,6 +56,25 @@ std::string loadErrorText(const ZarkError& error) {
   }
   if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + text;
   return text;
+}
+
+OpenFailure openFailureOf(const ZarkError& error) {
+  OpenFailure failure;
+  failure.lineNumber = error.lineNumber();
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
+    failure.kind = OpenFailureKind::kNotANumber;
+    failure.token = conversion->token();
+  } else if (dynamic_cast<const OverflowError*>(&error) != nullptr) {
+    failure.kind = OpenFailureKind::kOverflow;
+  } else if (const auto* io = dynamic_cast<const InOutError*>(&error)) {
+    failure.kind = OpenFailureKind::kInOut;
+    failure.ioCode = io->code();
+    failure.errnoValue = io->errnoValue();
+  } else {
+    failure.kind = OpenFailureKind::kOther;
+    failure.text = error.what();
+  }
+  return failure;
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/conversion.h"
-#include "core/save_failure_text.h"
+#include "core/messages.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
 
@@ -46,7 +46,7 @@ void MainCommands::runCommand(F&& steps) {
   try {
     steps();
   } catch (const std::exception& error) {
-    view_.showMessage(error.what());
+    view_.showMessage(errorText(error, language_));
   }
 }
 
@@ -103,8 +103,7 @@ void MainCommands::openFileSteps(const std::string& path) {
     return openShape(path, view_.attributeList(), state_.AttributeIndex);
   }();
   if (opened.status != OpenStatus::kOpened) {
-    const bool noObject = opened.status == OpenStatus::kNoObject;
-    view_.showMessage(loadFailedMessage(path, noObject ? noObjectMessage() : opened.reason));
+    view_.showMessage(loadFailedMessage(path, opened, language_));
     return;
   }
   state_.CurrentShape = std::move(opened.shape);
@@ -148,7 +147,7 @@ void MainCommands::goSteps() {
   if (!saved) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
-    view_.showMessage(saveFailureTextJa(path, why));
+    view_.showMessage(saveFailedMessage(path, why, language_));
     return;
   }
   state_.CurrentFileName = path;

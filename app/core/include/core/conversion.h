@@ -3,6 +3,7 @@
 // The steps of a conversion that the window's commands and the command-line
 // tool share: open a file, then convert and save it.
 
+#include <cstdint>
 #include <string>
 
 #include "core/attribute_selection.h"
@@ -20,10 +21,36 @@ enum class OpenStatus {
   kFailed,    // the reader passed on an error; `reason` is its text (see loadErrorText)
 };
 
+// What stopped an open, as data, so that it can be said in any language.
+enum class OpenFailureKind {
+  kNone,           // opened
+  kNoObject,       // the file holds no object
+  kUnknownFormat,  // the reader's messages, at `lineNumber`
+  kGrammar,
+  kOutOfMemory,
+  kNotANumber,  // `token` is no number, at `lineNumber`
+  kOverflow,    // a number beyond the double range, at `lineNumber` (0: none)
+  kInOut,       // input/output error `ioCode`, from `errnoValue` (0: none)
+  kOther,       // any other error of the library; `text` is its own message
+};
+
+struct OpenFailure {
+  OpenFailureKind kind = OpenFailureKind::kNone;
+  std::int32_t lineNumber = 0;
+  std::string token;  // the word's bytes as they are in the file
+  int ioCode = 0;
+  int errnoValue = 0;
+  std::string text;
+};
+
+// The failure data of a library error.
+[[nodiscard]] OpenFailure openFailureOf(const ZarkError& error);
+
 struct OpenResult {
   OpenStatus status = OpenStatus::kNoObject;
   ShapePtr shape;
-  std::string reason;  // why the file could not be opened (UTF-8; quoted file bytes as they are)
+  std::string reason;   // why the file could not be opened (UTF-8; quoted file bytes as they are)
+  OpenFailure failure;  // the same as data; kind kNone when opened
 };
 
 // Opens the shape file at `path` as the window's open command and vemu-cli

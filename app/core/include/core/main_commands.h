@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/attribute_selection.h"
+#include "core/language.h"
 #include "core/main_view.h"
 #include "core/preview.h"
 #include "core/remap.h"
@@ -60,6 +61,11 @@ class MainCommands {
   void setSphereExtent(SphereExtent extent) noexcept { sphereExtent_ = extent; }
   SphereExtent sphereExtent() const noexcept { return sphereExtent_; }
 
+  // The language of every message the commands show; kJapanese until set.
+  // Takes effect at the next message.
+  void setLanguage(Language language) noexcept { language_ = language; }
+  Language language() const noexcept { return language_; }
+
   // Window events.
   void FormCreate();          // takes the designed caption into BaseCaption; Go off
   void FormShow();            // once, at first show: caption, previews cleared to black
@@ -96,6 +102,7 @@ class MainCommands {
   MainState state_;
   char decimalSeparator_ = '.';
   SphereExtent sphereExtent_ = SphereExtent::kClassic;
+  Language language_ = Language::kJapanese;
 };
 
 }  // namespace vemu::app
