@@ -3,17 +3,17 @@
 //   vemu [--lang ja|en] [FILE.suf]
 
 #include <QFile>
-#include <QStringList>
 #include <QIcon>
 #include <QMetaObject>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
 
 #include "vemu_application.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
-#include "window_language.h"
 #include "zark_form.h"
 
 namespace {
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Once, before any window exists: every text of the windows follows it.
-  vemu::app::setWindowLanguage(vemu::app::chooseWindowLanguage(
-      arguments.language, vemu::app::languageFromEnvironment()));
+  vemu::app::setWindowLanguage(
+      vemu::app::chooseWindowLanguage(arguments.language, vemu::app::languageFromEnvironment()));
   QApplication::setApplicationName(QStringLiteral("Vemu"));
   QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vemu")));

@@ -20,9 +20,11 @@
 #include <exception>
 #include <utility>
 
+#include "core/messages.h"
 #include "display_text.h"
 #include "texture_image.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
@@ -76,9 +78,10 @@ QString conversionSummaryText(const ConversionSummary& summary, char separator) 
   }
   // One arg() call for every text: a name holding "%2" stays as it is.
   const int vertices = static_cast<int>(std::min<std::size_t>(summary.vertices, INT_MAX));
-  QString text = TextureWindow::tr("Go: %1 の %n 頂点、V %2 ～ %3、d = %4", nullptr, vertices)
-                     .arg(attributes, numberDisplay(summary.vMin, separator),
-                          numberDisplay(summary.vMax, separator), numberDisplay(summary.d, separator));
+  QString text =
+      TextureWindow::tr("Go: %1 の %n 頂点、V %2 ～ %3、d = %4", nullptr, vertices)
+          .arg(attributes, numberDisplay(summary.vMin, separator),
+               numberDisplay(summary.vMax, separator), numberDisplay(summary.d, separator));
   if (summary.changesNothing) text += TextureWindow::tr("（V は変わりません）");
   return text;
 }
@@ -169,8 +172,7 @@ void TextureWindow::createControls() {
   planeChoice_->addItems({QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
   planeChoice_->setCurrentIndex(1);  // XZ: a globe stands upright
   extentChoice_ = named(new QComboBox(this), "ExtentChoice");
-  extentChoice_->addItems(
-      {tr("classic (d = 幅 + 1)"), tr("range (d = 幅)")});
+  extentChoice_->addItems({tr("classic (d = 幅 + 1)"), tr("range (d = 幅)")});
   extentChoice_->setToolTip(
       tr("classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）\n"
          "range: V の最小値を下の極、最大値を上の極とします"));
@@ -202,10 +204,8 @@ void TextureWindow::createControls() {
   textures->addWidget(textureLabel_, 1);
 
   auto* panes = new QGridLayout;
-  panes->addWidget(named(new QLabel(tr("変換前"), this), "BeforeLabel"), 0, 0,
-                   Qt::AlignHCenter);
-  panes->addWidget(named(new QLabel(tr("変換後"), this), "AfterLabel"), 0, 1,
-                   Qt::AlignHCenter);
+  panes->addWidget(named(new QLabel(tr("変換前"), this), "BeforeLabel"), 0, 0, Qt::AlignHCenter);
+  panes->addWidget(named(new QLabel(tr("変換後"), this), "AfterLabel"), 0, 1, Qt::AlignHCenter);
   panes->addWidget(before_, 1, 0);
   panes->addWidget(after_, 1, 1);
   panes->setRowStretch(1, 1);
@@ -294,7 +294,8 @@ TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source
         renderTextureView(target, rows_, state.AttributeIndex, state.Range, *texture_, options);
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
-    picture.note = tr("変換できません: %1").arg(messageToDisplay(error.what()));
+    picture.note =
+        tr("変換できません: %1").arg(messageToDisplay(errorText(error, windowLanguage())));
     return picture;
   }
   if (picture.stats.primitives == 0) {

@@ -354,8 +354,8 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   menu->setObjectName(QStringLiteral("PreviewMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // The key is only named here: the window's own shortcut acts on it.
-  QAction* action = menu->addAction(tr("テクスチャ確認...\tCtrl+T"), this,
-                                    &TVemu_mainform::showTextureWindow);
+  QAction* action =
+      menu->addAction(tr("テクスチャ確認...\tCtrl+T"), this, &TVemu_mainform::showTextureWindow);
   action->setObjectName(QStringLiteral("ShowTextureWindow"));
   menu->popup(event->globalPos());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The converter's main window: its fixed layout, colours and fonts on Qt
-// Widgets, the three preview bitmaps, and the two file dialogs. It implements MainView and hands every command to MainCommands.
+// Widgets, the three preview bitmaps, and the two file dialogs. It implements MainView and hands
+// every command to MainCommands.
 
 #include <QPointer>
 #include <QWidget>

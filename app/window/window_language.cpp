@@ -51,8 +51,7 @@ WindowArguments parseWindowArguments(const QStringList& arguments) {
   return result;
 }
 
-Language chooseWindowLanguage(std::optional<Language> option,
-                              std::optional<Language> environment) {
+Language chooseWindowLanguage(std::optional<Language> option, std::optional<Language> environment) {
   if (option) return *option;
   return environment.value_or(Language::kJapanese);
 }

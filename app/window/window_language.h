@@ -27,8 +27,7 @@ WindowArguments parseWindowArguments(const QStringList& arguments);
 // The language of the windows: --lang when given, else the one the locale
 // variables ask for; with none (the C or POSIX locale, or nothing set) the
 // designed Japanese.
-Language chooseWindowLanguage(std::optional<Language> option,
-                              std::optional<Language> environment);
+Language chooseWindowLanguage(std::optional<Language> option, std::optional<Language> environment);
 
 // Makes `language` the language of the windows made from now on: installs
 // the English translation into the application, or removes it for Japanese,

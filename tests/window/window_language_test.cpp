@@ -208,11 +208,11 @@ TEST_P(WindowInLanguage, FailedLoadIsToldInTheLanguage) {
     Texts reason;
   };
   const Case cases[] = {
-      {"missing file", std::nullopt, {"ﾌｧｲﾙが見つかりません", "file not found"}},
+      {"missing file", std::nullopt, {"ﾌｧｲﾙが見つかりません", "File not found."}},
       // "テス" in Shift-JIS where a number belongs.
       {"word for a number",
        "obj suf a {\natr x\nprim poly (\n 0 \x83\x65\x83\x58 0\n)\n}\n",
-       {"4行目: 'テス' は浮動小数点数ではありません", "line 4: 'テス' is not a number"}},
+       {"4行目: 'テス' は浮動小数点数ではありません", "Line 4: 'テス' is not a number."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,8 +270,8 @@ TEST_P(WindowInLanguage, TextureWindowAndTestBenchSpeakTheLanguageToo) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowInLanguage,
                          ::testing::Values(Language::kJapanese, Language::kEnglish),
-                         [](const ::testing::TestParamInfo<Language>& info) {
-                           return info.param == Language::kJapanese ? "Japanese" : "English";
+                         [](const ::testing::TestParamInfo<Language>& row) {
+                           return row.param == Language::kJapanese ? "Japanese" : "English";
                          });
 
 }  // namespace
