@@ -4,14 +4,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "texture_window.h"
@@ -96,6 +100,42 @@ TEST(WindowLanguage, OptionThenEnvironmentThenDesignedJapanese) {
     };
     EXPECT_EQ(chooseWindowLanguage(c.option, languageFromEnvironment(lookup)), c.expected);
   }
+}
+
+// Every English text keeps what its Japanese source inserts (%1, %n ...)
+// and its key hint: a translation that drops one loses the path, the count
+// or the reason from the message.
+TEST(EnglishTranslation, EveryMessageKeepsItsPlaceholders) {
+  QFile file(QStringLiteral(VEMU_SOURCE_DIR "/app/window/translations/vemu_en.ts"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QRegularExpression inserted(QStringLiteral("%(\\d+|n)|\\t.*$"));
+  const auto insertions = [&inserted](const QString& text) {
+    std::multiset<QString> found;
+    for (const QRegularExpressionMatch& match : inserted.globalMatch(text)) {
+      found.insert(match.captured());
+    }
+    return found;
+  };
+  QXmlStreamReader xml(&file);
+  QString source;
+  int messages = 0;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+      ++messages;
+    } else if (xml.name() == QLatin1String("translation") ||
+               xml.name() == QLatin1String("numerusform")) {
+      const bool numerus = xml.name() == QLatin1String("numerusform");
+      if (!numerus && source.contains(QLatin1String("%n"))) continue;  // its forms follow
+      const QString translation = xml.readElementText();
+      SCOPED_TRACE(source.toStdString());
+      EXPECT_FALSE(translation.isEmpty());
+      EXPECT_EQ(insertions(translation), insertions(source)) << translation.toStdString();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(messages, 0);
 }
 
 struct Texts {
