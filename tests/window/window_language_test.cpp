@@ -308,6 +308,31 @@ TEST_P(WindowInLanguage, TextureWindowAndTestBenchSpeakTheLanguageToo) {
   EXPECT_EQ(control<QPushButton>(&bench_window, "EndButton")->text(), QStringLiteral("End"));
 }
 
+TEST(TextureSummaryInEnglish, CountsAndInsertsAsTheJapaneseDoes) {
+  ASSERT_TRUE(setWindowLanguage(Language::kEnglish));
+  ConversionSummary summary;
+  summary.attributes = {"a", "b", "c", "d", "e"};
+  summary.vertices = 12;
+  summary.vMin = -0.5;
+  summary.vMax = 255;
+  summary.d = 256.5;
+  EXPECT_EQ(conversionSummaryText(summary, ','),
+            QStringLiteral("Go: 12 vertices in a, b, c and 2 more, V -0,5 to 255, d = 256,5"));
+
+  // One vertex, a name that looks like a placeholder, and V left as it is.
+  summary.attributes = {"%2", ""};
+  summary.vertices = 1;
+  summary.vMin = summary.vMax = 3;
+  summary.d = 0;
+  summary.changesNothing = true;
+  EXPECT_EQ(conversionSummaryText(summary, '.'),
+            QStringLiteral("Go: 1 vertex in %2, (unnamed), V 3 to 3, d = 0 (V stays the same)"));
+
+  summary.vertices = 0;
+  EXPECT_EQ(conversionSummaryText(summary, '.'), QStringLiteral("Go: no vertices selected"));
+  EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, WindowInLanguage,
                          ::testing::Values(Language::kJapanese, Language::kEnglish),
                          [](const ::testing::TestParamInfo<Language>& row) {
