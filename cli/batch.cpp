@@ -33,6 +33,13 @@ namespace {
 
 constexpr const char* kProgram = "vemu-cli";
 
+using app::Language;
+
+// The engine's own texts, in the language chosen.
+const char* inLanguage(Language language, const char* english, const char* japanese) {
+  return language == Language::kJapanese ? japanese : english;
+}
+
 std::string oneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::replace(text.begin(), text.end(), '\r', ' ');
@@ -62,7 +69,8 @@ BatchItem listingFailure(const fs::path& path, const std::string& error,
 // cannot trap the walk and no file outside the tree is reached through one.
 // Folders are read one at a time from an explicit stack: deep trees need no
 // recursion.
-void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items) {
+void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items,
+                Language language) {
   std::vector<BatchItem> found;
   std::vector<fs::path> pending{fs::path()};
   while (!pending.empty()) {
@@ -75,14 +83,17 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
       entries.push_back(*it);
     }
     if (ec) {
-      found.push_back(listingFailure(folder, "cannot read the folder: " + ec.message()));
+      found.push_back(listingFailure(
+          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
+                      ec.message()));
       continue;
     }
     for (const fs::directory_entry& entry : entries) {
       const fs::path name = entry.path().filename();
       const fs::file_status own = entry.symlink_status(ec);
       if (ec) {
-        found.push_back(listingFailure(entry.path(), "cannot read: " + ec.message()));
+        found.push_back(listingFailure(
+            entry.path(), inLanguage(language, "cannot read: ", "読めません: ") + ec.message()));
         continue;
       }
       if (fs::is_directory(own)) {
@@ -94,16 +105,20 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
       if (fs::is_symlink(own)) {
         target = fs::status(entry.path(), ec);
         if (ec || !fs::exists(target)) {
-          found.push_back(
-              listingFailure(entry.path(), "the link leads to no file", outDir / relative / name));
+          found.push_back(listingFailure(
+              entry.path(),
+              inLanguage(language, "the link leads to no file", "リンクの先にファイルがありません"),
+              outDir / relative / name));
           continue;
         }
         if (fs::is_directory(target)) continue;
       }
       if (!fs::is_regular_file(target)) {
         // A pipe or a device would block the reader or never end.
-        found.push_back(
-            listingFailure(entry.path(), "not a regular file", outDir / relative / name));
+        found.push_back(listingFailure(
+            entry.path(),
+            inLanguage(language, "not a regular file", "通常のファイルではありません"),
+            outDir / relative / name));
         continue;
       }
       BatchItem item;
@@ -242,7 +257,8 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
 
 // ---------------------------------------------------------------- one item
 
-ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert) {
+ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert,
+                       Language language) {
   const Clock::time_point start = Clock::now();
   ItemResult result;
   try {
@@ -251,7 +267,8 @@ ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert
     // Two workers may make the same folder at once; the loser sees it made.
     if (!folder.empty() && !fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) {
       result.outcome.subject = folder.string();
-      result.outcome.message = "cannot make the folder: " + ec.message();
+      result.outcome.message =
+          inLanguage(language, "cannot make the folder: ", "フォルダを作れません: ") + ec.message();
     } else {
       result.outcome = convert(item.input, item.output);
     }
@@ -316,7 +333,7 @@ struct Worker {
 // caller's atexit handlers and stream buffers (a test runner's) stay the
 // parent's.
 [[noreturn]] void workerMain(int jobFd, int resultFd, const std::vector<BatchItem>& items,
-                             const ConvertFileFunction& convert) {
+                             const ConvertFileFunction& convert, Language language) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
   std::signal(SIGPIPE, SIG_DFL);
@@ -324,7 +341,7 @@ struct Worker {
     for (;;) {
       std::uint32_t index = 0;
       if (!readAll(jobFd, &index, sizeof index) || index >= items.size()) ::_exit(0);
-      const std::string record = encodeResult(index, convertItem(items[index], convert));
+      const std::string record = encodeResult(index, convertItem(items[index], convert, language));
       if (!writeAll(resultFd, record.data(), record.size())) ::_exit(1);
     }
   } catch (...) {
@@ -336,8 +353,9 @@ struct Worker {
 
 class WorkerPool {
  public:
-  WorkerPool(const std::vector<BatchItem>& items, const ConvertFileFunction& convert)
-      : items_(items), convert_(convert) {}
+  WorkerPool(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
+             Language language)
+      : items_(items), convert_(convert), language_(language) {}
   ~WorkerPool() {
     for (Worker& worker : workers_) stop(worker);
   }
@@ -368,7 +386,7 @@ class WorkerPool {
       }
       ::close(jobPipe[1]);
       ::close(resultPipe[0]);
-      workerMain(jobPipe[0], resultPipe[1], items_, convert_);
+      workerMain(jobPipe[0], resultPipe[1], items_, convert_, language_);
     }
     ::close(jobPipe[0]);
     ::close(resultPipe[1]);
@@ -404,6 +422,7 @@ class WorkerPool {
  private:
   const std::vector<BatchItem>& items_;
   const ConvertFileFunction& convert_;
+  Language language_;
   std::vector<Worker> workers_;
 };
 
@@ -423,8 +442,13 @@ std::string clockText(double seconds) {
 
 class Progress {
  public:
-  Progress(std::ostream& err, bool enabled, std::size_t total, std::uintmax_t totalBytes)
-      : err_(err), enabled_(enabled), total_(total), totalBytes_(totalBytes) {}
+  Progress(std::ostream& err, bool enabled, std::size_t total, std::uintmax_t totalBytes,
+           Language language)
+      : err_(err),
+        enabled_(enabled),
+        total_(total),
+        totalBytes_(totalBytes),
+        japanese_(language == Language::kJapanese) {}
 
   void fileDone(bool failed, std::uintmax_t bytes) {
     ++done_;
@@ -441,14 +465,15 @@ class Progress {
     shown_ = true;
     const double elapsed = std::chrono::duration<double>(time - start_).count();
     std::string line = std::string(kProgram) + ": " + std::to_string(done_) + "/" +
-                       std::to_string(total_) + " files, " + std::to_string(failed_) + " failed, " +
-                       clockText(elapsed) + " elapsed";
+                       std::to_string(total_) + (japanese_ ? " ファイル、失敗 " : " files, ") +
+                       std::to_string(failed_) + (japanese_ ? " 件、経過 " : " failed, ") +
+                       clockText(elapsed) + (japanese_ ? "" : " elapsed");
     // The estimate goes by bytes: in an archive of mixed sizes the count of
     // files says little about the time.
     if (doneBytes_ > 0 && doneBytes_ < totalBytes_ && elapsed > 1.0) {
       const double left =
           elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
-      line += ", about " + clockText(left) + " left";
+      line += (japanese_ ? "、残り約 " : ", about ") + clockText(left) + (japanese_ ? "" : " left");
     }
     err_ << '\r' << line << "\x1b[K" << std::flush;
   }
@@ -465,6 +490,7 @@ class Progress {
   bool enabled_;
   std::size_t total_;
   std::uintmax_t totalBytes_;
+  bool japanese_;
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
   std::uintmax_t doneBytes_ = 0;
@@ -528,7 +554,8 @@ bool readInputList(std::istream& in, char separator, std::vector<std::string>& i
 }
 
 bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
-               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal) {
+               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal,
+               Language language) {
   std::error_code ec;
   if (!fs::is_directory(outDir, ec)) {
     refusal = "--out-dir: '" + outDir + "' is not an existing folder";
@@ -543,7 +570,7 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
                   "', so inputs could be overwritten; nothing converted";
         return false;
       }
-      walkFolder(input, outDir, items);
+      walkFolder(input, outDir, items, language);
       continue;
     }
     const fs::path name = fs::path(input).filename();
@@ -622,7 +649,8 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   const std::uintmax_t totalBytes =
       std::accumulate(items.begin(), items.end(), std::uintmax_t{0},
                       [](std::uintmax_t sum, const BatchItem& item) { return sum + item.bytes; });
-  Progress progress(err, settings.showProgress && !settings.quiet, items.size(), totalBytes);
+  Progress progress(err, settings.showProgress && !settings.quiet, items.size(), totalBytes,
+                    settings.language);
   std::size_t converted = 0, failed = 0;
 
   const auto finish = [&](std::size_t index, ItemResult result) {
@@ -670,7 +698,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   const std::size_t wantedWorkers =
       jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, order.size()) : 0;
   err.flush();
-  WorkerPool pool(items, convert);
+  WorkerPool pool(items, convert, settings.language);
   bool stopping = false;
   for (;;) {
     if (stopRequested != 0) stopping = true;
@@ -681,7 +709,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
       // No worker, by choice or because the system would not start one.
       if (stopping || next >= order.size()) break;
       const std::size_t index = order[next++];
-      finish(index, convertItem(items[index], convert));
+      finish(index, convertItem(items[index], convert, settings.language));
       continue;
     }
     for (Worker& worker : pool.workers()) {
@@ -725,10 +753,13 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
         const int status = WorkerPool::stop(worker);
         ItemResult lost;
         lost.outcome.subject = items[busyWith].input;
+        const bool japanese = settings.language == Language::kJapanese;
         lost.outcome.message =
-            "the process converting it stopped (" +
+            (japanese ? "変換していたプロセスが止まりました ("
+                      : "the process converting it stopped (") +
             (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                                 : "exit status " + std::to_string(WEXITSTATUS(status))) +
+                                 : (japanese ? "終了ステータス " : "exit status ") +
+                                       std::to_string(WEXITSTATUS(status))) +
             ")";
         finish(busyWith, std::move(lost));
       }
@@ -741,8 +772,13 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   progress.clear();
   const std::size_t notStarted = order.size() - next;
   if (!settings.quiet) {
-    err << converted << " converted, " << failed << " failed";
-    if (stopping && notStarted > 0) err << ", " << notStarted << " not started (interrupted)";
+    if (settings.language == Language::kJapanese) {
+      err << "変換 " << converted << " 件、失敗 " << failed << " 件";
+      if (stopping && notStarted > 0) err << "、中断のため未着手 " << notStarted << " 件";
+    } else {
+      err << converted << " converted, " << failed << " failed";
+      if (stopping && notStarted > 0) err << ", " << notStarted << " not started (interrupted)";
+    }
     err << '\n';
   }
   if (settings.report != nullptr && settings.reportFormat != ReportFormat::kNone) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/language.h"
+
 namespace vemu::cli {
 
 // What converting one file gave.
@@ -53,9 +55,11 @@ struct BatchItem {
 // existing folder, lies inside (or is) an input folder, when two inputs would
 // be written to one output, or when an output or `reportPath` (may be empty)
 // is an input file, whatever the spelling or link. Nothing is written.
+// The refusal is English; the errors of entries are in `language`.
 [[nodiscard]] bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
                              const std::string& reportPath, std::vector<BatchItem>& items,
-                             std::string& refusal);
+                             std::string& refusal,
+                             app::Language language = app::Language::kEnglish);
 
 enum class ReportFormat { kNone, kCsv, kJsonLines };
 
@@ -65,13 +69,17 @@ struct BatchSettings {
   bool quiet = false;         // only the failures: no progress, no summary
   ReportFormat reportFormat = ReportFormat::kNone;
   std::ostream* report = nullptr;  // receives the report when reportFormat is set
+  // The language of the engine's own messages: failures it finds itself,
+  // the progress line and the summary.
+  app::Language language = app::Language::kEnglish;
 };
 
 inline constexpr int kExitInterrupted = 130;
 
 // Converts every item with `convert`, creating the output folders. Each
 // failure is printed on `err` as it comes, as "vemu-cli: FILE: message";
-// then one summary line ("12 converted, 1 failed") unless quiet. SIGINT and
+// then one summary line ("12 converted, 1 failed"; under Japanese
+// "変換 12 件、失敗 1 件") unless quiet. SIGINT and
 // SIGTERM are caught for the run: no new file starts, the files under way
 // finish, and the result is kExitInterrupted. Otherwise returns 0 when every
 // item converted and 1 when any failed.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,9 @@
 #include "batch.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
+#include "core/language.h"
+#include "core/messages.h"
 #include "core/preview.h"
-#include "core/save_failure_text.h"
 #include "core/texture_view.h"
 #include "preview_loader.h"
 #include "zark/number_text.h"
@@ -48,17 +50,25 @@ struct ConvertOptions {
   std::string reportPath;
   bool inPlace = false;
   std::string extent = "classic";
+  app::Language language = app::Language::kEnglish;
 };
 
 struct InfoOptions {
   std::string input;
+  app::Language language = app::Language::kEnglish;
 };
 
 struct PreviewOptions {
   std::string input;
   std::string output;
   std::vector<std::string> attributes;
+  app::Language language = app::Language::kEnglish;
 };
+
+// The tool's own texts about one file, in the language chosen.
+const char* inLanguage(app::Language language, const char* english, const char* japanese) {
+  return language == app::Language::kJapanese ? japanese : english;
+}
 
 // Every report is one line, whatever bytes a message or a path holds.
 std::string oneLine(std::string text) {
@@ -102,11 +112,11 @@ int reportResult(std::ostream& err, const FileResult& result) {
 // Runs one file's steps; an error that escapes them is a failure of `input`
 // and ends only that file, so a batch goes on.
 template <typename Steps>
-FileResult catchErrors(const std::string& input, Steps&& steps) {
+FileResult catchErrors(const std::string& input, app::Language language, Steps&& steps) {
   try {
     return steps();
   } catch (const std::exception& error) {
-    return failure(kExitFailure, input, error.what());
+    return failure(kExitFailure, input, app::errorText(error, language));
   }
 }
 
@@ -121,7 +131,7 @@ struct OpenedShape {
 };
 
 FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
-                           const std::string& input) {
+                           const std::string& input, app::Language language) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
@@ -130,6 +140,11 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     if (named) unknown.erase(rows.rowName(r));
   }
   if (unknown.empty()) return {};
+  if (language == app::Language::kJapanese) {
+    std::string message = "属性";
+    for (const std::string& name : unknown) message += "「" + name + "」";
+    return failure(kExitUsage, input, message + "はありません。何も書き込んでいません。");
+  }
   std::string message = unknown.size() == 1 ? "no attribute named " : "no attributes named ";
   bool first = true;
   for (const std::string& name : unknown) {
@@ -140,35 +155,38 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
-                     OpenedShape& opened) {
+                     app::Language language, OpenedShape& opened) {
   app::OpenResult result = app::openShape(input, opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
     case app::OpenStatus::kNoObject:
-      return failure(kExitFailure, input, "no object in file (nothing to convert)");
+      return failure(kExitFailure, input,
+                     inLanguage(language, "no object in file (nothing to convert)",
+                                "形状データにオブジェクトがありません (変換するものがありません)"));
     case app::OpenStatus::kRejected:
     case app::OpenStatus::kFailed:
-      return failure(kExitFailure, input, result.reason);
+      return failure(kExitFailure, input, app::openFailureText(result, language));
   }
   opened.shape = std::move(result.shape);
   app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  FileResult selected = names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input);
+  FileResult selected =
+      names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input, language);
   selected.counts = countShape(opened.shape.get());
   return selected;
 }
 
 FileResult convertFile(const std::string& input, const std::string& output,
                        const ConvertOptions& options) {
-  return catchErrors(input, [&] {
+  return catchErrors(input, options.language, [&] {
     OpenedShape opened;
-    FileResult result = openShape(input, options.attributes, opened);
+    FileResult result = openShape(input, options.attributes, options.language, opened);
     if (result.code != kExitOk) return result;
     SaveFailure why;
     if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
                              options.passes, why, app::OnSaveFailure::kKeep,
                              sphereExtentOf(options.extent))) {
-      return failure(kExitFailure, output, app::saveFailureTextEn(why));
+      return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
     }
     return result;
   });
@@ -223,7 +241,8 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   }
   std::vector<BatchItem> items;
   std::string refusal;
-  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal)) {
+  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal,
+                 options.language)) {
     return usageError(err, refusal);
   }
   std::ofstream reportFile;
@@ -238,6 +257,7 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   settings.quiet = options.quiet;
   settings.reportFormat = format;
   settings.report = &reportFile;
+  settings.language = options.language;
   const ConvertFileFunction convert = [&options](const std::string& input,
                                                  const std::string& output) {
     const FileResult result = convertFile(input, output, options);
@@ -254,7 +274,8 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   if (format != ReportFormat::kNone) {
     reportFile.close();
     if (reportFile.fail()) {
-      report(err, options.reportPath, "cannot write the report");
+      report(err, options.reportPath,
+             inLanguage(options.language, "cannot write the report", "報告を書き込めませんでした"));
       code = std::max(code, kExitFailure);
     }
   }
@@ -293,9 +314,9 @@ int runConvert(ConvertOptions& options, std::ostream& err) {
 }
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
-  return reportResult(err, catchErrors(options.input, [&] {
+  return reportResult(err, catchErrors(options.input, options.language, [&] {
                         OpenedShape opened;
-                        FileResult result = openShape(options.input, {}, opened);
+                        FileResult result = openShape(options.input, {}, options.language, opened);
                         if (result.code != kExitOk) return result;
                         const ShapeCounts& counts = result.counts;
                         std::ostringstream text;
@@ -319,8 +340,9 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 // PNG. The drawing needs Qt, which only the preview module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
   OpenedShape opened;
-  const FileResult result = catchErrors(
-      options.input, [&] { return openShape(options.input, options.attributes, opened); });
+  const FileResult result = catchErrors(options.input, options.language, [&] {
+    return openShape(options.input, options.attributes, options.language, opened);
+  });
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
   const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
@@ -354,15 +376,16 @@ struct TextureOptions {
   int size = 512;
   bool smooth = false;
   std::string extent = "classic";
+  app::Language language = app::Language::kEnglish;
 };
 
 // The selection textured before and after the conversion, side by side, into
 // a PNG; the picture reading and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
   return reportResult(
-      err, catchErrors(options.input, [&] {
+      err, catchErrors(options.input, options.language, [&] {
         OpenedShape opened;
-        FileResult result = openShape(options.input, options.attributes, opened);
+        FileResult result = openShape(options.input, options.attributes, options.language, opened);
         if (result.code != kExitOk) return result;
         std::string error;
         const preview::ImageFilesCreateFunction create = preview::loadImageFilesModule(error);
@@ -370,13 +393,20 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
         if (!files) {
           return failure(kExitFailure, options.input,
-                         "the preview module belongs to another build of vemu-cli");
+                         inLanguage(options.language,
+                                    "the preview module belongs to another build of vemu-cli",
+                                    "プレビューのモジュールが別のビルドの vemu-cli のものです"));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
         } else if (!files->loadImage(options.texture, texture, error)) {
-          return failure(kExitFailure, options.texture, error + "; nothing written");
+          // The picture reader's own reason is English in both languages.
+          return failure(
+              kExitFailure, options.texture,
+              options.language == app::Language::kJapanese
+                  ? "テクスチャの画像を読めませんでした: " + error + "。何も書き込んでいません。"
+                  : error + "; nothing written");
         }
 
         app::TextureRenderOptions render;
@@ -418,12 +448,25 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return runCli(args, out, err, [](const char* name) -> const char* { return std::getenv(name); });
+}
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const app::EnvironmentLookup& environment) {
   try {
     CLI::App app{
         "Converts the texture coordinates (V) of .suf shape files from cylindrical to "
         "spherical mapping.",
         kProgram};
     app.require_subcommand(1);
+    // --lang is global: the commands pass it up, so it may follow them too.
+    app.fallthrough();
+    std::string languageName;
+    app.add_option("--lang", languageName,
+                   "Language of the messages about files: ja or en (default: from LANGUAGE, "
+                   "LC_ALL, LC_MESSAGES or LANG; English when they name no language)")
+        ->check(CLI::IsMember({"ja", "en"}))
+        ->type_name("ja|en");
     app.footer(
         "Exit codes: 0 success; 1 a file could not be read, held no object or could not be "
         "written; 2 usage error or unknown attribute.");
@@ -569,9 +612,18 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       std::ostringstream helpOut, errorOut;
       const int code = app.exit(error, helpOut, errorOut);
       out << helpOut.str();
-      err << errorOut.str();
+      if (!errorOut.str().empty()) err << kProgram << ": " << errorOut.str();
       return code == 0 ? kExitOk : kExitUsage;
     }
+
+    const app::Language language =
+        languageName.empty()
+            ? app::languageFromEnvironment(environment).value_or(app::Language::kEnglish)
+            : app::parseLanguageName(languageName).value();
+    convertOptions.language = language;
+    infoOptions.language = language;
+    previewOptions.language = language;
+    textureOptions.language = language;
 
     if (convert->parsed()) return runConvert(convertOptions, err);
     if (info->parsed()) return runInfo(infoOptions, out, err);

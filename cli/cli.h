@@ -7,6 +7,10 @@
 //                    [--jobs N] [-q] [--report FILE.csv|FILE.jsonl] [--attr NAME]...
 //   vemu-cli info INPUT
 //   vemu-cli preview INPUT -o IMAGE.png [--attr NAME]...
+//   --lang ja|en, before or after the command, sets the language of the
+//   failures reported per file; without it the locale variables decide (see
+//   languageFromEnvironment), and English when they name no language.
+//   Usage errors and help are English in both.
 //
 // Exit codes: 0 success; 1 a file could not be read, held no object, or
 // could not be written; 2 a usage error (unknown option, missing or bad
@@ -18,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/language.h"
+
 namespace vemu::cli {
 
 inline constexpr int kExitOk = 0;
@@ -27,6 +33,10 @@ inline constexpr int kExitUsage = 2;
 // Runs the tool on `args`, the arguments after the program name. Normal
 // output and help go to `out`; every failure is reported on `err`, one line
 // per failed file, naming it. Returns the exit code. Throws nothing.
+// The language comes from the process's environment unless --lang is given.
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same with the environment read through `environment` (for tests).
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const app::EnvironmentLookup& environment);
 
 }  // namespace vemu::cli

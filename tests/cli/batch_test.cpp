@@ -34,7 +34,8 @@ struct CliRun {
 
 CliRun runInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int code = runCli(args, out, err);
+  // No locale variables: English whatever the machine running the tests has.
+  const int code = runCli(args, out, err, [](const char*) -> const char* { return nullptr; });
   return {code, out.str(), err.str()};
 }
 
@@ -144,11 +145,9 @@ TEST_F(ArchiveTest, TreeConvertsAsFileByFileWhateverTheJobs) {
     }
     EXPECT_EQ(countOf(text, "\"result\":\"failed\""), bad.size());
     EXPECT_EQ(
-        countOf(
-            text,
-            "{\"input\":" + detail::jsonString((in / "sub/broken.suf").string()) +
-                ",\"output\":" + detail::jsonString((out / "sub/broken.suf").string()) +
-                ",\"result\":\"failed\",\"message\":\"3行目: 'x' は浮動小数点数ではありません\""),
+        countOf(text, "{\"input\":" + detail::jsonString((in / "sub/broken.suf").string()) +
+                          ",\"output\":" + detail::jsonString((out / "sub/broken.suf").string()) +
+                          ",\"result\":\"failed\",\"message\":\"line 3: 'x' is not a number\""),
         1u)
         << text;
   }

@@ -45,7 +45,7 @@ TEST(VemuCliExecutable, ExitCodesStderrAndUntouchedOutput) {
   EXPECT_EQ(readFile(err), "");
 
   writeFile(output, "previous");
-  EXPECT_EQ(runTool("convert " + quoted(broken) + " -o " + quoted(output), err), 1);
+  EXPECT_EQ(runTool("--lang ja convert " + quoted(broken) + " -o " + quoted(output), err), 1);
   EXPECT_EQ(readFile(err), "vemu-cli: " + broken + ": 3行目: 'x' は浮動小数点数ではありません\n");
   EXPECT_EQ(readFile(output), "previous");
 

@@ -40,7 +40,8 @@ struct CliRun {
 
 CliRun runInProcess(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int code = runCli(args, out, err);
+  // No locale variables: English whatever the machine running the tests has.
+  const int code = runCli(args, out, err, [](const char*) -> const char* { return nullptr; });
   return {code, out.str(), err.str()};
 }
 
@@ -117,18 +118,26 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
 struct LoadFailure {
   const char* name;
   const char* content;  // null: no such file
-  const char* message;
+  const char* message;  // English, the default
+  const char* messageJa;
 };
 
 // clang-format off
 const LoadFailure kLoadFailures[] = {
-  {"unknown format", "obj SUF x {\n",                              "1行において未知の形式の形状ファイルです。"},
-  {"grammar",        "\r\n\r\natr red\r\n",                       "形状データの文法が3行において変です。"},
-  {"no object",      "/* nothing */\n",                           "no object in file (nothing to convert)"},
-  {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n", "3行目: '3)' は浮動小数点数ではありません"},
-  {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",        "3行目: '' は浮動小数点数ではありません"},
-  {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n", "3行目: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
-  {"missing file",   nullptr,                                     "ﾌｧｲﾙが見つかりません"},
+  {"unknown format", "obj SUF x {\n",
+                     "unknown shape file format at line 1",     "1行において未知の形式の形状ファイルです。"},
+  {"grammar",        "\r\n\r\natr red\r\n",
+                     "the shape data is malformed at line 3",   "形状データの文法が3行において変です。"},
+  {"no object",      "/* nothing */\n",
+                     "no object in file (nothing to convert)",  "形状データにオブジェクトがありません (変換するものがありません)"},
+  {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n",
+                     "line 3: '3)' is not a number",            "3行目: '3)' は浮動小数点数ではありません"},
+  {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",
+                     "line 3: '' is not a number",              "3行目: '' は浮動小数点数ではありません"},
+  {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n",
+                     "line 3: floating-point overflow",         "3行目: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
+  {"missing file",   nullptr,
+                     "file not found",                          "ﾌｧｲﾙが見つかりません"},
 };
 // clang-format on
 
@@ -146,6 +155,11 @@ TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(readFile(output), "keep me");
 
+    run = runInProcess({"--lang", "ja", "convert", broken, "-o", output});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_EQ(run.err, "vemu-cli: " + broken + ": " + f.messageJa + "\n");
+    EXPECT_EQ(readFile(output), "keep me");
+
     fs::remove(output);
     run = runInProcess({"convert", broken, "-o", output, "--attr", "skin"});
     EXPECT_EQ(run.code, kExitFailure);
@@ -156,6 +170,60 @@ TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// The tool's own texts about a file, in Japanese under --lang ja; a usage
+// error stays English in both languages.
+TEST_F(CliTest, OwnTextsFollowTheLanguage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"unknown attribute",
+       {"convert", input, "-o", output, "--attr", "Skin", "--lang", "ja"},
+       kExitUsage,
+       "vemu-cli: " + input + ": 属性「Skin」はありません。何も書き込んでいません。\n"},
+      {"two unknown attributes",
+       {"--lang", "ja", "convert", input, "-o", output, "--attr", "b", "--attr", "a"},
+       kExitUsage,
+       "vemu-cli: " + input + ": 属性「a」「b」はありません。何も書き込んでいません。\n"},
+      {"unknown attribute, English",
+       {"--lang", "en", "convert", input, "-o", output, "--attr", "Skin"},
+       kExitUsage,
+       "vemu-cli: " + input + ": no attribute named 'Skin'; nothing written\n"},
+      {"usage error stays English",
+       {"--lang", "ja", "convert", input, "-o", output, "--passes", "x"},
+       kExitUsage,
+       "vemu-cli: --passes: 'x' is not a whole number of 0 or more\n"
+       "Run with --help for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = runInProcess(c.args);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(CliTest, LangTakesOnlyJaOrEnAndEveryUsageErrorNamesTheTool) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--lang", "de", "info", input},
+        std::vector<std::string>{"info", input, "--lang"},
+        std::vector<std::string>{"--lang", "ja", "convert", input, "-o", output, "--bogus"}}) {
+    SCOPED_TRACE(args.front() + " " + args[1]);
+    const CliRun run = runInProcess(args);
+    EXPECT_EQ(run.code, kExitUsage);
+    EXPECT_TRUE(run.err.starts_with("vemu-cli: ")) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  const CliRun help = runInProcess({"--lang", "ja", "--help"});
+  EXPECT_EQ(help.code, kExitOk);
+  EXPECT_NE(help.out.find("--lang"), std::string::npos);
+  EXPECT_NE(help.out.find("Converts the texture coordinates"), std::string::npos);
 }
 
 TEST_F(CliTest, FailedSaveExitsOneAndKeepsWhatWasThere) {
