@@ -306,6 +306,24 @@ TEST_P(WindowInLanguage, TextureWindowAndTestBenchSpeakTheLanguageToo) {
   const Texts filter = {"形状ファイル (*.suf)", "Shape files (*.suf)"};
   EXPECT_EQ(bench.requests[0].nameFilter, filter.in(language()));
   EXPECT_EQ(control<QPushButton>(&bench_window, "EndButton")->text(), QStringLiteral("End"));
+
+  // The reader's refusal, listed; an error it passes on, in a message box.
+  auto* rows = control<QListWidget>(&bench_window, "ListBox1");
+  bench.answers.push_back(bench.write("broken.suf", "atr x\nobj suf a {\n}\n"));
+  bench_window.LoadTestClick();
+  ASSERT_EQ(rows->count(), 1);
+  const Texts refusal = {"形状データの文法が1行において変です。",
+                         "the shape data is malformed at line 1"};
+  EXPECT_EQ(rows->item(0)->text(), refusal.in(language()));
+  bench.answers.push_back(
+      bench.write("bad.suf", "obj suf a {\natr x\nprim poly (\n 0 1.2.3 0\n)\n}\n"));
+  bench.messages.clear();
+  bench_window.setMessageSink(bench.sink());
+  bench_window.LoadTestClick();
+  ASSERT_EQ(bench.messages.size(), 1u);
+  const Texts passedOn = {"'1.2.3' は浮動小数点数ではありません",
+                          "line 4: '1.2.3' is not a number"};
+  EXPECT_EQ(bench.messages[0], passedOn.in(language()));
 }
 
 TEST(TextureSummaryInEnglish, CountsAndInsertsAsTheJapaneseDoes) {
