@@ -2,15 +2,27 @@
 # Photographs the desktop program for the README: starts vemu on the example
 # globe in a virtual X display, waits until the globe is drawn, saves the
 # window as docs/screenshot.png (or the path given) and closes the program.
+# With --lang en the window speaks English and the picture goes to
+# docs/screenshot-en.png.
 #
-#   scripts/screenshot.sh [OUTPUT.png]
+#   scripts/screenshot.sh [--lang ja|en] [OUTPUT.png]
 #
 # Uses $VEMU if set, else the most recently built vemu under build/.
 # Needs xvfb-run, xdotool and ImageMagick (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-output=${1:-docs/screenshot.png}
+lang=ja
+if [[ ${1:-} == --lang ]]; then
+  lang=${2:?screenshot.sh: --lang needs ja or en}
+  shift 2
+fi
+case $lang in
+  ja) default_output=docs/screenshot.png ;;
+  en) default_output=docs/screenshot-en.png ;;
+  *) echo "screenshot.sh: unknown language '$lang' (use ja or en)" >&2; exit 2 ;;
+esac
+output=${1:-$default_output}
 vemu=${VEMU:-}
 if [[ -z "$vemu" ]]; then
   vemu=$(find build -type f -name vemu -path '*/app/window/*' -perm -u+x -printf '%T@ %p\n' \
@@ -29,12 +41,12 @@ done
 mkdir -p "$(dirname "$output")"
 
 # Everything below runs inside the virtual display.
-export VEMU_PROGRAM=$vemu VEMU_SHOT=$output
+export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang
 xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
   runtime=$(mktemp -d)
   chmod 700 "$runtime"
   export XDG_RUNTIME_DIR=$runtime
-  "$VEMU_PROGRAM" examples/globe.suf &
+  "$VEMU_PROGRAM" --lang "$VEMU_LANG" examples/globe.suf &
   pid=$!
   trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf \"$runtime\"" EXIT
 

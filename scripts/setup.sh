@@ -13,6 +13,8 @@ packages=(
   libcli11-dev
   # the desktop program, its Japanese font, and headless screenshots
   qt6-base-dev fonts-ipafont-gothic xvfb xauth imagemagick x11-apps xdotool
+  # the window's English translation: lupdate, lrelease and their CMake functions
+  qt6-tools-dev qt6-l10n-tools
   # fuzzing
   clang libclang-rt-14-dev
   # /usr/bin/time for memory and timing measurements

@@ -1,23 +1,25 @@
 // vemu: the desktop program.
 //
-//   vemu [FILE.suf]
+//   vemu [--lang ja|en] [FILE.suf]
 //   vemu --help | --version
 
 #include <QFile>
 #include <QIcon>
 #include <QMetaObject>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
 
 #include "vemu_application.h"
 #include "vemu_mainform.h"
 #include "vemu_version.h"
+#include "window_language.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 #include "zark_form.h"
 
 namespace {
-constexpr const char* kUsage = "usage: vemu [FILE.suf]\n       vemu --version\n";
+constexpr const char* kUsage = "usage: vemu [--lang ja|en] [FILE.suf]\n       vemu --version\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,11 +39,17 @@ int main(int argc, char** argv) {
   vemu::initializeZarkSource();
 
   vemu::app::VemuApplication application(argc, argv);  // takes Qt's own options out of argv
-  if (argc > 2) {
-    std::fputs(kUsage, stderr);
+  QStringList rest;
+  for (int i = 1; i < argc; ++i) rest << QFile::decodeName(argv[i]);
+  const vemu::app::WindowArguments arguments = vemu::app::parseWindowArguments(rest);
+  if (!arguments.error.isEmpty()) {
+    std::fprintf(stderr, "vemu: %s\n%s", arguments.error.toLocal8Bit().constData(), kUsage);
     vemu::finalizeZarkSource();
     return 2;
   }
+  // Once, before any window exists: every text of the windows follows it.
+  vemu::app::setWindowLanguage(
+      vemu::app::chooseWindowLanguage(arguments.language, vemu::app::languageFromEnvironment()));
   QApplication::setApplicationName(QStringLiteral("Vemu"));
   QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vemu")));
@@ -53,9 +61,9 @@ int main(int argc, char** argv) {
   vemu::app::TZARK ZARK;
 
   Vemu_mainform.show();
-  if (argc == 2) {
+  if (arguments.file) {
     // Opened from within the loop, where an error is reported like any other.
-    const QString path = QFile::decodeName(argv[1]);
+    const QString path = *arguments.file;
     QMetaObject::invokeMethod(
         &Vemu_mainform, [&Vemu_mainform, path] { Vemu_mainform.openPath(path); },
         Qt::QueuedConnection);

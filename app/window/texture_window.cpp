@@ -15,13 +15,16 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <utility>
 
+#include "core/messages.h"
 #include "display_text.h"
 #include "texture_image.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
@@ -46,7 +49,7 @@ QString imageNameFilter() {
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
     patterns << QStringLiteral("*.") + QString::fromLatin1(format);
   }
-  return QStringLiteral("画像 (%1)").arg(patterns.join(QLatin1Char(' ')));
+  return TextureWindow::tr("画像 (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ std::optional<PixelImage> loadTextureImage(const QString& path, QString& error) 
   PixelImage texture;
   std::string reason;
   if (!readTextureImage(path, texture, reason)) {
-    error = QStringLiteral("「%1」をテクスチャとして読めませんでした。\n%2")
+    error = TextureWindow::tr("「%1」をテクスチャとして読めませんでした。\n%2")
                 .arg(QDir::toNativeSeparators(path), messageToDisplay(reason));
     return std::nullopt;
   }
@@ -63,23 +66,23 @@ std::optional<PixelImage> loadTextureImage(const QString& path, QString& error) 
 }
 
 QString conversionSummaryText(const ConversionSummary& summary, char separator) {
-  if (summary.vertices == 0) return QStringLiteral("Go: 選択された頂点はありません");
+  if (summary.vertices == 0) return TextureWindow::tr("Go: 選択された頂点はありません");
   QStringList names;
   for (std::size_t i = 0; i < summary.attributes.size() && i < kNamesListed; ++i) {
     const std::string& name = summary.attributes[i];
-    names << (name.empty() ? QStringLiteral("(無名)") : shiftJisToDisplay(name));
+    names << (name.empty() ? TextureWindow::tr("(無名)") : shiftJisToDisplay(name));
   }
   QString attributes = names.join(QStringLiteral(", "));
   if (summary.attributes.size() > kNamesListed) {
-    attributes += QStringLiteral(" ほか %1 個").arg(summary.attributes.size() - kNamesListed);
+    attributes += TextureWindow::tr(" ほか %1 個").arg(summary.attributes.size() - kNamesListed);
   }
+  // One arg() call for every text: a name holding "%2" stays as it is.
+  const int vertices = static_cast<int>(std::min<std::size_t>(summary.vertices, INT_MAX));
   QString text =
-      QStringLiteral("Go: %1 の %2 頂点、V %3 ～ %4、d = %5")
-          .arg(attributes)
-          .arg(summary.vertices)
-          .arg(numberDisplay(summary.vMin, separator), numberDisplay(summary.vMax, separator),
-               numberDisplay(summary.d, separator));
-  if (summary.changesNothing) text += QStringLiteral("（V は変わりません）");
+      TextureWindow::tr("Go: %1 の %n 頂点、V %2 ～ %3、d = %4", nullptr, vertices)
+          .arg(attributes, numberDisplay(summary.vMin, separator),
+               numberDisplay(summary.vMax, separator), numberDisplay(summary.d, separator));
+  if (summary.changesNothing) text += TextureWindow::tr("（V は変わりません）");
   return text;
 }
 
@@ -150,7 +153,7 @@ TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const Attr
                              QWidget* parent)
     : QWidget(parent, Qt::Window), commands_(std::move(commands)), rows_(rows) {
   setObjectName(QStringLiteral("TextureWindow"));
-  setWindowTitle(QStringLiteral("テクスチャ確認 - Vemu"));
+  setWindowTitle(tr("テクスチャ確認 - Vemu"));
   setFont(designedFont());
   builtin_ = builtinTexture();
   createControls();
@@ -164,19 +167,18 @@ void TextureWindow::createControls() {
   };
 
   viewChoice_ = named(new QComboBox(this), "ViewChoice");
-  viewChoice_->addItems({QStringLiteral("立体"), QStringLiteral("UV 配置")});
+  viewChoice_->addItems({tr("立体"), tr("UV 配置")});
   planeChoice_ = named(new QComboBox(this), "PlaneChoice");
   planeChoice_->addItems({QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
   planeChoice_->setCurrentIndex(1);  // XZ: a globe stands upright
   extentChoice_ = named(new QComboBox(this), "ExtentChoice");
-  extentChoice_->addItems(
-      {QStringLiteral("classic (d = 幅 + 1)"), QStringLiteral("range (d = 幅)")});
+  extentChoice_->addItems({tr("classic (d = 幅 + 1)"), tr("range (d = 幅)")});
   extentChoice_->setToolTip(
-      QStringLiteral("classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）\n"
-                     "range: V の最小値を下の極、最大値を上の極とします"));
-  pickButton_ = named(new QPushButton(QStringLiteral("テクスチャを選ぶ..."), this), "PickTexture");
-  builtinButton_ = named(new QPushButton(QStringLiteral("標準テクスチャ"), this), "BuiltinTexture");
-  bilinearBox_ = named(new QCheckBox(QStringLiteral("バイリニア"), this), "Bilinear");
+      tr("classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）\n"
+         "range: V の最小値を下の極、最大値を上の極とします"));
+  pickButton_ = named(new QPushButton(tr("テクスチャを選ぶ..."), this), "PickTexture");
+  builtinButton_ = named(new QPushButton(tr("標準テクスチャ"), this), "BuiltinTexture");
+  bilinearBox_ = named(new QCheckBox(tr("バイリニア"), this), "Bilinear");
   textureLabel_ = named(new QLabel(this), "TextureName");
   textureLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryLabel_ = named(new QLabel(this), "Summary");
@@ -186,11 +188,11 @@ void TextureWindow::createControls() {
   after_ = named(new TexturePane(*this, UvSource::kConverted, this), "AfterPane");
 
   auto* choices = new QHBoxLayout;
-  choices->addWidget(new QLabel(QStringLiteral("表示"), this));
+  choices->addWidget(new QLabel(tr("表示"), this));
   choices->addWidget(viewChoice_);
   choices->addWidget(planeChoice_);
   choices->addSpacing(12);
-  choices->addWidget(new QLabel(QStringLiteral("球の範囲"), this));
+  choices->addWidget(new QLabel(tr("球の範囲"), this));
   choices->addWidget(extentChoice_);
   choices->addSpacing(12);
   choices->addWidget(bilinearBox_);
@@ -202,10 +204,8 @@ void TextureWindow::createControls() {
   textures->addWidget(textureLabel_, 1);
 
   auto* panes = new QGridLayout;
-  panes->addWidget(named(new QLabel(QStringLiteral("変換前"), this), "BeforeLabel"), 0, 0,
-                   Qt::AlignHCenter);
-  panes->addWidget(named(new QLabel(QStringLiteral("変換後"), this), "AfterLabel"), 0, 1,
-                   Qt::AlignHCenter);
+  panes->addWidget(named(new QLabel(tr("変換前"), this), "BeforeLabel"), 0, 0, Qt::AlignHCenter);
+  panes->addWidget(named(new QLabel(tr("変換後"), this), "AfterLabel"), 0, 1, Qt::AlignHCenter);
   panes->addWidget(before_, 1, 0);
   panes->addWidget(after_, 1, 1);
   panes->setRowStretch(1, 1);
@@ -232,7 +232,7 @@ void TextureWindow::createControls() {
 }
 
 QString TextureWindow::textureName() const {
-  return picked_ ? QFileInfo(texturePath_).fileName() : QStringLiteral("標準テクスチャ");
+  return picked_ ? QFileInfo(texturePath_).fileName() : tr("標準テクスチャ");
 }
 
 QString TextureWindow::summaryText() const { return summaryLabel_->text(); }
@@ -260,7 +260,7 @@ void TextureWindow::refresh() {
     extentChoice_->setCurrentIndex(extent == SphereExtent::kRange ? 1 : 0);
   }
   if (commands == nullptr || !commands->state().CurrentShape) {
-    summaryLabel_->setText(QStringLiteral("形状データが開かれていません"));
+    summaryLabel_->setText(tr("形状データが開かれていません"));
   } else {
     const MainState& state = commands->state();
     summaryLabel_->setText(
@@ -282,7 +282,7 @@ TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source
     target.pixels.assign(static_cast<std::size_t>(std::max(target.width, 0)) *
                              static_cast<std::size_t>(std::max(target.height, 0)),
                          0xff000000u);
-    picture.note = QStringLiteral("形状データが開かれていません");
+    picture.note = tr("形状データが開かれていません");
     return picture;
   }
   const MainState& state = commands->state();
@@ -294,11 +294,12 @@ TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source
         renderTextureView(target, rows_, state.AttributeIndex, state.Range, *texture_, options);
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
-    picture.note = QStringLiteral("変換できません: ") + messageToDisplay(error.what());
+    picture.note =
+        tr("変換できません: %1").arg(messageToDisplay(errorText(error, windowLanguage())));
     return picture;
   }
   if (picture.stats.primitives == 0) {
-    picture.note = QStringLiteral("選択されたアトリビュートがありません");
+    picture.note = tr("選択されたアトリビュートがありません");
   }
   return picture;
 }

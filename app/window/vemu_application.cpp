@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "core/messages.h"
 #include "display_text.h"
+#include "window_language.h"
 
 namespace vemu::app {
 
@@ -12,7 +14,7 @@ bool VemuApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    const QString text = messageToDisplay(error.what());
+    const QString text = messageToDisplay(errorText(error, windowLanguage()));
     if (errorSink_) {
       errorSink_(text);
     } else {

@@ -23,6 +23,7 @@
 
 #include "display_text.h"
 #include "texture_window.h"
+#include "window_language.h"
 
 namespace vemu::app {
 
@@ -190,6 +191,7 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   listRows_ = std::make_unique<AttributeListRows>(*AttributeList);
 
   commands_ = std::make_unique<MainCommands>(*this);
+  commands_->setLanguage(windowLanguage());
   readDecimalSeparator();
   connect(OpenSuf, &QPushButton::clicked, this,
           [this] { command([](MainCommands& c) { c.OpenSufClick(); }); });
@@ -204,6 +206,11 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   });
   auto* textureShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
   connect(textureShortcut, &QShortcut::activated, this, &TVemu_mainform::showTextureWindow);
+  // The same keys in every language: they are not part of the translated texts.
+  auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  connect(openShortcut, &QShortcut::activated, OpenSuf, &QPushButton::click);
+  auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
   commands_->FormCreate();
 }
 
@@ -266,24 +273,24 @@ void TVemu_mainform::createControls() {
   Bevel2 = bevel("Bevel2", QFrame::VLine, 267, 280, 4, 241);
   ViewYZ = preview("ViewYZ", 272, 272, &TVemu_mainform::ViewYZPaint);
 
-  OpenSuf = button("OpenSuf", QStringLiteral("形状データを開く"), 272, 8);
-  Label1 = label("Label1", QStringLiteral("形状データに含まれるアトリビュート"), 312, 36, false);
+  OpenSuf = button("OpenSuf", tr("形状データを開く"), 272, 8);
+  Label1 = label("Label1", tr("形状データに含まれるアトリビュート"), 312, 36, false);
   AttributeList = new QListWidget(this);
   AttributeList->setObjectName(QStringLiteral("AttributeList"));
   AttributeList->setGeometry(272, 48, 257, 121);
   AttributeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AttributeList->setSortingEnabled(false);
   paintBlackAndLime(*AttributeList);
-  AllSelect = button("AllSelect", QStringLiteral("全選択"), 272, 168);
-  Label3 = label("Label3", QStringLiteral("UV最小値"), 376, 196, false);
+  AllSelect = button("AllSelect", tr("全選択"), 272, 168);
+  Label3 = label("Label3", tr("UV最小値"), 376, 196, false);
   UMin = field("UMin", 432, 192);
   Label2 = label("Label2", QStringLiteral(","), 476, 196, true);
   VMin = field("VMin", 488, 192);
-  Label5 = label("Label5", QStringLiteral("UV最大値"), 376, 220, false);
+  Label5 = label("Label5", tr("UV最大値"), 376, 220, false);
   UMax = field("UMax", 432, 216);
   Label4 = label("Label4", QStringLiteral(","), 476, 220, true);
   VMax = field("VMax", 488, 216);
-  Go = button("Go", QStringLiteral("Go"), 272, 240);
+  Go = button("Go", tr("Go"), 272, 240);
   Go->setEnabled(false);
 
   // In each line of the range the V field comes before the U field.
@@ -347,8 +354,8 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   menu->setObjectName(QStringLiteral("PreviewMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // The key is only named here: the window's own shortcut acts on it.
-  QAction* action = menu->addAction(QStringLiteral("テクスチャ確認...\tCtrl+T"), this,
-                                    &TVemu_mainform::showTextureWindow);
+  QAction* action =
+      menu->addAction(tr("テクスチャ確認...\tCtrl+T"), this, &TVemu_mainform::showTextureWindow);
   action->setObjectName(QStringLiteral("ShowTextureWindow"));
   menu->popup(event->globalPos());
 }
@@ -371,7 +378,7 @@ std::optional<std::string> TVemu_mainform::runDialog(FileDialogRequest request,
 std::optional<std::string> TVemu_mainform::runOpenDialog() {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::kOpen;
-  request.nameFilter = QStringLiteral("Fenro KVL SYSTEM 形状データ (*.suf)");
+  request.nameFilter = tr("Fenro KVL SYSTEM 形状データ (*.suf)");
   request.defaultSuffix = QStringLiteral("SUF");
   return runDialog(std::move(request), openFileName_);
 }
@@ -379,7 +386,7 @@ std::optional<std::string> TVemu_mainform::runOpenDialog() {
 std::optional<std::string> TVemu_mainform::runSaveDialog() {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::kSave;
-  request.nameFilter = QStringLiteral("suf (*.suf)");
+  request.nameFilter = tr("suf (*.suf)");
   request.defaultSuffix = QStringLiteral("suf");
   return runDialog(std::move(request), saveFileName_);
 }

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <exception>
 
+#include "core/messages.h"
 #include "display_text.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {
@@ -23,16 +25,16 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
   resize(389 - 8, 300 - 8 - 19);
 
   auto button = [this](const char* name, const char* text, int top) {
-    auto* b = new QPushButton(QLatin1String(text), this);
+    auto* b = new QPushButton(tr(text), this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(240, top, 137, 33);
     return b;
   };
-  FreeSufTest = button("FreeSufTest", "FreeSufTest", 80);
-  LoadTest = button("LoadTest", "LoadTest", 152);
-  SaveTest = button("SaveTest", "SaveTest", 192);
+  FreeSufTest = button("FreeSufTest", QT_TR_NOOP("FreeSufTest"), 80);
+  LoadTest = button("LoadTest", QT_TR_NOOP("LoadTest"), 152);
+  SaveTest = button("SaveTest", QT_TR_NOOP("SaveTest"), 192);
   SaveTest->setEnabled(false);
-  EndButton = button("EndButton", "End", 232);
+  EndButton = button("EndButton", QT_TR_NOOP("End"), 232);
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(8, 8, 217, 249);
@@ -51,7 +53,7 @@ TZARK::TZARK(QWidget* parent) : QWidget(parent) {
 }
 
 std::optional<std::string> TZARK::runDialog(FileDialogRequest request) {
-  request.nameFilter = QStringLiteral("形状ファイル (*.suf)");
+  request.nameFilter = tr("形状ファイル (*.suf)");
   request.proposedPath = dialogPath_;
   const std::optional<QString> chosen =
       runDialog_ ? runDialog_(request) : runFileDialog(this, request);
@@ -61,7 +63,7 @@ std::optional<std::string> TZARK::runDialog(FileDialogRequest request) {
 }
 
 void TZARK::report(const std::exception& error) {
-  const QString text = messageToDisplay(error.what());
+  const QString text = messageToDisplay(errorText(error, windowLanguage()));
   if (showMessage_) {
     showMessage_(text);
   } else {
@@ -76,6 +78,19 @@ void AddRow(QListWidget& list, const QString& text) {
   auto* item = new QListWidgetItem(text);
   item->setSizeHint(QSize(0, 12));
   list.addItem(item);
+}
+
+// The message the reader left after refusing a file, in the windows'
+// language; an empty one stays empty.
+QString readerMessage(const ZarkSourceState& source) {
+  if (windowLanguage() == Language::kJapanese || source.ZarkMessage.empty()) {
+    return messageToDisplay(source.ZarkMessage);
+  }
+  OpenResult refused;
+  refused.status = OpenStatus::kRejected;
+  refused.reason = source.ZarkMessage;
+  refused.failure = openFailureOf(source);
+  return messageToDisplay(openFailureText(refused, windowLanguage()));
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void TZARK::LoadTestClick() {
         AddRow(*ListBox1, shiftJisToDisplay(object->Name));
       }
     } else {
-      AddRow(*ListBox1, messageToDisplay(source.ZarkMessage));
+      AddRow(*ListBox1, readerMessage(source));
     }
   } catch (const std::exception& error) {
     report(error);
@@ -115,7 +130,7 @@ void TZARK::SaveTestClick() {
     if (!path) return;
     if (!SaveShape(*path, zarkSource().TestShape)) {
       ListBox1->clear();
-      AddRow(*ListBox1, messageToDisplay(zarkSource().ZarkMessage));  // empty after a save
+      AddRow(*ListBox1, readerMessage(zarkSource()));  // empty after a save
     }
   } catch (const std::exception& error) {
     report(error);

@@ -25,21 +25,7 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
     const ZarkSourceState& source = zarkSource();
     result.status = source.ZarkMessage.empty() ? OpenStatus::kNoObject : OpenStatus::kRejected;
     result.reason = source.ZarkMessage;
-    result.failure.lineNumber = source.zarkMessageLine;
-    switch (source.zarkMessageCode) {
-      case ZarkMessageCode::kNone:
-        result.failure.kind = OpenFailureKind::kNoObject;
-        break;
-      case ZarkMessageCode::kUnknownFormat:
-        result.failure.kind = OpenFailureKind::kUnknownFormat;
-        break;
-      case ZarkMessageCode::kGrammar:
-        result.failure.kind = OpenFailureKind::kGrammar;
-        break;
-      case ZarkMessageCode::kOutOfMemory:
-        result.failure.kind = OpenFailureKind::kOutOfMemory;
-        break;
-    }
+    result.failure = openFailureOf(source);
     return result;
   }
   FillAttributeList(result.shape.get(), list, index);
@@ -56,6 +42,26 @@ std::string loadErrorText(const ZarkError& error) {
   }
   if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + text;
   return text;
+}
+
+OpenFailure openFailureOf(const ZarkSourceState& source) {
+  OpenFailure failure;
+  failure.lineNumber = source.zarkMessageLine;
+  switch (source.zarkMessageCode) {
+    case ZarkMessageCode::kNone:
+      failure.kind = OpenFailureKind::kNoObject;
+      break;
+    case ZarkMessageCode::kUnknownFormat:
+      failure.kind = OpenFailureKind::kUnknownFormat;
+      break;
+    case ZarkMessageCode::kGrammar:
+      failure.kind = OpenFailureKind::kGrammar;
+      break;
+    case ZarkMessageCode::kOutOfMemory:
+      failure.kind = OpenFailureKind::kOutOfMemory;
+      break;
+  }
+  return failure;
 }
 
 OpenFailure openFailureOf(const ZarkError& error) {

@@ -11,6 +11,7 @@
 #include "zark/errors.h"
 #include "zark/shape_model.h"
 #include "zark/shape_writer.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app {
 
@@ -45,6 +46,11 @@ struct OpenFailure {
 
 // The failure data of a library error.
 [[nodiscard]] OpenFailure openFailureOf(const ZarkError& error);
+
+// The failure data of a load that returned no model without an error: the
+// reader's message that `source` holds (its code and line), or kNoObject
+// when it holds none.
+[[nodiscard]] OpenFailure openFailureOf(const ZarkSourceState& source);
 
 struct OpenResult {
   OpenStatus status = OpenStatus::kNoObject;
