@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Photographs the desktop program for the README: starts vemu on the example
 # globe in a virtual X display, waits until the globe is drawn, saves the
-# window as docs/screenshot.png (or the path given) and closes the program.
-# With --lang en the window speaks English and the picture goes to
-# docs/screenshot-en.png.
+# window and closes the program.
 #
-#   scripts/screenshot.sh [--lang ja|en] [OUTPUT.png]
+#   scripts/screenshot.sh [--lang ja|en] [--texture] [OUTPUT.png]
+#
+# The main window goes to docs/screenshot.png (docs/screenshot-en.png with
+# --lang en); with --texture the texture-check window, opened with Ctrl+T,
+# goes to docs/texture-window.png.
 #
 # Uses $VEMU if set, else the most recently built vemu under build/.
 # Needs xvfb-run, xdotool and ImageMagick (scripts/setup.sh installs them).
@@ -13,13 +15,19 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 lang=ja
-if [[ ${1:-} == --lang ]]; then
-  lang=${2:?screenshot.sh: --lang needs ja or en}
-  shift 2
-fi
-case $lang in
-  ja) default_output=docs/screenshot.png ;;
-  en) default_output=docs/screenshot-en.png ;;
+texture=0
+while (($# > 0)); do
+  case $1 in
+    --lang) lang=${2:?screenshot.sh: --lang needs ja or en}; shift 2 ;;
+    --texture) texture=1; shift ;;
+    *) break ;;
+  esac
+done
+case $lang/$texture in
+  ja/0) default_output=docs/screenshot.png ;;
+  en/0) default_output=docs/screenshot-en.png ;;
+  ja/1) default_output=docs/texture-window.png ;;
+  en/1) default_output=docs/texture-window-en.png ;;
   *) echo "screenshot.sh: unknown language '$lang' (use ja or en)" >&2; exit 2 ;;
 esac
 output=${1:-$default_output}
@@ -32,7 +40,7 @@ if [[ -z "$vemu" || ! -x "$vemu" ]]; then
   echo "screenshot.sh: no vemu program found; build it first (cmake --build --preset dev) or set VEMU" >&2
   exit 1
 fi
-for tool in xvfb-run xdotool import convert; do
+for tool in xvfb-run xdotool import convert identify; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "screenshot.sh: $tool is missing; run scripts/setup.sh" >&2
     exit 1
@@ -41,8 +49,8 @@ done
 mkdir -p "$(dirname "$output")"
 
 # Everything below runs inside the virtual display.
-export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang
-xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
+export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang VEMU_TEXTURE=$texture
+xvfb-run -a -s '-screen 0 1400x800x24' bash -euo pipefail -c '
   runtime=$(mktemp -d)
   chmod 700 "$runtime"
   export XDG_RUNTIME_DIR=$runtime
@@ -56,13 +64,28 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
     echo "screenshot.sh: the window did not appear" >&2
     exit 1
   fi
-  # The previews are painted right after; take the picture once the middle of
-  # the XY view is no longer black.
+  if [[ $VEMU_TEXTURE == 1 ]]; then
+    # Without a window manager the keyboard goes where the focus is put.
+    xdotool windowfocus --sync "$window"
+    xdotool key --window "$window" ctrl+t
+    window=$(timeout 30 xdotool search --sync --name " - Vemu$" | head -n 1)
+    if [[ -z "$window" ]]; then
+      echo "screenshot.sh: the texture-check window did not appear" >&2
+      exit 1
+    fi
+  fi
+  # Take the picture once the globe is drawn: the middle of the XY view, or
+  # of the right pane of the texture check, is no longer black.
   shot=$(mktemp --suffix=.png)
   for attempt in $(seq 1 50); do
     import -window "$window" "$shot"
-    pixel=$(convert "$shot" -format "%[pixel:p{136,136}]" info:)
-    if [[ "$pixel" != "black" && "$pixel" != "srgb(0,0,0)" ]]; then
+    if [[ $VEMU_TEXTURE == 1 ]]; then
+      x=$(( $(identify -format "%w" "$shot") * 3 / 4 )) y=$(( $(identify -format "%h" "$shot") / 2 ))
+    else
+      x=136 y=136
+    fi
+    lit=$(convert "$shot" -format "%[fx:p{$x,$y}.r + p{$x,$y}.g + p{$x,$y}.b > 0 ? 1 : 0]" info:)
+    if [[ "$lit" == 1 ]]; then
       break
     fi
     sleep 0.1
