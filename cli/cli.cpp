@@ -26,6 +26,7 @@
 #include "preview_loader.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
+#include "zark/shape_writer.h"
 
 namespace vemu::cli {
 namespace {
@@ -158,8 +159,10 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
   return selected;
 }
 
+// With a `group`, a converted file's output waits in it for the group's
+// commit.
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options) {
+                       const ConvertOptions& options, SaveGroup* group = nullptr) {
   return catchErrors(input, [&] {
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, opened);
@@ -167,7 +170,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     SaveFailure why;
     if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
                              options.passes, why, app::OnSaveFailure::kKeep,
-                             sphereExtentOf(options.extent))) {
+                             sphereExtentOf(options.extent), group)) {
       return failure(kExitFailure, output, app::saveFailureTextEn(why));
     }
     return result;
@@ -238,17 +241,27 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   settings.quiet = options.quiet;
   settings.reportFormat = format;
   settings.report = &reportFile;
-  const ConvertFileFunction convert = [&options](const std::string& input,
-                                                 const std::string& output) {
-    const FileResult result = convertFile(input, output, options);
+  SaveGroup group;  // each worker process has its own
+  const ConvertFileFunction convert = [&options, &group](const std::string& input,
+                                                         const std::string& output) {
+    const FileResult result = convertFile(input, output, options, &group);
     FileOutcome outcome;
     outcome.converted = result.code == kExitOk;
-    outcome.subject = result.subject;
+    outcome.pending = outcome.converted;
+    outcome.subject = outcome.pending ? output : result.subject;
     outcome.message = result.message;
     outcome.objects = result.counts.objects;
     outcome.primitives = result.counts.primitives;
     outcome.vertices = result.counts.vertices;
     return outcome;
+  };
+  settings.commit = [&group](const std::vector<FileOutcome*>& outcomes) {
+    const std::vector<SaveGroup::Result> results = group.commit();
+    for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
+      if (results[i].saved) continue;
+      FileOutcome& outcome = *outcomes[i];
+      outcome = FileOutcome{false, outcome.subject, app::saveFailureTextEn(results[i].why)};
+    }
   };
   int code = cli::runBatch(items, convert, settings, err);
   if (format != ReportFormat::kNone) {
