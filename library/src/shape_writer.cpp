@@ -34,7 +34,7 @@ constexpr std::size_t kMaxVertexLine = 4 + 8 * (kNumberTextMax + 2) + 2;
 // Collects lines and hands them to the sink in large chunks.
 class TextBuffer {
  public:
-  explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(new char[kBufferBytes]) {}
+  explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(threadBuffer()) {}
 
   // Makes room for `bytes` (at most kBufferBytes) in the buffer.
   bool reserve(std::size_t bytes) { return kBufferBytes - used_ >= bytes || flush(); }
@@ -61,8 +61,16 @@ class TextBuffer {
   }
 
  private:
+  // Kept for the thread's life: a batch of small files would otherwise map,
+  // fault in and unmap the whole buffer for every file.
+  static std::unique_ptr<char[]>& threadBuffer() {
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    return buffer;
+  }
+
   ShapeTextSink& sink_;
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]>& data_;
   std::size_t used_ = 0;
 };
 
