@@ -290,7 +290,7 @@ class PendingGroup {
   }
 
  private:
-  static constexpr std::size_t kMaxFiles = 32;
+  static constexpr std::size_t kMaxFiles = 256;
   static constexpr auto kMaxAge = std::chrono::milliseconds(200);
   const CommitFunction& commit_;
   std::vector<std::pair<std::uint32_t, ItemResult>> items_;

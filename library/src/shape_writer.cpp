@@ -423,10 +423,18 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveF
   return true;
 }
 
+// A descriptor of our own file, whose mode the old file's gave it: that may
+// allow writing but not reading. -1 with errno on failure.
+int openForSync(const std::string& path) noexcept {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
 // Makes the data of the file at `path` durable; false with errno set when
 // that fails.
 bool syncPath(const std::string& path) noexcept {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openForSync(path);
   if (fd < 0) return false;
   const bool synced = syncFile(fd);
   const int error = errno;
@@ -439,7 +447,7 @@ bool syncPath(const std::string& path) noexcept {
 // per file when a batch of small files waits.
 bool syncFileSystemOf(const std::string& path) noexcept {
   if (failSync) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openForSync(path);
   if (fd < 0) return false;
   const bool synced = ::syncfs(fd) == 0;
   ::close(fd);
@@ -572,13 +580,24 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
     }
     if (!results_[i].saved) ::unlink(entries_[i].temp.c_str());
   }
+  // The renames are durable with one more sync of each file system: a sync
+  // of every folder costs a flush of the disk's cache each. The files are
+  // complete either way; a failure here only risks the renames.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!results_[i].saved) continue;
     bool seen = false;
     for (std::size_t j = 0; j < i && !seen; ++j) {
-      seen = results_[j].saved && entries_[j].folder == entries_[i].folder;
+      seen = results_[j].saved && entries_[j].device == entries_[i].device;
     }
-    if (!seen) detail::syncFolder(entries_[i].folder);
+    if (seen || detail::syncFileSystemOf(entries_[i].target)) continue;
+    for (std::size_t j = i; j < entries_.size(); ++j) {
+      if (!results_[j].saved || entries_[j].device != entries_[i].device) continue;
+      bool folderSeen = false;
+      for (std::size_t k = i; k < j && !folderSeen; ++k) {
+        folderSeen = results_[k].saved && entries_[k].folder == entries_[j].folder;
+      }
+      if (!folderSeen) detail::syncFolder(entries_[j].folder);
+    }
   }
   entries_.clear();
   return std::move(results_);

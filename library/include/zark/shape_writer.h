@@ -83,7 +83,8 @@ class SaveGroup {
   // Puts every waiting file in place and returns one result per file, in the
   // order they were added. First the data of all of them is made durable
   // (one sync of each file system, or a sync of each file where that fails),
-  // then each is renamed over its target, then each folder is synced once.
+  // then each is renamed over its target, then the renames are made durable
+  // (one more sync of each file system, or a sync of each folder).
   // A file whose data could not be made durable is not renamed: its target
   // stays as it was. A failed rename fails that file only. No temporary file
   // remains and the group is empty afterwards.
