@@ -206,7 +206,8 @@ void putText(std::string& record, const std::string& text) {
 std::string encodeResult(std::uint32_t index, const ItemResult& result) {
   std::string record(sizeof(std::uint64_t), '\0');
   putValue(record, index);
-  putValue(record, static_cast<std::uint8_t>(result.outcome.converted ? 1 : 0));
+  putValue(record, static_cast<std::uint8_t>((result.outcome.converted ? 1 : 0) |
+                                             (result.outcome.pending ? 2 : 0)));
   putValue(record, result.outcome.objects);
   putValue(record, result.outcome.primitives);
   putValue(record, result.outcome.vertices);
@@ -254,7 +255,8 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
                   reader.value(result.outcome.vertices) && reader.value(result.seconds) &&
                   reader.text(result.outcome.subject) && reader.text(result.outcome.message) &&
                   reader.text(result.outcome.summary);
-  result.outcome.converted = converted != 0;
+  result.outcome.converted = (converted & 1) != 0;
+  result.outcome.pending = (converted & 2) != 0;
   return ok;
 }
 
@@ -283,6 +285,39 @@ ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
 }
+
+// Converted files whose outputs wait to be put in place together: one sync
+// for the group costs a fraction of one per file. The group is committed
+// once it is large or old enough that the progress and the report would lag.
+class PendingGroup {
+ public:
+  explicit PendingGroup(const CommitFunction& commit) : commit_(commit) {}
+
+  bool empty() const { return items_.empty(); }
+  void add(std::uint32_t index, ItemResult result) {
+    if (items_.empty()) since_ = Clock::now();
+    items_.emplace_back(index, std::move(result));
+  }
+  bool isDue() const { return items_.size() >= kMaxFiles || Clock::now() - since_ >= kMaxAge; }
+  // Commits the group and hands back its items with their final outcomes.
+  std::vector<std::pair<std::uint32_t, ItemResult>> commit() {
+    std::vector<FileOutcome*> outcomes;
+    for (auto& item : items_) outcomes.push_back(&item.second.outcome);
+    if (commit_) commit_(outcomes);
+    for (FileOutcome* outcome : outcomes) outcome->pending = false;
+    return std::exchange(items_, {});
+  }
+
+ private:
+  static constexpr std::size_t kMaxFiles = 256;
+  static constexpr auto kMaxAge = std::chrono::milliseconds(200);
+  const CommitFunction& commit_;
+  std::vector<std::pair<std::uint32_t, ItemResult>> items_;
+  Clock::time_point since_{};
+};
+
+// Asks a worker to commit its pending files now: it has no next file.
+constexpr std::uint32_t kCommitNow = UINT32_MAX;
 
 // ---------------------------------------------------------------- signals
 
@@ -327,6 +362,8 @@ struct Worker {
   int jobFd = -1;     // the parent writes item indices here
   int resultFd = -1;  // and reads results here
   long busyWith = -1;
+  std::vector<std::size_t> pending;  // converted, waiting for the worker's commit
+  bool committing = false;           // asked to commit, results not all back
 };
 
 // A worker converts the items it is handed, one at a time, until its job
@@ -336,16 +373,43 @@ struct Worker {
 // caller's atexit handlers and stream buffers (a test runner's) stay the
 // parent's.
 [[noreturn]] void workerMain(int jobFd, int resultFd, const std::vector<BatchItem>& items,
-                             const ConvertFileFunction& convert, Language language) {
+                             const ConvertFileFunction& convert, Language language,
+                             const CommitFunction& commit) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
   std::signal(SIGPIPE, SIG_DFL);
+  PendingGroup group(commit);
+  const auto send = [resultFd](std::uint32_t index, const ItemResult& result) {
+    const std::string record = encodeResult(index, result);
+    if (!writeAll(resultFd, record.data(), record.size())) ::_exit(1);
+  };
+  const auto commitGroup = [&] {
+    for (const auto& [index, result] : group.commit()) send(index, result);
+  };
   try {
     for (;;) {
       std::uint32_t index = 0;
-      if (!readAll(jobFd, &index, sizeof index) || index >= items.size()) ::_exit(0);
-      const std::string record = encodeResult(index, convertItem(items[index], convert, language));
-      if (!writeAll(resultFd, record.data(), record.size())) ::_exit(1);
+      if (!readAll(jobFd, &index, sizeof index)) {
+        // The parent is gone: still, no temporary file may stay behind.
+        if (!group.empty()) (void)group.commit();
+        ::_exit(0);
+      }
+      if (index == kCommitNow) {
+        commitGroup();
+        continue;
+      }
+      if (index >= items.size()) ::_exit(0);
+      ItemResult result = convertItem(items[index], convert, language);
+      if (!result.outcome.pending) {
+        send(index, result);
+        continue;
+      }
+      group.add(index, result);
+      if (group.isDue()) {
+        commitGroup();
+      } else {
+        send(index, result);
+      }
     }
   } catch (...) {
     // Nothing may unwind out of a forked child into the caller's frames; the
@@ -357,8 +421,8 @@ struct Worker {
 class WorkerPool {
  public:
   WorkerPool(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
-             Language language)
-      : items_(items), convert_(convert), language_(language) {}
+             Language language, const CommitFunction& commit)
+      : items_(items), convert_(convert), language_(language), commit_(commit) {}
   ~WorkerPool() {
     for (Worker& worker : workers_) stop(worker);
   }
@@ -389,7 +453,7 @@ class WorkerPool {
       }
       ::close(jobPipe[1]);
       ::close(resultPipe[0]);
-      workerMain(jobPipe[0], resultPipe[1], items_, convert_, language_);
+      workerMain(jobPipe[0], resultPipe[1], items_, convert_, language_, commit_);
     }
     ::close(jobPipe[0]);
     ::close(resultPipe[1]);
@@ -426,6 +490,7 @@ class WorkerPool {
   const std::vector<BatchItem>& items_;
   const ConvertFileFunction& convert_;
   Language language_;
+  const CommitFunction& commit_;
   std::vector<Worker> workers_;
 };
 
@@ -681,6 +746,19 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
     progress.fileDone(!ok, items[index].bytes);
     progress.show(!ok);
   };
+  // A file whose worker stopped before it reported the file's result.
+  const auto lostResult = [&items, &settings](auto index, int status) {
+    ItemResult lost;
+    lost.outcome.subject = items[static_cast<std::size_t>(index)].input;
+    const bool japanese = settings.language == Language::kJapanese;
+    lost.outcome.message = (japanese ? "変換していたプロセスが止まりました ("
+                                     : "the process converting it stopped (") +
+                           (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                                : (japanese ? "終了ステータス " : "exit status ") +
+                                                      std::to_string(WEXITSTATUS(status))) +
+                           ")";
+    return lost;
+  };
   const auto listingFailed = [&](std::size_t index) {
     ItemResult result;
     result.outcome.subject = items[index].input;
@@ -709,7 +787,11 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   const std::size_t wantedWorkers =
       jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, order.size()) : 0;
   err.flush();
-  WorkerPool pool(items, convert, settings.language);
+  WorkerPool pool(items, convert, settings.language, settings.commit);
+  PendingGroup ownGroup(settings.commit);
+  const auto commitOwnGroup = [&] {
+    for (auto& [index, result] : ownGroup.commit()) finish(index, std::move(result));
+  };
   bool stopping = false;
   for (;;) {
     if (stopRequested != 0) stopping = true;
@@ -718,27 +800,50 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
     }
     if (pool.workers().empty()) {
       // No worker, by choice or because the system would not start one.
-      if (stopping || next >= order.size()) break;
+      if (stopping || next >= order.size()) {
+        commitOwnGroup();
+        break;
+      }
       const std::size_t index = order[next++];
-      finish(index, convertItem(items[index], convert, settings.language));
+      ItemResult result = convertItem(items[index], convert, settings.language);
+      if (!result.outcome.pending) {
+        finish(index, std::move(result));
+        continue;
+      }
+      ownGroup.add(static_cast<std::uint32_t>(index), std::move(result));
+      // A worker forked later must not inherit pending files.
+      if (ownGroup.isDue() || wantedWorkers > 0) commitOwnGroup();
       continue;
     }
     for (Worker& worker : pool.workers()) {
-      if (stopping || worker.busyWith >= 0 || next >= order.size()) continue;
-      const auto index = static_cast<std::uint32_t>(order[next]);
-      if (!writeAll(worker.jobFd, &index, sizeof index)) {
-        WorkerPool::stop(worker);  // it died between files; another takes its place
+      if (worker.busyWith >= 0 || worker.committing) continue;
+      std::uint32_t job = kCommitNow;
+      if (!stopping && next < order.size()) {
+        job = static_cast<std::uint32_t>(order[next]);
+      } else if (worker.pending.empty()) {
         continue;
       }
-      worker.busyWith = static_cast<long>(index);
-      ++next;
+      if (!writeAll(worker.jobFd, &job, sizeof job)) {
+        // It died between files; another takes its place.
+        const int status = WorkerPool::stop(worker);
+        for (const std::size_t index : std::exchange(worker.pending, {})) {
+          finish(index, lostResult(index, status));
+        }
+        continue;
+      }
+      if (job == kCommitNow) {
+        worker.committing = true;
+      } else {
+        worker.busyWith = static_cast<long>(job);
+        ++next;
+      }
     }
     pool.removeStopped();
 
     std::vector<pollfd> waiting;
     std::vector<Worker*> waitingFor;
     for (Worker& worker : pool.workers()) {
-      if (worker.busyWith < 0) continue;
+      if (worker.busyWith < 0 && !worker.committing) continue;
       waiting.push_back({worker.resultFd, POLLIN, 0});
       waitingFor.push_back(&worker);
     }
@@ -753,26 +858,32 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
       for (std::size_t w = 0; w < waiting.size(); ++w) {
         if (waiting[w].revents == 0) continue;
         Worker& worker = *waitingFor[w];
-        const auto busyWith = static_cast<std::size_t>(worker.busyWith);
-        worker.busyWith = -1;
         std::uint32_t index = 0;
         ItemResult result;
-        if (readResult(worker.resultFd, index, result) && index == busyWith) {
-          finish(index, std::move(result));
-          continue;
+        if (readResult(worker.resultFd, index, result)) {
+          const auto inGroup = std::find(worker.pending.begin(), worker.pending.end(), index);
+          if (static_cast<long>(index) == worker.busyWith) {
+            worker.busyWith = -1;
+            if (result.outcome.pending) {
+              worker.pending.push_back(index);
+            } else {
+              finish(index, std::move(result));
+            }
+            continue;
+          }
+          if (inGroup != worker.pending.end() && !result.outcome.pending) {
+            worker.pending.erase(inGroup);
+            if (worker.pending.empty()) worker.committing = false;
+            finish(index, std::move(result));
+            continue;
+          }
         }
+        const long busyWith = worker.busyWith;
         const int status = WorkerPool::stop(worker);
-        ItemResult lost;
-        lost.outcome.subject = items[busyWith].input;
-        const bool japanese = settings.language == Language::kJapanese;
-        lost.outcome.message =
-            (japanese ? "変換していたプロセスが止まりました ("
-                      : "the process converting it stopped (") +
-            (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                                 : (japanese ? "終了ステータス " : "exit status ") +
-                                       std::to_string(WEXITSTATUS(status))) +
-            ")";
-        finish(busyWith, std::move(lost));
+        if (busyWith >= 0) finish(static_cast<std::size_t>(busyWith), lostResult(busyWith, status));
+        for (const std::size_t lost : std::exchange(worker.pending, {})) {
+          finish(lost, lostResult(lost, status));
+        }
       }
       pool.removeStopped();
     }

@@ -24,8 +24,11 @@ struct FileOutcome {
   std::uint64_t objects = 0;
   std::uint64_t primitives = 0;
   std::uint64_t vertices = 0;
-  std::string
-      summary;  // when not empty, printed for a converted file as "vemu-cli: INPUT: summary"
+  // When not empty, printed for a converted file as "vemu-cli: INPUT: summary".
+  std::string summary;
+  // The output is written but waits for BatchSettings::commit to put it in
+  // place; `converted` is true until the commit says otherwise.
+  bool pending = false;
 };
 
 // Converts `input` into `output`, whose folder exists. Must not throw for a
@@ -33,6 +36,12 @@ struct FileOutcome {
 // has workers, so it must not rely on state it changes in the caller.
 using ConvertFileFunction =
     std::function<FileOutcome(const std::string& input, const std::string& output)>;
+
+// Puts in place every output that the converter left pending in this
+// process since the last call. `outcomes` are their outcomes, in the order
+// they were left; each gets `pending` cleared and, when its output could not
+// be put in place, `converted` false with subject and message.
+using CommitFunction = std::function<void(const std::vector<FileOutcome*>& outcomes)>;
 
 // One input of a batch. A non-empty `error` marks an entry found while
 // listing that cannot be converted (an unreadable folder, a dangling link);
@@ -74,6 +83,10 @@ struct BatchSettings {
   // The language of the engine's own messages: failures it finds itself,
   // the progress line and the summary.
   app::Language language = app::Language::kEnglish;
+  // Set when the converter may leave outputs pending: a process commits its
+  // pending files every few dozen files or fractions of a second, and a file
+  // counts as converted only once committed.
+  CommitFunction commit;
 };
 
 inline constexpr int kExitInterrupted = 130;

@@ -258,8 +258,10 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
   return summary;
 }
 
+// With a `group`, a converted file's output waits in it for the group's
+// commit.
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options) {
+                       const ConvertOptions& options, SaveGroup* group = nullptr) {
   return catchErrors(input, options.language, [&] {
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, options.language, opened);
@@ -277,7 +279,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent)) {
+                               options.passes, why, app::OnSaveFailure::kKeep, extent, group)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
@@ -355,18 +357,30 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   settings.reportFormat = format;
   settings.report = &reportFile;
   settings.language = options.language;
-  const ConvertFileFunction convert = [&options](const std::string& input,
-                                                 const std::string& output) {
-    const FileResult result = convertFile(input, output, options);
+  SaveGroup group;  // each worker process has its own
+  const ConvertFileFunction convert = [&options, &group](const std::string& input,
+                                                         const std::string& output) {
+    const FileResult result = convertFile(input, output, options, &group);
     FileOutcome outcome;
     outcome.converted = result.code == kExitOk;
-    outcome.subject = result.subject;
+    outcome.pending = outcome.converted;
+    outcome.subject = outcome.pending ? output : result.subject;
     outcome.message = result.message;
     outcome.objects = result.counts.objects;
     outcome.primitives = result.counts.primitives;
     outcome.vertices = result.counts.vertices;
     outcome.summary = result.summary;
     return outcome;
+  };
+  settings.commit = [&group, &options](const std::vector<FileOutcome*>& outcomes) {
+    const std::vector<SaveGroup::Result> results = group.commit();
+    for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
+      if (results[i].saved) continue;
+      FileOutcome failed;
+      failed.subject = outcomes[i]->subject;
+      failed.message = app::saveFailureTextForCli(results[i].why, options.language);
+      *outcomes[i] = std::move(failed);
+    }
   };
   int code = cli::runBatch(items, convert, settings, err);
   if (format != ReportFormat::kNone) {

@@ -33,7 +33,13 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // Anonymous memory aligned to its own size (up to the huge-page size), so
 // that the kernel can back a whole block with huge pages.
 void* mapBlock(std::size_t bytes) {
-  const std::size_t align = bytes < kHugePageBytes ? 4096 : kHugePageBytes;
+  if (bytes < kHugePageBytes) {
+    // Pages are aligned enough: nothing to trim.
+    void* raw = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    return raw;
+  }
+  const std::size_t align = kHugePageBytes;
   const std::size_t span = bytes + align;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -62,6 +68,10 @@ struct RecordPool::Block {
   Block* next;
   std::size_t bytes;
 };
+
+std::size_t RecordPool::blockHeaderBytes() noexcept {
+  return (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
 
 // Records hold pointers, doubles and strings, none aligned beyond 8 bytes;
 // rounding a 40-byte primitive up to 16 would cost a fifth of its size.
@@ -112,6 +122,7 @@ void RecordPool::deallocate(void* p) noexcept {
 
 void RecordPool::addBlock() {}
 void RecordPool::releaseAll() noexcept {}
+void RecordPool::releaseAllButFirst() noexcept {}
 #else
 void* RecordPool::allocate() {
   const Lock lock(busy_);
@@ -137,7 +148,27 @@ void RecordPool::deallocate(void* p) noexcept {
   freeList_ = p;
   // When the last record goes, so do the blocks: a released model gives its
   // memory back to the system instead of keeping the peak for the next one.
-  if (--live_ == 0) releaseAll();
+  // The first, small block stays for the next model, so that a batch of
+  // small files does not map and fault in fresh pages for every file.
+  if (--live_ == 0) releaseAllButFirst();
+}
+
+void RecordPool::releaseAllButFirst() noexcept {
+  Block* first = blocks_;
+  while (first != nullptr && first->next != nullptr) first = first->next;
+  if (first == nullptr || first->bytes != kFirstBlockBytes) {
+    releaseAll();
+    return;
+  }
+  while (blocks_ != first) {
+    Block* next = blocks_->next;
+    ::munmap(blocks_, blocks_->bytes);
+    blocks_ = next;
+  }
+  bump_ = reinterpret_cast<char*>(first) + blockHeaderBytes();
+  bumpEnd_ = reinterpret_cast<char*>(first) + first->bytes;
+  freeList_ = nullptr;
+  nextBlockBytes_ = kFirstBlockBytes * 2;
 }
 
 void RecordPool::addBlock() {
@@ -147,9 +178,7 @@ void RecordPool::addBlock() {
   block->next = blocks_;
   block->bytes = bytes;
   blocks_ = block;
-  const std::size_t header =
-      (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-  bump_ = static_cast<char*>(mem) + header;
+  bump_ = static_cast<char*>(mem) + blockHeaderBytes();
   bumpEnd_ = static_cast<char*>(mem) + bytes;
   if (nextBlockBytes_ < kMaxBlockBytes) nextBlockBytes_ *= 2;
 }

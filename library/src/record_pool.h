@@ -28,6 +28,8 @@ class RecordPool {
   class Lock;
   void addBlock();
   void releaseAll() noexcept;
+  void releaseAllButFirst() noexcept;
+  static std::size_t blockHeaderBytes() noexcept;
 
   // The block fields are unused when records pass through to the heap
   // (sanitizer and fuzzing builds).

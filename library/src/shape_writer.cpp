@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zark/number_text.h"
 #include "zark/token_reader.h"
@@ -33,7 +34,7 @@ constexpr std::size_t kMaxVertexLine = 4 + 8 * (kNumberTextMax + 2) + 2;
 // Collects lines and hands them to the sink in large chunks.
 class TextBuffer {
  public:
-  explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(new char[kBufferBytes]) {}
+  explicit TextBuffer(ShapeTextSink& sink) : sink_(sink), data_(threadBuffer()) {}
 
   // Makes room for `bytes` (at most kBufferBytes) in the buffer.
   bool reserve(std::size_t bytes) { return kBufferBytes - used_ >= bytes || flush(); }
@@ -60,8 +61,16 @@ class TextBuffer {
   }
 
  private:
+  // Kept for the thread's life: a batch of small files would otherwise map,
+  // fault in and unmap the whole buffer for every file.
+  static std::unique_ptr<char[]>& threadBuffer() {
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    return buffer;
+  }
+
   ShapeTextSink& sink_;
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]>& data_;
   std::size_t used_ = 0;
 };
 
@@ -327,19 +336,34 @@ SaveFailureCause causeOf(int errnoValue) noexcept {
   }
 }
 
-bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why) {
+// A save whose temporary file is completely written, waiting to be put in
+// place. Until then the temporary file is removed on every way out.
+struct PreparedSave {
+  std::string target;
   std::string folder;
+  TempFile temp;
+};
+
+bool failSave(SaveFailure& why, const std::string& folder, SaveFailureCause cause, int errnoValue) {
+  why.cause = cause;
+  why.errnoValue = errnoValue;
+  why.folder = shownFolder(folder);
+  return false;
+}
+
+// Checks the target and writes the whole text to a temporary file beside
+// it, not yet synced. On failure `why` tells why and nothing is left behind.
+bool prepareSave(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why,
+                 PreparedSave& save) {
+  std::string& folder = save.folder;
   // Every failure exits through here, with errno read at the failing call:
   // the temporary file's cleanup would overwrite it.
   const auto fail = [&](SaveFailureCause cause, int errnoValue) {
-    why.cause = cause;
-    why.errnoValue = errnoValue;
-    why.folder = shownFolder(folder);
-    return false;
+    return failSave(why, folder, cause, errnoValue);
   };
   if (fileName.empty()) return fail(SaveFailureCause::kOther, ENOENT);
 
-  std::string target;
+  std::string& target = save.target;
   struct stat old {};
   bool exists = false;
   if (!resolveTarget(fileName, target, old, exists)) {
@@ -367,7 +391,7 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveF
   const std::string_view name = std::string_view(target).substr(folder.size());
   if (name.empty()) return fail(SaveFailureCause::kIsFolder, EISDIR);  // "dir/"
 
-  TempFile temp;
+  TempFile& temp = save.temp;
   if (const int error = temp.create(folder, name); error != 0) return fail(causeOf(error), error);
   if (exists) {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
@@ -382,13 +406,52 @@ bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveF
 
   FileSink sink(temp.fd());
   if (!writeShapeText(shape, sink)) return fail(causeOf(sink.error()), sink.error());
-  if (!syncFile(temp.fd()) || !temp.close() || ::rename(temp.path().c_str(), target.c_str()) != 0) {
+  return true;
+}
+
+bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why) {
+  PreparedSave save;
+  if (!prepareSave(fileName, shape, why, save)) return false;
+  TempFile& temp = save.temp;
+  if (!syncFile(temp.fd()) || !temp.close() ||
+      ::rename(temp.path().c_str(), save.target.c_str()) != 0) {
     const int error = errno;
-    return fail(causeOf(error), error);
+    return failSave(why, save.folder, causeOf(error), error);
   }
   temp.commit();
-  syncFolder(folder);
+  syncFolder(save.folder);
   return true;
+}
+
+// A descriptor of our own file, whose mode the old file's gave it: that may
+// allow writing but not reading. -1 with errno on failure.
+int openForSync(const std::string& path) noexcept {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+// Makes the data of the file at `path` durable; false with errno set when
+// that fails.
+bool syncPath(const std::string& path) noexcept {
+  const int fd = openForSync(path);
+  if (fd < 0) return false;
+  const bool synced = syncFile(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
+// One sync of the whole file system holding `path`: far cheaper than a sync
+// per file when a batch of small files waits.
+bool syncFileSystemOf(const std::string& path) noexcept {
+  if (failSync) return false;
+  const int fd = openForSync(path);
+  if (fd < 0) return false;
+  const bool synced = ::syncfs(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 }  // namespace
@@ -443,6 +506,107 @@ bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 }
 
 }  // namespace detail
+
+SaveGroup::~SaveGroup() { discard(); }
+
+bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
+                    SaveFailure& why) noexcept {
+  zarkSource().ZarkMessage.clear();
+  why = SaveFailure{};
+  try {
+    entries_.reserve(entries_.size() + 1);
+    results_.reserve(entries_.size() + 1);
+    detail::PreparedSave save;
+    if (!detail::prepareSave(FileName, Shape, why, save)) return false;
+    detail::TempFile& temp = save.temp;
+    // Start writing back now, so that the group's sync finds little left.
+    (void)::sync_file_range(temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    struct stat st {};
+    if (::fstat(temp.fd(), &st) != 0 || !temp.close()) {
+      const int error = errno;
+      return detail::failSave(why, save.folder, detail::causeOf(error), error);
+    }
+    Entry entry;
+    entry.temp = temp.path();
+    entry.shownFolder = detail::shownFolder(save.folder);
+    entry.target = std::move(save.target);
+    entry.folder = std::move(save.folder);
+    entry.targetExisted = why.targetExisted;
+    entry.device = static_cast<std::uint64_t>(st.st_dev);
+    // From here nothing can fail: the group owns the temporary file.
+    entries_.push_back(std::move(entry));
+    temp.commit();
+    return true;
+  } catch (...) {
+    why.cause = SaveFailureCause::kOther;
+    why.errnoValue = ENOMEM;
+    return false;
+  }
+}
+
+std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
+  // Both vectors have room for every entry (add() made it), so nothing here
+  // allocates.
+  results_.clear();
+  results_.resize(entries_.size());
+  const auto failEntry = [this](std::size_t i, int errnoValue) {
+    Result& result = results_[i];
+    result.saved = false;
+    result.why.cause = detail::causeOf(errnoValue);
+    result.why.errnoValue = errnoValue;
+    result.why.folder = std::move(entries_[i].shownFolder);
+    result.why.targetExisted = entries_[i].targetExisted;
+  };
+  for (std::size_t i = 0; i < entries_.size(); ++i) results_[i].saved = true;
+
+  // Durable data first: a rename must never put in place a file whose bytes
+  // could still be lost. The few entries make the search for a device
+  // already synced cheaper than any set.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen; ++j) seen = entries_[j].device == entries_[i].device;
+    if (seen || detail::syncFileSystemOf(entries_[i].temp)) continue;
+    // The file system's sync may fail for another program's file; each of
+    // ours then decides for itself.
+    for (std::size_t j = i; j < entries_.size(); ++j) {
+      if (entries_[j].device == entries_[i].device && !detail::syncPath(entries_[j].temp)) {
+        failEntry(j, errno);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (results_[i].saved && ::rename(entries_[i].temp.c_str(), entries_[i].target.c_str()) != 0) {
+      failEntry(i, errno);
+    }
+    if (!results_[i].saved) ::unlink(entries_[i].temp.c_str());
+  }
+  // The renames are durable with one more sync of each file system: a sync
+  // of every folder costs a flush of the disk's cache each. The files are
+  // complete either way; a failure here only risks the renames.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!results_[i].saved) continue;
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen; ++j) {
+      seen = results_[j].saved && entries_[j].device == entries_[i].device;
+    }
+    if (seen || detail::syncFileSystemOf(entries_[i].target)) continue;
+    for (std::size_t j = i; j < entries_.size(); ++j) {
+      if (!results_[j].saved || entries_[j].device != entries_[i].device) continue;
+      bool folderSeen = false;
+      for (std::size_t k = i; k < j && !folderSeen; ++k) {
+        folderSeen = results_[k].saved && entries_[k].folder == entries_[j].folder;
+      }
+      if (!folderSeen) detail::syncFolder(entries_[j].folder);
+    }
+  }
+  entries_.clear();
+  return std::move(results_);
+}
+
+void SaveGroup::discard() noexcept {
+  for (const Entry& entry : entries_) ::unlink(entry.temp.c_str());
+  entries_.clear();
+}
 
 bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();

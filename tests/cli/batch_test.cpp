@@ -306,7 +306,7 @@ class EngineTest : public ::testing::Test {
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
   const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
-    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, ""};
+    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, "", false};
     if (input == "in3") std::raise(SIGKILL);
     return Marker(input, output);
   };
@@ -337,6 +337,98 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   EXPECT_EQ(filesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(countOf(report.str(), ",failed,not converted: interrupted,0,0,0,0.000\r\n"), 3u)
       << report.str();
+}
+
+// Outputs left pending as "<output>.part" until the commit renames them; an
+// output whose name ends in "bad" fails at the commit. Each worker process
+// keeps its own list, as each keeps its own group of saves.
+std::vector<std::string> partsWaiting;
+
+FileOutcome writePart(const std::string& input, const std::string& output) {
+  writeFile(output + ".part", input);
+  partsWaiting.push_back(output);
+  FileOutcome outcome;
+  outcome.converted = outcome.pending = true;
+  outcome.subject = output;
+  return outcome;
+}
+
+void commitParts(const std::vector<FileOutcome*>& outcomes) {
+  ASSERT_EQ(outcomes.size(), partsWaiting.size());
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string& output = partsWaiting[i];
+    EXPECT_EQ(outcomes[i]->subject, output);
+    if (output.ends_with("bad")) {
+      fs::remove(output + ".part");
+      *outcomes[i] = FileOutcome{false, output, "cannot rename", 0, 0, 0, "", false};
+    } else {
+      fs::rename(output + ".part", output);
+    }
+  }
+  partsWaiting.clear();
+}
+
+TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {
+  std::vector<BatchItem> items = Items(40);
+  items[7].output = dir.file("out/7bad");
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir.path() / "out");
+    BatchSettings settings;
+    settings.jobs = jobs;
+    settings.commit = commitParts;
+    std::ostringstream err, report;
+    settings.reportFormat = ReportFormat::kCsv;
+    settings.report = &report;
+    EXPECT_EQ(runBatch(items, writePart, settings, err), kExitFailure);
+    EXPECT_EQ(err.str(), "vemu-cli: " + items[7].output +
+                             ": cannot rename\nvemu-cli: 39 converted, 1 failed\n");
+    EXPECT_EQ(countOf(report.str(), ",converted,"), 39u);
+    EXPECT_EQ(countOf(report.str(), ",failed,cannot rename,"), 1u);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+      if (i != 7) expected.push_back(std::to_string(i));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesUnder(dir.path() / "out"), expected);
+  }
+}
+
+TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
+  const std::vector<BatchItem> items = Items(30);
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir.path() / "out");
+    const ConvertFileFunction convert = [jobs](const std::string& input,
+                                               const std::string& output) {
+      // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
+      // goes to the parent as the terminal would send it.
+      if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
+      return writePart(input, output);
+    };
+    BatchSettings settings;
+    settings.jobs = jobs;
+    settings.commit = commitParts;
+    std::ostringstream err, report;
+    settings.reportFormat = ReportFormat::kCsv;
+    settings.report = &report;
+    EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
+    // Every file reported converted is in place and whole; nothing else and
+    // no part is left.
+    const std::vector<std::string> files = filesUnder(dir.path() / "out");
+    EXPECT_EQ(countOf(report.str(), ",converted,"), files.size());
+    EXPECT_GE(files.size(), 4u);
+    EXPECT_LT(files.size(), items.size());
+    for (const std::string& name : files) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(readFile((dir.path() / "out" / name).string()), "in" + name);
+    }
+    EXPECT_EQ(countOf(report.str(), ",failed,not converted: interrupted,"),
+              items.size() - files.size());
+    if (jobs == 1) {
+      EXPECT_EQ(err.str(), "vemu-cli: 4 converted, 0 failed, 26 not started (interrupted)\n");
+    }
+  }
 }
 
 TEST_F(EngineTest, ProgressOnlyWhenAskedAndQuietMeansQuiet) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -460,6 +461,135 @@ TEST(WriteShapeText, LongNamePassesTheBuffer) {
   ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
   EXPECT_EQ(sink.text, "obj suf " + name + " {\r\n}\r\nobj suf after {\r\n}\r\n");
   EXPECT_GT(sink.chunks, 1);
+}
+
+// A small model whose text names `name`, so each file's bytes are its own.
+ShapePtr namedModel(const std::string& name) {
+  auto* obj = new TZARK_Object;
+  obj->Name = name;
+  return ShapePtr(obj);
+}
+
+class SaveGroupTest : public ShapeWriterTest {
+ protected:
+  // Every file under the folder, subfolders included, relative to it.
+  std::set<std::string> allFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (!entry.is_directory()) names.insert(fs::relative(entry.path(), dir_).string());
+    }
+    return names;
+  }
+};
+
+TEST_F(SaveGroupTest, CommitPutsEveryFileInPlaceAsSaveShapeWould) {
+  fs::create_directory(dir_ / "a");
+  fs::create_directory(dir_ / "b");
+  writeFile(dir_ / "a" / "old.suf", "old");
+  ::chmod((dir_ / "a" / "old.suf").c_str(), 0640);
+  const std::string paths[] = {"a/old.suf", "a/new.suf", "b/new.suf"};
+  {
+    SaveGroup group;
+    for (const std::string& path : paths) {
+      SaveFailure why;
+      ASSERT_TRUE(group.add((dir_ / path).string(), namedModel(path).get(), why)) << path;
+    }
+    EXPECT_EQ(group.size(), 3u);
+    // Nothing is in place before the commit: the old file is as it was.
+    EXPECT_EQ(readFile(dir_ / "a" / "old.suf"), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "a" / "new.suf"));
+    const std::vector<SaveGroup::Result> results = group.commit();
+    ASSERT_EQ(results.size(), 3u);
+    for (const SaveGroup::Result& result : results) EXPECT_TRUE(result.saved);
+    EXPECT_EQ(group.size(), 0u);
+  }
+  EXPECT_EQ(allFiles(), (std::set<std::string>{"a/new.suf", "a/old.suf", "b/new.suf"}));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(SaveShape((dir_ / "alone.suf").string(), namedModel(path).get()));
+    EXPECT_EQ(readFile(dir_ / path), readFile(dir_ / "alone.suf"));
+  }
+  EXPECT_EQ(fs::status(dir_ / "a" / "old.suf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SaveGroupTest, DiscardedOrDestroyedGroupLeavesTheTargetsAlone) {
+  writeFile(dir_ / "one.suf", "old");
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "discarded");
+    {
+      SaveGroup group;
+      SaveFailure why;
+      ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
+      ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
+      if (!destroy) {
+        group.discard();
+        EXPECT_EQ(group.size(), 0u);
+        EXPECT_TRUE(group.commit().empty());
+      }
+    }
+    EXPECT_EQ(allFiles(), std::set<std::string>{"one.suf"});
+    EXPECT_EQ(readFile(dir_ / "one.suf"), "old");
+  }
+}
+
+TEST_F(SaveGroupTest, FailedAddLeavesNothingAndTheGroupGoesOn) {
+  SaveGroup group;
+  SaveFailure why;
+  ASSERT_TRUE(group.add((dir_ / "first.suf").string(), namedModel("a").get(), why));
+  detail::setWriteFailureAfterBytes(4);
+  EXPECT_FALSE(group.add((dir_ / "full.suf").string(), namedModel("b").get(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+  detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
+  EXPECT_FALSE(group.add((dir_ / "missing" / "x.suf").string(), namedModel("c").get(), why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kFolderMissing);
+  EXPECT_EQ(group.size(), 1u);
+  const std::vector<SaveGroup::Result> results = group.commit();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].saved);
+  EXPECT_EQ(allFiles(), std::set<std::string>{"first.suf"});
+}
+
+TEST_F(SaveGroupTest, RenameFailingForOneFileFailsThatFileOnly) {
+  writeFile(dir_ / "keep.suf", "old");
+  SaveGroup group;
+  SaveFailure why;
+  for (const char* name : {"keep.suf", "blocked.suf", "fine.suf"}) {
+    ASSERT_TRUE(group.add((dir_ / name).string(), namedModel(name).get(), why)) << name;
+  }
+  // Between the write and the commit a folder takes the second file's place:
+  // a file cannot be renamed over it.
+  fs::create_directories(dir_ / "blocked.suf" / "inside");
+  const std::vector<SaveGroup::Result> results = group.commit();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[0].saved);
+  EXPECT_FALSE(results[1].saved);
+  EXPECT_EQ(results[1].why.cause, SaveFailureCause::kIsFolder);
+  EXPECT_EQ(results[1].why.folder, dir_.string());
+  EXPECT_TRUE(results[2].saved);
+  EXPECT_EQ(allFiles(), (std::set<std::string>{"fine.suf", "keep.suf"}));
+  EXPECT_NE(readFile(dir_ / "keep.suf"), "old");
+  EXPECT_TRUE(fs::is_directory(dir_ / "blocked.suf" / "inside"));
+}
+
+TEST_F(SaveGroupTest, FailedSyncPutsNothingInPlace) {
+  writeFile(dir_ / "one.suf", "old");
+  SaveGroup group;
+  SaveFailure why;
+  ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
+  ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
+  detail::setSyncFailure(true);
+  const std::vector<SaveGroup::Result> results = group.commit();
+  ASSERT_EQ(results.size(), 2u);
+  for (const SaveGroup::Result& result : results) {
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.why.cause, SaveFailureCause::kOther);
+    EXPECT_EQ(result.why.errnoValue, EIO);
+  }
+  EXPECT_TRUE(results[0].why.targetExisted);
+  EXPECT_FALSE(results[1].why.targetExisted);
+  EXPECT_EQ(allFiles(), std::set<std::string>{"one.suf"});
+  EXPECT_EQ(readFile(dir_ / "one.suf"), "old");
 }
 
 }  // namespace

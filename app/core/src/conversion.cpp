@@ -121,10 +121,13 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent) {
+                    SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent,
+                    SaveGroup* group) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   convertSelected(list, index, range, passes, extent);
-  if (!SaveShape(path, shape, why)) return false;
+  if (!(group != nullptr ? group->add(path, shape, why) : SaveShape(path, shape, why))) {
+    return false;
+  }
   saved.commit();
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zark/shape_model.h"
 
@@ -51,6 +52,59 @@ struct SaveFailure {
 // holds the cause; when it is true, `why` is reset to a default SaveFailure.
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape,
                              SaveFailure& why) noexcept;
+
+// Saves that are written now and put in place later, together, so that a
+// batch of small files shares one sync to the disk instead of paying two
+// each. Not thread-safe; one group per thread or process. A group carried
+// into a forked child must be empty.
+class SaveGroup {
+ public:
+  struct Result {
+    bool saved = false;  // the file is in place and durable
+    SaveFailure why;     // when not saved: as SaveShape's
+  };
+
+  SaveGroup() = default;
+  SaveGroup(const SaveGroup&) = delete;
+  SaveGroup& operator=(const SaveGroup&) = delete;
+  // Discards whatever is still waiting.
+  ~SaveGroup();
+
+  // As SaveShape, except that the target is not touched yet: the text goes
+  // completely to a temporary file beside it, which is closed and waits for
+  // commit(). Returns false, with `why`, on every failure SaveShape reports
+  // up to that point; nothing is then left behind and the group is as it was.
+  [[nodiscard]] bool add(const std::string& FileName, const TZARK_Object* Shape,
+                         SaveFailure& why) noexcept;
+
+  // The files waiting for commit().
+  std::size_t size() const noexcept { return entries_.size(); }
+
+  // Puts every waiting file in place and returns one result per file, in the
+  // order they were added. First the data of all of them is made durable
+  // (one sync of each file system, or a sync of each file where that fails),
+  // then each is renamed over its target, then the renames are made durable
+  // (one more sync of each file system, or a sync of each folder).
+  // A file whose data could not be made durable is not renamed: its target
+  // stays as it was. A failed rename fails that file only. No temporary file
+  // remains and the group is empty afterwards.
+  [[nodiscard]] std::vector<Result> commit() noexcept;
+
+  // Removes every waiting temporary file; the targets stay as they were.
+  void discard() noexcept;
+
+ private:
+  struct Entry {
+    std::string temp;    // the written temporary file
+    std::string target;  // the file it replaces, links resolved
+    std::string folder;  // the folder of both, as the writer builds paths
+    std::string shownFolder;
+    bool targetExisted = false;
+    std::uint64_t device = 0;
+  };
+  std::vector<Entry> entries_;
+  std::vector<Result> results_;  // room for commit(), which may not allocate
+};
 
 namespace detail {
 

@@ -15,6 +15,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "../shape_text.h"
 #include "zark/shape_reader.h"
@@ -179,17 +180,25 @@ TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
 
   const std::string probe = (dir_ / "probe.suf").string();
   const std::string path = target.string();
+  // Each save runs on a thread of its own: the writer keeps its buffer per
+  // thread, so only a thread's first save allocates it, and that allocation
+  // must fail cleanly too.
+  const auto onNewThread = [](const auto& f) { std::thread(f).join(); };
   bool saved = false;
-  const std::size_t total = countAllocations([&] { saved = SaveShape(probe, shape.get()); });
+  std::size_t total = 0;
+  onNewThread([&] { total = countAllocations([&] { saved = SaveShape(probe, shape.get()); }); });
   ASSERT_TRUE(saved);
   fs::remove(probe);
   ASSERT_GT(total, 0u);
   for (std::size_t n = 1; n <= total; ++n) {
     SCOPED_TRACE(n);
-    failIn = n;
-    saved = SaveShape(path, shape.get());
-    const bool failed = failIn == 0;
-    failIn = 0;
+    bool failed = false;
+    onNewThread([&] {
+      failIn = n;
+      saved = SaveShape(path, shape.get());
+      failed = failIn == 0;
+      failIn = 0;
+    });
     ASSERT_TRUE(failed) << "allocation " << n << " was not made";
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(target), old);

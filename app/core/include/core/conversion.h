@@ -95,11 +95,14 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // `why` says what stopped it. With kRestore, when it was not, the V values
 // are put back as they were before the call; the same holds when an error
 // passes out (OverflowError for a range beyond the double range, thrown
-// before anything is converted or written).
+// before anything is converted or written). With a `group`, the file is
+// added to it instead (SaveGroup::add): true then means written and waiting
+// for the group's commit, which alone puts it in place.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const UVRange& range, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
-                                  SphereExtent extent = SphereExtent::kClassic);
+                                  SphereExtent extent = SphereExtent::kClassic,
+                                  SaveGroup* group = nullptr);
 
 }  // namespace vemu::app
