@@ -28,7 +28,7 @@ QByteArray writableFormat(const std::string& path, std::string& error) {
   const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot <= 0) return "png";  // ".png" alone is a hidden file's name, not an extension
-  const QByteArray format = name.mid(dot + 1).toLower().toUtf8();
+  QByteArray format = name.mid(dot + 1).toLower().toUtf8();
   const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
   if (formats.contains(format)) return format;
   QByteArray list;
