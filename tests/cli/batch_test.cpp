@@ -16,6 +16,7 @@
 
 #include "app_test_support.h"
 #include "cli.h"
+#include "cli_test_support.h"
 
 namespace vemu::cli {
 namespace {
@@ -26,18 +27,8 @@ using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun runInProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  // No locale variables: English whatever the machine running the tests has.
-  const int code = runCli(args, out, err, [](const char*) -> const char* { return nullptr; });
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::runInProcess;
 
 // A valid shape of `quads` quads; the seed makes each file's numbers its own.
 std::string shapeText(int quads, int seed) {

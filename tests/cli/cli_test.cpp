@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "cli_test_support.h"
 #include "core/main_commands.h"
 
 namespace vemu::cli {
@@ -21,29 +22,10 @@ using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
-// Rows: cloth, skin, -dash. Range V 0..255.
-constexpr const char* kShape = R"(obj suf s {
-atr skin
-prim uvpoly ( 0 0 0  0 64  1 0 0  0 255 )
-atr cloth
-prim uvpoly ( 0 1 0  0.5 192 )
-atr -dash
-prim uvpoly ( 0 1 1  1 0 )
-}
-)";
+constexpr const char* kShape = testing::kThreeAttributeShape;
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun runInProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  // No locale variables: English whatever the machine running the tests has.
-  const int code = runCli(args, out, err, [](const char*) -> const char* { return nullptr; });
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::runInProcess;
 
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

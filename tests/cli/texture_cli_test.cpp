@@ -10,6 +10,7 @@
 
 #include "app_test_support.h"
 #include "cli.h"
+#include "cli_test_support.h"
 #include "core/remap.h"
 #include "zark/number_text.h"
 
@@ -29,17 +30,8 @@ prim uvpoly ( 0 0 0  0 0  1 0 0  0 0.25  1 0 1  0 1 )
 }
 )";
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun runInProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = runCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::runInProcess;
 
 class TextureCliTest : public ::testing::Test {
  protected:

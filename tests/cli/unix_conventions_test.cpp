@@ -14,6 +14,7 @@
 
 #include "app_test_support.h"
 #include "cli.h"
+#include "cli_test_support.h"
 #include "info_json.h"
 #include "vemu_version.h"
 
@@ -26,28 +27,10 @@ using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
-// Rows: -dash, cloth, skin. V from 0 to 255.
-constexpr const char* kShape = R"(obj suf s {
-atr skin
-prim uvpoly ( 0 0 0  0 64  1 0 0  0 255 )
-atr cloth
-prim uvpoly ( 0 1 0  0.5 192 )
-atr -dash
-prim uvpoly ( 0 1 1  1 0 )
-}
-)";
+constexpr const char* kShape = testing::kThreeAttributeShape;
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun runInProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int code = runCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::runInProcess;
 
 std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";

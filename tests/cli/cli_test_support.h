@@ -1,0 +1,38 @@
+#pragma once
+
+// What the in-process tests of vemu-cli share.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace vemu::cli::testing {
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool in this process. No locale variables: English whatever the
+// machine running the tests has, unless the arguments say --lang.
+inline CliRun runInProcess(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = runCli(args, out, err, [](const char*) -> const char* { return nullptr; });
+  return {code, out.str(), err.str()};
+}
+
+// Rows -dash, cloth, skin (list order); V from 0 to 255.
+inline constexpr const char* kThreeAttributeShape = R"(obj suf s {
+atr skin
+prim uvpoly ( 0 0 0  0 64  1 0 0  0 255 )
+atr cloth
+prim uvpoly ( 0 1 0  0.5 192 )
+atr -dash
+prim uvpoly ( 0 1 1  1 0 )
+}
+)";
+
+}  // namespace vemu::cli::testing
