@@ -112,9 +112,9 @@ namespace detail {
 std::string csvField(const std::string& text);
 
 // A JSON string literal. Valid UTF-8 is kept; control characters are
-// escaped; a byte that is not part of valid UTF-8 is written as \u0080 ..
-// \u00ff, which valid text never produces, so the name's bytes can be had
-// back.
+// escaped; a byte that is not part of valid UTF-8 is written as the
+// character \u0080 .. \u00ff of the same value, so the line stays valid JSON
+// (such a byte cannot always be told from a real character of that range).
 std::string jsonString(const std::string& text);
 
 }  // namespace detail
