@@ -55,6 +55,7 @@ struct ConvertOptions {
   bool quiet = false;
   std::string reportPath;
   bool inPlace = false;
+  bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
   std::string extent = "classic";
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
@@ -233,7 +234,6 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
   opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
   FileResult selected =
       names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input, language);
-  selected.counts = countShape(opened.shape.get());
   return selected;
 }
 
@@ -266,6 +266,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, options.language, opened);
     if (result.code != kExitOk) return result;
+    // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
+    if (options.countShapes) result.counts = countShape(opened.shape.get());
     const app::SphereExtent extent = sphereExtentOf(options.extent);
     if (isStandardStream(output) && options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
@@ -315,6 +317,7 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
 }
 
 int runBatch(ConvertOptions& options, std::ostream& err) {
+  options.countShapes = true;
   if (options.inputs.empty()) {
     return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
   }
@@ -440,7 +443,7 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                           out << infoJson(opened.shape.get(), opened.rows, opened.index);
                           return result;
                         }
-                        const ShapeCounts& counts = result.counts;
+                        const ShapeCounts counts = countShape(opened.shape.get());
                         std::ostringstream text;
                         text << "objects: " << counts.objects << '\n'
                              << "primitives: " << counts.primitives << '\n'

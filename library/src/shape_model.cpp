@@ -63,9 +63,10 @@ void FreeShape(TZARK_Object*& Shape) noexcept {
 ShapeCounts countShape(const TZARK_Object* shape) noexcept {
   ShapeCounts counts;
   for (const TZARK_Object* obj = shape; obj != nullptr; obj = obj->Next) ++counts.objects;
-  forEachVertex(shape,
-                [&counts](const TZARK_Primitive&, const TZARK_Vertex&) { ++counts.vertices; });
-  forEachPrimitive(shape, [&counts](const TZARK_Primitive&) { ++counts.primitives; });
+  forEachPrimitive(shape, [&counts](const TZARK_Primitive& prim) {
+    ++counts.primitives;
+    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) ++counts.vertices;
+  });
   return counts;
 }
 

@@ -19,6 +19,7 @@
 #include "app_test_support.h"
 #include "batch.h"
 #include "cli.h"
+#include "cli_test_support.h"
 
 extern char** environ;
 
@@ -31,11 +32,7 @@ using vemu::app::testing::writeFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using vemu::cli::testing::quoted;
 
 std::string shapeText(int quads, int seed) {
   std::string text = "obj suf s {\natr a\n";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app_test_support.h"
+#include "cli_test_support.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ using vemu::app::testing::readFile;
 using vemu::app::testing::TempDir;
 using vemu::app::testing::writeFile;
 
-std::string quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using vemu::cli::testing::quoted;
 
 int runTool(const std::string& arguments, const std::string& errPath) {
   const std::string command =

@@ -24,6 +24,13 @@ inline CliRun runInProcess(const std::vector<std::string>& args) {
   return {code, out.str(), err.str()};
 }
 
+// `text` as one word for the shell, whatever bytes it holds.
+inline std::string quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Rows -dash, cloth, skin (list order); V from 0 to 255.
 inline constexpr const char* kThreeAttributeShape = R"(obj suf s {
 atr skin

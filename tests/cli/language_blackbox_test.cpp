@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "cli_test_support.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ using vemu::app::testing::readFile;
 using vemu::app::testing::TempDir;
 using vemu::app::testing::writeFile;
 
-std::string quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using vemu::cli::testing::quoted;
 
 struct ToolRun {
   int code;

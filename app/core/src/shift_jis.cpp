@@ -63,7 +63,8 @@ void appendEscaped(std::string& out, unsigned char c) {
 }  // namespace
 
 std::string shiftJisToUtf8(std::string_view bytes) {
-  Decoder decoder;
+  // Opened once a thread: a list of many thousand names decodes each one.
+  thread_local Decoder decoder;
   std::string text;
   if (decoder.isValid() && decoder.decode(bytes, text)) return text;
 
