@@ -63,10 +63,7 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initializeZarkSource();
-    form = std::make_unique<TVemu_mainform>();
-    form->setFileDialogRunner(bench.dialog());
-    form->setMessageSink(bench.sink());
-    form->show();
+    form = makeShownMainForm(bench);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
   void TearDown() override {

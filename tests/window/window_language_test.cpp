@@ -150,10 +150,7 @@ class WindowInLanguage : public ::testing::TestWithParam<Language> {
   void SetUp() override {
     ASSERT_TRUE(setWindowLanguage(GetParam()));
     initializeZarkSource();
-    form = std::make_unique<TVemu_mainform>();
-    form->setFileDialogRunner(bench.dialog());
-    form->setMessageSink(bench.sink());
-    form->show();
+    form = makeShownMainForm(bench);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
   void TearDown() override {

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "file_dialogs.h"
+#include "vemu_mainform.h"
 
 namespace vemu::app::testing {
 
@@ -93,5 +95,16 @@ class Workbench {
   std::vector<FileDialogRequest> requests;
   std::vector<QString> messages;
 };
+
+// A main window that answers its dialogs and shows its messages through
+// `bench`, shown on the offscreen screen. The caller waits for it to be
+// exposed (QTest::qWaitForWindowExposed) under ASSERT.
+inline std::unique_ptr<TVemu_mainform> makeShownMainForm(Workbench& bench) {
+  auto form = std::make_unique<TVemu_mainform>();
+  form->setFileDialogRunner(bench.dialog());
+  form->setMessageSink(bench.sink());
+  form->show();
+  return form;
+}
 
 }  // namespace vemu::app::testing
