@@ -519,8 +519,6 @@ bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
     detail::PreparedSave save;
     if (!detail::prepareSave(FileName, Shape, why, save)) return false;
     detail::TempFile& temp = save.temp;
-    // Start writing back now, so that the group's sync finds little left.
-    (void)::sync_file_range(temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
     struct stat st {};
     if (::fstat(temp.fd(), &st) != 0 || !temp.close()) {
       const int error = errno;
