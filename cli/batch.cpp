@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -316,14 +318,17 @@ class PendingGroup {
   Clock::time_point since_{};
 };
 
-// Asks a worker to commit its pending files now: it has no next file.
-constexpr std::uint32_t kCommitNow = UINT32_MAX;
-
 // ---------------------------------------------------------------- signals
 
 volatile std::sig_atomic_t stopRequested = 0;
+// The workers' stop flag while a run has workers: set right in the handler,
+// since workers take their next file without waiting for the parent.
+std::atomic<std::atomic<int>*> workersStopFlag{nullptr};
 
-extern "C" void onStopSignal(int) { stopRequested = 1; }
+extern "C" void onStopSignal(int) {
+  stopRequested = 1;
+  if (std::atomic<int>* flag = workersStopFlag.load()) flag->store(1);
+}
 
 // Catches SIGINT and SIGTERM for the run, and ignores SIGPIPE so that a
 // worker that died makes a write fail instead of ending the program.
@@ -357,60 +362,114 @@ class SignalScope {
 
 // ---------------------------------------------------------------- workers
 
-struct Worker {
-  pid_t pid = -1;
-  int jobFd = -1;     // the parent writes item indices here
-  int resultFd = -1;  // and reads results here
-  long busyWith = -1;
-  std::vector<std::size_t> pending;  // converted, waiting for the worker's commit
-  bool committing = false;           // asked to commit, results not all back
+// What the parent and its workers share, in memory mapped before the first
+// fork: the position of the next file in the order of work, the parent's
+// request to start no new file, and the file each worker is converting.
+// Workers take their files from it themselves, so none waits for the parent
+// between files.
+class SharedBoard {
+ public:
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+                    std::atomic<std::int64_t>::is_always_lock_free &&
+                    std::atomic<int>::is_always_lock_free,
+                "atomics shared between processes must be lock-free");
+  static constexpr std::int64_t kIdle = -1;
+
+  explicit SharedBoard(std::size_t slots) : slots_(slots) {
+    void* memory =
+        ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    memory_ = static_cast<Layout*>(memory);
+    new (&memory_->next) std::atomic<std::uint64_t>(0);
+    new (&memory_->stop) std::atomic<int>(0);
+    for (std::size_t i = 0; i < slots_; ++i)
+      new (&memory_->current[i]) std::atomic<std::int64_t>(kIdle);
+  }
+  ~SharedBoard() {
+    if (memory_ != nullptr) ::munmap(memory_, bytes());
+  }
+  SharedBoard(const SharedBoard&) = delete;
+  SharedBoard& operator=(const SharedBoard&) = delete;
+
+  bool valid() const { return memory_ != nullptr; }
+  std::size_t slots() const { return slots_; }
+  // Hands out positions in the order of work, each once.
+  std::uint64_t take() { return memory_->next.fetch_add(1); }
+  // How many positions have been handed out (may run past the end).
+  std::uint64_t taken() const { return memory_->next.load(); }
+  void requestStop() { memory_->stop.store(1); }
+  std::atomic<int>* stopFlag() { return valid() ? &memory_->stop : nullptr; }
+  bool stopRequested() const { return memory_->stop.load() != 0; }
+  std::atomic<std::int64_t>& current(std::size_t slot) { return memory_->current[slot]; }
+
+ private:
+  struct Layout {
+    std::atomic<std::uint64_t> next;
+    std::atomic<int> stop;
+    std::atomic<std::int64_t> current[1];  // one a worker slot; more follow
+  };
+  std::size_t bytes() const {
+    return sizeof(Layout) +
+           sizeof(std::atomic<std::int64_t>) * (std::max<std::size_t>(slots_, 1) - 1);
+  }
+  std::size_t slots_;
+  Layout* memory_ = nullptr;
 };
 
-// A worker converts the items it is handed, one at a time, until its job
-// pipe closes. It ignores SIGINT and SIGTERM: a terminal sends Ctrl-C to the
-// whole process group, and the parent decides what stops; the file under way
-// is finished, so no temporary file is left. It ends with _exit, so the
-// caller's atexit handlers and stream buffers (a test runner's) stay the
-// parent's.
-[[noreturn]] void workerMain(int jobFd, int resultFd, const std::vector<BatchItem>& items,
+struct Worker {
+  pid_t pid = -1;
+  std::size_t slot = 0;              // its place on the shared board
+  int resultFd = -1;                 // the parent reads results here
+  std::vector<std::size_t> pending;  // converted, waiting for the worker's commit
+};
+
+// A worker takes files from the board and converts them until none is left
+// or the parent asks for no new file, then commits what it left pending and
+// ends. It ignores SIGINT and SIGTERM: a terminal sends Ctrl-C to the whole
+// process group, and the parent decides what stops; the file under way is
+// finished, so no temporary file is left. Should the parent go away, it
+// starts no new file either. It ends with _exit, so the caller's atexit
+// handlers and stream buffers (a test runner's) stay the parent's.
+[[noreturn]] void workerMain(SharedBoard& board, std::size_t slot, int resultFd,
+                             const std::vector<BatchItem>& items,
+                             const std::vector<std::size_t>& order,
                              const ConvertFileFunction& convert, Language language,
                              const CommitFunction& commit) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
-  std::signal(SIGPIPE, SIG_DFL);
+  std::signal(SIGPIPE, SIG_IGN);
   PendingGroup group(commit);
-  const auto send = [resultFd](std::uint32_t index, const ItemResult& result) {
+  bool orphaned = false;
+  const auto send = [resultFd, &orphaned](std::uint32_t index, const ItemResult& result) {
     const std::string record = encodeResult(index, result);
-    if (!writeAll(resultFd, record.data(), record.size())) ::_exit(1);
+    if (!orphaned && !writeAll(resultFd, record.data(), record.size())) orphaned = true;
   };
   const auto commitGroup = [&] {
     for (const auto& [index, result] : group.commit()) send(index, result);
   };
+  std::atomic<std::int64_t>& current = board.current(slot);
   try {
-    for (;;) {
-      std::uint32_t index = 0;
-      if (!readAll(jobFd, &index, sizeof index)) {
-        // The parent is gone: still, no temporary file may stay behind.
-        if (!group.empty()) (void)group.commit();
-        ::_exit(0);
-      }
-      if (index == kCommitNow) {
-        commitGroup();
-        continue;
-      }
-      if (index >= items.size()) ::_exit(0);
+    while (!orphaned && !board.stopRequested()) {
+      const std::uint64_t position = board.take();
+      if (position >= order.size()) break;
+      const std::size_t index = order[position];
+      current.store(static_cast<std::int64_t>(index));
       ItemResult result = convertItem(items[index], convert, language);
       if (!result.outcome.pending) {
-        send(index, result);
-        continue;
-      }
-      group.add(index, result);
-      if (group.isDue()) {
-        commitGroup();
+        send(static_cast<std::uint32_t>(index), result);
       } else {
-        send(index, result);
+        group.add(static_cast<std::uint32_t>(index), result);
+        if (group.isDue()) {
+          commitGroup();
+        } else {
+          send(static_cast<std::uint32_t>(index), result);
+        }
       }
+      current.store(SharedBoard::kIdle);
     }
+    // No temporary file may stay behind, whoever is left to hear of it.
+    if (!group.empty()) commitGroup();
+    ::_exit(0);
   } catch (...) {
     // Nothing may unwind out of a forked child into the caller's frames; the
     // parent reports the item as failed when the result does not come.
@@ -420,60 +479,67 @@ struct Worker {
 
 class WorkerPool {
  public:
-  WorkerPool(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
+  WorkerPool(SharedBoard& board, const std::vector<BatchItem>& items,
+             const std::vector<std::size_t>& order, const ConvertFileFunction& convert,
              Language language, const CommitFunction& commit)
-      : items_(items), convert_(convert), language_(language), commit_(commit) {}
+      : board_(board),
+        items_(items),
+        order_(order),
+        convert_(convert),
+        language_(language),
+        commit_(commit) {}
   ~WorkerPool() {
     for (Worker& worker : workers_) stop(worker);
   }
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts a worker; false when the system refuses a pipe or a process.
+  // Starts a worker; false when the system refuses a pipe or a process, or
+  // every slot of the board is taken.
   bool spawn() {
-    int jobPipe[2], resultPipe[2];
-    if (::pipe2(jobPipe, O_CLOEXEC) != 0) return false;
-    if (::pipe2(resultPipe, O_CLOEXEC) != 0) {
-      ::close(jobPipe[0]);
-      ::close(jobPipe[1]);
-      return false;
+    std::size_t slot = 0;
+    while (slot < board_.slots() &&
+           std::any_of(workers_.begin(), workers_.end(),
+                       [slot](const Worker& worker) { return worker.slot == slot; })) {
+      ++slot;
     }
+    if (!board_.valid() || slot >= board_.slots()) return false;
+    int resultPipe[2];
+    if (::pipe2(resultPipe, O_CLOEXEC) != 0) return false;
+    board_.current(slot).store(SharedBoard::kIdle);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
-      for (int fd : {jobPipe[0], jobPipe[1], resultPipe[0], resultPipe[1]}) ::close(fd);
+      ::close(resultPipe[0]);
+      ::close(resultPipe[1]);
       return false;
     }
     if (pid == 0) {
-      // The other workers' pipe ends must close here, or they would never
-      // see the end of their job pipes.
+      // The other workers' pipe ends must close here, or the parent would
+      // never see the end of theirs.
       for (const Worker& other : workers_) {
-        if (other.jobFd >= 0) ::close(other.jobFd);
         if (other.resultFd >= 0) ::close(other.resultFd);
       }
-      ::close(jobPipe[1]);
       ::close(resultPipe[0]);
-      workerMain(jobPipe[0], resultPipe[1], items_, convert_, language_, commit_);
+      workerMain(board_, slot, resultPipe[1], items_, order_, convert_, language_, commit_);
     }
-    ::close(jobPipe[0]);
     ::close(resultPipe[1]);
     Worker worker;
     worker.pid = pid;
-    worker.jobFd = jobPipe[1];
+    worker.slot = slot;
     worker.resultFd = resultPipe[0];
-    workers_.push_back(worker);
+    workers_.push_back(std::move(worker));
     return true;
   }
 
   std::vector<Worker>& workers() { return workers_; }
 
-  // Closes the worker's job pipe, so it ends after its file, and reaps it.
-  // Returns how it ended, as waitpid's status.
+  // Closes the worker's result pipe and reaps it. Returns how it ended, as
+  // waitpid's status.
   static int stop(Worker& worker) {
     int status = 0;
-    if (worker.jobFd >= 0) ::close(worker.jobFd);
     if (worker.resultFd >= 0) ::close(worker.resultFd);
-    worker.jobFd = worker.resultFd = -1;
+    worker.resultFd = -1;
     if (worker.pid > 0) {
       while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -487,7 +553,9 @@ class WorkerPool {
   }
 
  private:
+  SharedBoard& board_;
   const std::vector<BatchItem>& items_;
+  const std::vector<std::size_t>& order_;
   const ConvertFileFunction& convert_;
   Language language_;
   const CommitFunction& commit_;
@@ -773,7 +841,6 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
     return items[a].bytes > items[b].bytes;
   });
-  std::size_t next = 0;
   std::erase_if(order, [&items](std::size_t index) { return !items[index].error.empty(); });
   progress.show(true);
   for (std::size_t index = 0; index < items.size(); ++index) {
@@ -787,24 +854,42 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   const std::size_t wantedWorkers =
       jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, order.size()) : 0;
   err.flush();
-  WorkerPool pool(items, convert, settings.language, settings.commit);
+  SharedBoard board(std::max<std::size_t>(wantedWorkers, 1));
+  // Cleared before the board goes, on every way out.
+  struct StopFlagScope {
+    explicit StopFlagScope(std::atomic<int>* flag) { workersStopFlag.store(flag); }
+    ~StopFlagScope() { workersStopFlag.store(nullptr); }
+    StopFlagScope(const StopFlagScope&) = delete;
+    StopFlagScope& operator=(const StopFlagScope&) = delete;
+  } stopFlagScope(board.stopFlag());
+  std::uint64_t ownNext = 0;  // the order's position when the board could not be had
+  const auto takeNext = [&]() -> std::uint64_t { return board.valid() ? board.take() : ownNext++; };
+  const auto started = [&]() -> std::size_t {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(board.valid() ? board.taken() : ownNext, order.size()));
+  };
+  WorkerPool pool(board, items, order, convert, settings.language, settings.commit);
   PendingGroup ownGroup(settings.commit);
   const auto commitOwnGroup = [&] {
     for (auto& [index, result] : ownGroup.commit()) finish(index, std::move(result));
   };
   bool stopping = false;
   for (;;) {
-    if (stopRequested != 0) stopping = true;
-    while (!stopping && next < order.size() && pool.workers().size() < wantedWorkers) {
+    if (stopRequested != 0 && !stopping) {
+      stopping = true;
+      if (board.valid()) board.requestStop();
+    }
+    while (!stopping && started() < order.size() && pool.workers().size() < wantedWorkers) {
       if (!pool.spawn()) break;
     }
     if (pool.workers().empty()) {
       // No worker, by choice or because the system would not start one.
-      if (stopping || next >= order.size()) {
+      const std::uint64_t position = stopping ? order.size() : takeNext();
+      if (position >= order.size()) {
         commitOwnGroup();
         break;
       }
-      const std::size_t index = order[next++];
+      const std::size_t index = order[position];
       ItemResult result = convertItem(items[index], convert, settings.language);
       if (!result.outcome.pending) {
         finish(index, std::move(result));
@@ -815,84 +900,50 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
       if (ownGroup.isDue() || wantedWorkers > 0) commitOwnGroup();
       continue;
     }
-    for (Worker& worker : pool.workers()) {
-      if (worker.busyWith >= 0 || worker.committing) continue;
-      std::uint32_t job = kCommitNow;
-      if (!stopping && next < order.size()) {
-        job = static_cast<std::uint32_t>(order[next]);
-      } else if (worker.pending.empty()) {
-        continue;
-      }
-      if (!writeAll(worker.jobFd, &job, sizeof job)) {
-        // It died between files; another takes its place.
-        const int status = WorkerPool::stop(worker);
-        for (const std::size_t index : std::exchange(worker.pending, {})) {
-          finish(index, lostResult(index, status));
-        }
-        continue;
-      }
-      if (job == kCommitNow) {
-        worker.committing = true;
-      } else {
-        worker.busyWith = static_cast<long>(job);
-        ++next;
-      }
-    }
-    pool.removeStopped();
 
     std::vector<pollfd> waiting;
-    std::vector<Worker*> waitingFor;
-    for (Worker& worker : pool.workers()) {
-      if (worker.busyWith < 0 && !worker.committing) continue;
-      waiting.push_back({worker.resultFd, POLLIN, 0});
-      waitingFor.push_back(&worker);
-    }
-    if (waiting.empty()) {
-      if (stopping || next >= order.size()) break;
-      continue;
-    }
+    waiting.reserve(pool.workers().size());
+    for (const Worker& worker : pool.workers()) waiting.push_back({worker.resultFd, POLLIN, 0});
     // The timeout keeps the progress line moving and notices a stop request
     // that came just before the wait.
     const int ready = ::poll(waiting.data(), waiting.size(), 200);
-    if (ready > 0) {
-      for (std::size_t w = 0; w < waiting.size(); ++w) {
-        if (waiting[w].revents == 0) continue;
-        Worker& worker = *waitingFor[w];
-        std::uint32_t index = 0;
-        ItemResult result;
-        if (readResult(worker.resultFd, index, result)) {
-          const auto inGroup = std::find(worker.pending.begin(), worker.pending.end(), index);
-          if (static_cast<long>(index) == worker.busyWith) {
-            worker.busyWith = -1;
-            if (result.outcome.pending) {
-              worker.pending.push_back(index);
-            } else {
-              finish(index, std::move(result));
-            }
-            continue;
-          }
-          if (inGroup != worker.pending.end() && !result.outcome.pending) {
-            worker.pending.erase(inGroup);
-            if (worker.pending.empty()) worker.committing = false;
-            finish(index, std::move(result));
-            continue;
-          }
+    for (std::size_t w = 0; ready > 0 && w < waiting.size(); ++w) {
+      if (waiting[w].revents == 0) continue;
+      Worker& worker = pool.workers()[w];
+      std::uint32_t index = 0;
+      ItemResult result;
+      if (readResult(worker.resultFd, index, result) && index < items.size()) {
+        const auto inGroup = std::find(worker.pending.begin(), worker.pending.end(), index);
+        if (result.outcome.pending) {
+          worker.pending.push_back(index);
+        } else {
+          if (inGroup != worker.pending.end()) worker.pending.erase(inGroup);
+          finish(index, std::move(result));
         }
-        const long busyWith = worker.busyWith;
-        const int status = WorkerPool::stop(worker);
-        if (busyWith >= 0) finish(static_cast<std::size_t>(busyWith), lostResult(busyWith, status));
-        for (const std::size_t lost : std::exchange(worker.pending, {})) {
-          finish(lost, lostResult(lost, status));
-        }
+        continue;
       }
-      pool.removeStopped();
+      // The pipe's end: the worker is done, or it died. What it had not
+      // reported fails.
+      const std::int64_t current = board.current(worker.slot).load();
+      const int status = WorkerPool::stop(worker);
+      const bool lostCurrent =
+          current >= 0 &&
+          std::find(worker.pending.begin(), worker.pending.end(),
+                    static_cast<std::size_t>(current)) == worker.pending.end() &&
+          records[static_cast<std::size_t>(current)].result == Result::kPending;
+      if (lostCurrent) finish(static_cast<std::size_t>(current), lostResult(current, status));
+      for (const std::size_t lost : std::exchange(worker.pending, {})) {
+        finish(lost, lostResult(lost, status));
+      }
     }
+    pool.removeStopped();
     progress.show(false);
+    if (pool.workers().empty() && (stopping || started() >= order.size())) break;
   }
   for (Worker& worker : pool.workers()) WorkerPool::stop(worker);
 
   progress.clear();
-  const std::size_t notStarted = order.size() - next;
+  const std::size_t notStarted = order.size() - started();
   if (!settings.quiet) {
     err << kProgram << ": ";
     if (settings.language == Language::kJapanese) {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
@@ -395,6 +397,10 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
       // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
       // goes to the parent as the terminal would send it.
       if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
+      // Each file takes a while, as a real one does: the other workers take
+      // their next files without waiting for the parent, and the stop must
+      // reach them mid-run.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       return writePart(input, output);
     };
     BatchSettings settings;
