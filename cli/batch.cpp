@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -25,6 +26,8 @@
 #include <sstream>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vemu::cli {
@@ -51,27 +54,45 @@ std::string oneLine(std::string text) {
 
 // ---------------------------------------------------------------- listing
 
-bool hasShapeExtension(const fs::path& name) {
-  std::string extension = name.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension == ".suf";
+// "*.suf" in any case; a name that is only the extension (".suf") is a
+// hidden file without one, as std::filesystem sees it.
+bool hasShapeExtension(std::string_view name) {
+  if (name.size() <= 4) return false;
+  const std::string_view extension = name.substr(name.size() - 4);
+  return extension[0] == '.' && (extension[1] | 0x20) == 's' && (extension[2] | 0x20) == 'u' &&
+         (extension[3] | 0x20) == 'f';
 }
 
-BatchItem listingFailure(const fs::path& path, const std::string& error,
-                         const fs::path& output = {}) {
+BatchItem listingFailure(const std::string& path, const std::string& error,
+                         const std::string& output = {}) {
   BatchItem item;
-  item.input = path.string();
-  item.output = output.string();
+  item.input = path;
+  item.output = output;
   item.error = error;
   return item;
+}
+
+// `folder` and `name` joined as std::filesystem's operator/ joins a relative
+// name, without building a path object for every file.
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string systemMessage(int error) {
+  return std::error_code(error, std::system_category()).message();
 }
 
 // Walks `root` without following links to folders, so a loop of links
 // cannot trap the walk and no file outside the tree is reached through one.
 // Folders are read one at a time from an explicit stack: deep trees need no
-// recursion.
+// recursion. The entry types come with the listing, so only the shape files
+// cost a look at their inodes (for their size and identity).
 void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items,
                 Language language) {
   std::vector<BatchItem> found;
@@ -79,57 +100,101 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
   while (!pending.empty()) {
     const fs::path relative = std::move(pending.back());
     pending.pop_back();
-    const fs::path folder = relative.empty() ? root : root / relative;
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      entries.push_back(*it);
-    }
-    if (ec) {
+    const fs::path folderPath = relative.empty() ? root : root / relative;
+    const std::string folder = folderPath.string();
+    const std::string outFolder = (outDir / relative).string();
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
+    if (listing == nullptr) {
+      const int error = errno;
+      if (folderFd >= 0) ::close(folderFd);
       found.push_back(listingFailure(
           folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      ec.message()));
+                      systemMessage(error)));
       continue;
     }
-    for (const fs::directory_entry& entry : entries) {
-      const fs::path name = entry.path().filename();
-      const fs::file_status own = entry.symlink_status(ec);
-      if (ec) {
-        found.push_back(listingFailure(
-            entry.path(), inLanguage(language, "cannot read: ", "読めません: ") + ec.message()));
-        continue;
+    std::vector<BatchItem> here;
+    std::vector<fs::path> subfolders;
+    int readError = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(listing);
+      if (entry == nullptr) {
+        readError = errno;
+        break;
       }
-      if (fs::is_directory(own)) {
-        pending.push_back(relative / name);
-        continue;
-      }
-      if (!hasShapeExtension(name)) continue;
-      fs::file_status target = own;
-      if (fs::is_symlink(own)) {
-        target = fs::status(entry.path(), ec);
-        if (ec || !fs::exists(target)) {
-          found.push_back(listingFailure(
-              entry.path(),
-              inLanguage(language, "the link leads to no file", "リンクの先にファイルがありません"),
-              outDir / relative / name));
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      const bool shape = hasShapeExtension(name);
+      if (type == DT_UNKNOWN || (shape && (type == DT_REG || type == DT_LNK))) {
+        struct stat own {};
+        if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+          const int error = errno;
+          here.push_back(listingFailure(
+              joined(folder, name),
+              inLanguage(language, "cannot read: ", "読めません: ") + systemMessage(error)));
           continue;
         }
-        if (fs::is_directory(target)) continue;
-      }
-      if (!fs::is_regular_file(target)) {
-        // A pipe or a device would block the reader or never end.
-        found.push_back(listingFailure(
-            entry.path(),
-            inLanguage(language, "not a regular file", "通常のファイルではありません"),
-            outDir / relative / name));
+        type = S_ISDIR(own.st_mode)   ? DT_DIR
+               : S_ISLNK(own.st_mode) ? DT_LNK
+               : S_ISREG(own.st_mode) ? DT_REG
+                                      : DT_UNKNOWN;
+        if (type == DT_DIR) {
+          subfolders.push_back(relative / name);
+          continue;
+        }
+        if (!shape) continue;
+        struct stat target = own;
+        if (type == DT_LNK) {
+          if (::fstatat(folderFd, name.c_str(), &target, 0) != 0) {
+            here.push_back(listingFailure(joined(folder, name),
+                                          inLanguage(language, "the link leads to no file",
+                                                     "リンクの先にファイルがありません"),
+                                          joined(outFolder, name)));
+            continue;
+          }
+          if (S_ISDIR(target.st_mode)) continue;
+        }
+        if (!S_ISREG(target.st_mode)) {
+          // A pipe or a device would block the reader or never end.
+          here.push_back(listingFailure(
+              joined(folder, name),
+              inLanguage(language, "not a regular file", "通常のファイルではありません"),
+              joined(outFolder, name)));
+          continue;
+        }
+        BatchItem item;
+        item.input = joined(folder, name);
+        item.output = joined(outFolder, name);
+        item.bytes = static_cast<std::uintmax_t>(target.st_size);
+        item.device = static_cast<std::uint64_t>(target.st_dev);
+        item.inode = static_cast<std::uint64_t>(target.st_ino);
+        item.identified = true;
+        here.push_back(std::move(item));
         continue;
       }
-      BatchItem item;
-      item.input = entry.path().string();
-      item.output = (outDir / relative / name).string();
-      item.bytes = fs::file_size(entry.path(), ec);
-      found.push_back(std::move(item));
+      if (type == DT_DIR) subfolders.push_back(relative / name);
+      // Anything else that is not a shape file is not ours to look at; a
+      // shape-named pipe or device is refused.
+      if (shape && type != DT_DIR) {
+        here.push_back(listingFailure(
+            joined(folder, name),
+            inLanguage(language, "not a regular file", "通常のファイルではありません"),
+            joined(outFolder, name)));
+      }
     }
+    ::closedir(listing);
+    if (readError != 0) {
+      found.push_back(listingFailure(
+          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
+                      systemMessage(readError)));
+      continue;
+    }
+    found.insert(found.end(), std::make_move_iterator(here.begin()),
+                 std::make_move_iterator(here.end()));
+    pending.insert(pending.end(), std::make_move_iterator(subfolders.begin()),
+                   std::make_move_iterator(subfolders.end()));
   }
   // The order of a folder's entries is the file system's; the bytes of the
   // names give the same order on every machine.
@@ -152,6 +217,22 @@ bool fileId(const std::string& path, FileId& id) {
   if (::stat(path.c_str(), &st) != 0) return false;
   id = {st.st_dev, st.st_ino};
   return true;
+}
+
+// The path as lexically_normal() writes it; paths that are normal already
+// (the folder walk makes them so) are taken as they are, without the cost.
+std::string lexicallyNormal(const std::string& path) {
+  bool normal = !path.empty() && path.back() != '/';
+  for (std::size_t start = 0; normal && start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    // An empty part other than the root's ("//", or a final "/"), "." and
+    // ".." are what normalising changes.
+    if ((part.empty() && start != 0) || part == "." || part == "..") normal = false;
+    start = end + 1;
+  }
+  return normal ? path : fs::path(path).lexically_normal().string();
 }
 
 bool isWithin(const fs::path& inner, const fs::path& outer) {
@@ -264,19 +345,27 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
 
 // ---------------------------------------------------------------- one item
 
-ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert,
-                       Language language) {
+// The output folders a process of the run made or found: a tree's files
+// share a few, and each costs a look or two at the disk.
+using KnownFolders = std::unordered_set<std::string>;
+
+ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert, Language language,
+                       KnownFolders& knownFolders) {
   const Clock::time_point start = Clock::now();
   ItemResult result;
   try {
     std::error_code ec;
-    const fs::path folder = fs::path(item.output).parent_path();
+    const std::size_t slash = item.output.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : item.output.substr(0, slash);
     // Two workers may make the same folder at once; the loser sees it made.
-    if (!folder.empty() && !fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) {
-      result.outcome.subject = folder.string();
+    if (!folder.empty() && !knownFolders.contains(folder) && !fs::create_directories(folder, ec) &&
+        ec && !fs::is_directory(folder)) {
+      result.outcome.subject = fs::path(item.output).parent_path().string();
       result.outcome.message =
           inLanguage(language, "cannot make the folder: ", "フォルダを作れません: ") + ec.message();
     } else {
+      if (!folder.empty()) knownFolders.insert(folder);
       result.outcome = convert(item.input, item.output);
     }
   } catch (const std::exception& error) {
@@ -439,6 +528,7 @@ struct Worker {
   std::signal(SIGTERM, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   PendingGroup group(commit);
+  KnownFolders knownFolders;
   bool orphaned = false;
   const auto send = [resultFd, &orphaned](std::uint32_t index, const ItemResult& result) {
     const std::string record = encodeResult(index, result);
@@ -454,7 +544,7 @@ struct Worker {
       if (position >= order.size()) break;
       const std::size_t index = order[position];
       current.store(static_cast<std::int64_t>(index));
-      ItemResult result = convertItem(items[index], convert, language);
+      ItemResult result = convertItem(items[index], convert, language, knownFolders);
       if (!result.outcome.pending) {
         send(static_cast<std::uint32_t>(index), result);
       } else {
@@ -727,12 +817,12 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
 
   // A file named twice (itself and through its folder, say) is converted
   // once; two different files for one output are refused.
-  std::map<std::string, std::string> inputByOutput;
+  std::unordered_map<std::string, std::string> inputByOutput;
+  inputByOutput.reserve(items.size());
   std::erase_if(items, [&](const BatchItem& item) {
     if (!item.error.empty() || !refusal.empty()) return false;
-    const std::string input = fs::path(item.input).lexically_normal().string();
-    const auto [at, isNew] =
-        inputByOutput.emplace(fs::path(item.output).lexically_normal().string(), input);
+    std::string input = lexicallyNormal(item.input);
+    const auto [at, isNew] = inputByOutput.emplace(lexicallyNormal(item.output), input);
     if (isNew) return false;
     if (at->second == input) return true;
     refusal = "'" + at->second + "' and '" + input + "' would both be written to '" + item.output +
@@ -742,8 +832,14 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
   if (!refusal.empty()) return false;
   std::map<FileId, const BatchItem*> byInput;
   for (const BatchItem& item : items) {
+    if (!item.error.empty()) continue;
     FileId id{};
-    if (item.error.empty() && fileId(item.input, id)) byInput.emplace(id, &item);
+    if (item.identified) {
+      id = {static_cast<dev_t>(item.device), static_cast<ino_t>(item.inode)};
+    } else if (!fileId(item.input, id)) {
+      continue;
+    }
+    byInput.emplace(id, &item);
   }
   // A file that does not exist yet cannot be an input; one that does is
   // compared by identity, which sees through links and other spellings.
@@ -753,8 +849,20 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     const auto found = byInput.find(id);
     return found == byInput.end() ? nullptr : found->second;
   };
+  // Nothing exists in a folder that does not: a fresh output tree costs a
+  // look per folder, not per file.
+  std::unordered_map<std::string, bool> folderExists;
   for (const BatchItem& item : items) {
     if (!item.error.empty()) continue;
+    const std::size_t slash = item.output.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const auto [at, isNew] = folderExists.emplace(item.output.substr(0, slash), true);
+      if (isNew) {
+        struct stat st {};
+        at->second = ::stat(at->first.c_str(), &st) == 0 || errno != ENOENT;
+      }
+      if (!at->second) continue;
+    }
     if (const BatchItem* input = isInput(item.output)) {
       refusal = "output '" + item.output + "' is the input file '" + input->input +
                 "'; nothing converted";
@@ -870,6 +978,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   };
   WorkerPool pool(board, items, order, convert, settings.language, settings.commit);
   PendingGroup ownGroup(settings.commit);
+  KnownFolders knownFolders;
   const auto commitOwnGroup = [&] {
     for (auto& [index, result] : ownGroup.commit()) finish(index, std::move(result));
   };
@@ -890,7 +999,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
         break;
       }
       const std::size_t index = order[position];
-      ItemResult result = convertItem(items[index], convert, settings.language);
+      ItemResult result = convertItem(items[index], convert, settings.language, knownFolders);
       if (!result.outcome.pending) {
         finish(index, std::move(result));
         continue;

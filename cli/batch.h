@@ -51,6 +51,10 @@ struct BatchItem {
   std::string output;
   std::string error;
   std::uintmax_t bytes = 0;  // the input's size, for ordering and the time estimate
+  // The input's identity, when the listing already looked at it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool identified = false;
 };
 
 // Splits a list of inputs on `separator` ('\n' or '\0'); empty entries are
