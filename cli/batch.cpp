@@ -14,17 +14,22 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -377,33 +382,132 @@ ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert
   return result;
 }
 
+using GroupItems = std::vector<std::pair<std::uint32_t, ItemResult>>;
+
+// Runs a group's commit job and clears the items' pending marks.
+void runCommitJob(GroupItems& items, const CommitJob& job) {
+  std::vector<FileOutcome*> outcomes;
+  outcomes.reserve(items.size());
+  for (auto& item : items) outcomes.push_back(&item.second.outcome);
+  if (job) {
+    try {
+      job(outcomes);
+    } catch (const std::exception& error) {
+      // Out of memory while reporting: say so rather than claim the files.
+      for (FileOutcome* outcome : outcomes) {
+        if (!outcome->pending) continue;
+        outcome->converted = false;
+        outcome->message = error.what();
+      }
+    }
+  }
+  for (FileOutcome* outcome : outcomes) outcome->pending = false;
+}
+
+// Commits groups on a thread of its own, in the order they come, so that
+// waiting for the disk overlaps converting the next files. Only for a
+// process that forks no more: a child forked while the thread runs could
+// inherit a lock it holds.
+class Committer {
+ public:
+  Committer() : thread_([this] { run(); }) {}
+  ~Committer() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Committer(const Committer&) = delete;
+  Committer& operator=(const Committer&) = delete;
+
+  void submit(GroupItems items, CommitJob job) {
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.emplace_back(std::move(items), std::move(job));
+    }
+    wake_.notify_all();
+  }
+  // The items of the groups committed so far, in order.
+  GroupItems takeDone() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_, {});
+  }
+  // Waits for every group submitted and returns the items not yet taken.
+  GroupItems finishAll() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    return std::exchange(done_, {});
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      auto [items, job] = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      runCommitJob(items, job);
+      lock.lock();
+      busy_ = false;
+      done_.insert(done_.end(), std::make_move_iterator(items.begin()),
+                   std::make_move_iterator(items.end()));
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::pair<GroupItems, CommitJob>> queue_;
+  GroupItems done_;
+  bool busy_ = false;
+  bool closing_ = false;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
 // Converted files whose outputs wait to be put in place together: one sync
 // for the group costs a fraction of one per file. The group is committed
 // once it is large or old enough that the progress and the report would lag.
 class PendingGroup {
  public:
-  explicit PendingGroup(const CommitFunction& commit) : commit_(commit) {}
+  // With a `committer`, commits run there and their items come back from it.
+  explicit PendingGroup(const CommitFunction& commit, Committer* committer = nullptr)
+      : commit_(commit), committer_(committer) {}
 
   bool empty() const { return items_.empty(); }
   void add(std::uint32_t index, ItemResult result) {
     if (items_.empty()) since_ = Clock::now();
     items_.emplace_back(index, std::move(result));
   }
-  bool isDue() const { return items_.size() >= kMaxFiles || Clock::now() - since_ >= kMaxAge; }
-  // Commits the group and hands back its items with their final outcomes.
-  std::vector<std::pair<std::uint32_t, ItemResult>> commit() {
-    std::vector<FileOutcome*> outcomes;
-    for (auto& item : items_) outcomes.push_back(&item.second.outcome);
-    if (commit_) commit_(outcomes);
-    for (FileOutcome* outcome : outcomes) outcome->pending = false;
-    return std::exchange(items_, {});
+  bool isDue() const { return items_.size() >= kMaxFiles || Clock::now() - since_ >= maxAge(); }
+  // Commits the group. Without a committer, hands back its items with their
+  // final outcomes; with one, hands the work over and returns nothing.
+  GroupItems commit() {
+    GroupItems items = std::exchange(items_, {});
+    CommitJob job = commit_ ? commit_() : CommitJob();
+    if (committer_ != nullptr) {
+      committer_->submit(std::move(items), std::move(job));
+      return {};
+    }
+    runCommitJob(items, job);
+    return items;
   }
 
  private:
   static constexpr std::size_t kMaxFiles = 256;
-  static constexpr auto kMaxAge = std::chrono::milliseconds(200);
+  // A commit on the side costs no waiting, so groups can be short: the last
+  // one, which the run does wait for, then holds little.
+  std::chrono::milliseconds maxAge() const {
+    return std::chrono::milliseconds(committer_ != nullptr ? 50 : 200);
+  }
   const CommitFunction& commit_;
-  std::vector<std::pair<std::uint32_t, ItemResult>> items_;
+  Committer* committer_;
+  GroupItems items_;
   Clock::time_point since_{};
 };
 
@@ -527,15 +631,16 @@ struct Worker {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  PendingGroup group(commit);
+  Committer committer;
+  PendingGroup group(commit, &committer);
   KnownFolders knownFolders;
   bool orphaned = false;
   const auto send = [resultFd, &orphaned](std::uint32_t index, const ItemResult& result) {
     const std::string record = encodeResult(index, result);
     if (!orphaned && !writeAll(resultFd, record.data(), record.size())) orphaned = true;
   };
-  const auto commitGroup = [&] {
-    for (const auto& [index, result] : group.commit()) send(index, result);
+  const auto sendCommitted = [&send](const GroupItems& done) {
+    for (const auto& [index, result] : done) send(index, result);
   };
   std::atomic<std::int64_t>& current = board.current(slot);
   try {
@@ -545,20 +650,19 @@ struct Worker {
       const std::size_t index = order[position];
       current.store(static_cast<std::int64_t>(index));
       ItemResult result = convertItem(items[index], convert, language, knownFolders);
-      if (!result.outcome.pending) {
-        send(static_cast<std::uint32_t>(index), result);
-      } else {
-        group.add(static_cast<std::uint32_t>(index), result);
-        if (group.isDue()) {
-          commitGroup();
-        } else {
-          send(static_cast<std::uint32_t>(index), result);
-        }
+      // A pending file is reported twice: now, so that the parent knows it
+      // waits here, and once its group is committed.
+      send(static_cast<std::uint32_t>(index), result);
+      if (result.outcome.pending) {
+        group.add(static_cast<std::uint32_t>(index), std::move(result));
+        if (group.isDue()) (void)group.commit();
       }
       current.store(SharedBoard::kIdle);
+      sendCommitted(committer.takeDone());
     }
     // No temporary file may stay behind, whoever is left to hear of it.
-    if (!group.empty()) commitGroup();
+    if (!group.empty()) (void)group.commit();
+    sendCommitted(committer.finishAll());
     ::_exit(0);
   } catch (...) {
     // Nothing may unwind out of a forked child into the caller's frames; the
@@ -977,11 +1081,16 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
         std::min<std::uint64_t>(board.valid() ? board.taken() : ownNext, order.size()));
   };
   WorkerPool pool(board, items, order, convert, settings.language, settings.commit);
-  PendingGroup ownGroup(settings.commit);
+  // Converting here with no worker to come, commits can run on the side;
+  // with workers wanted, a fork may still follow, so they run in line.
+  std::optional<Committer> committer;
+  if (wantedWorkers == 0) committer.emplace();
+  PendingGroup ownGroup(settings.commit, committer ? &*committer : nullptr);
   KnownFolders knownFolders;
-  const auto commitOwnGroup = [&] {
-    for (auto& [index, result] : ownGroup.commit()) finish(index, std::move(result));
+  const auto finishAll = [&](GroupItems done) {
+    for (auto& [index, result] : done) finish(index, std::move(result));
   };
+  const auto commitOwnGroup = [&] { finishAll(ownGroup.commit()); };
   bool stopping = false;
   for (;;) {
     if (stopRequested != 0 && !stopping) {
@@ -995,18 +1104,20 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
       // No worker, by choice or because the system would not start one.
       const std::uint64_t position = stopping ? order.size() : takeNext();
       if (position >= order.size()) {
-        commitOwnGroup();
+        if (!ownGroup.empty()) commitOwnGroup();
+        if (committer) finishAll(committer->finishAll());
         break;
       }
       const std::size_t index = order[position];
       ItemResult result = convertItem(items[index], convert, settings.language, knownFolders);
       if (!result.outcome.pending) {
         finish(index, std::move(result));
-        continue;
+      } else {
+        ownGroup.add(static_cast<std::uint32_t>(index), std::move(result));
+        // A worker forked later must not inherit pending files.
+        if (ownGroup.isDue() || wantedWorkers > 0) commitOwnGroup();
       }
-      ownGroup.add(static_cast<std::uint32_t>(index), std::move(result));
-      // A worker forked later must not inherit pending files.
-      if (ownGroup.isDue() || wantedWorkers > 0) commitOwnGroup();
+      if (committer) finishAll(committer->takeDone());
       continue;
     }
 

@@ -37,11 +37,16 @@ struct FileOutcome {
 using ConvertFileFunction =
     std::function<FileOutcome(const std::string& input, const std::string& output)>;
 
-// Puts in place every output that the converter left pending in this
-// process since the last call. `outcomes` are their outcomes, in the order
-// they were left; each gets `pending` cleared and, when its output could not
-// be put in place, `converted` false with subject and message.
-using CommitFunction = std::function<void(const std::vector<FileOutcome*>& outcomes)>;
+// Puts in place the outputs of one group. `outcomes` are their outcomes, in
+// the order they were left; each gets `pending` cleared and, when its output
+// could not be put in place, `converted` false with subject and message.
+using CommitJob = std::function<void(const std::vector<FileOutcome*>& outcomes)>;
+
+// Takes over every output that the converter left pending in this process
+// since the last call and returns the job that puts them in place. The job
+// may run on another thread while the converter goes on with new files, so
+// it must own what it needs.
+using CommitFunction = std::function<CommitJob()>;
 
 // One input of a batch. A non-empty `error` marks an entry found while
 // listing that cannot be converted (an unreadable folder, a dangling link);

@@ -375,15 +375,19 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
     outcome.summary = result.summary;
     return outcome;
   };
-  settings.commit = [&group, &options](const std::vector<FileOutcome*>& outcomes) {
-    const std::vector<SaveGroup::Result> results = group.commit();
-    for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
-      if (results[i].saved) continue;
-      FileOutcome failed;
-      failed.subject = outcomes[i]->subject;
-      failed.message = app::saveFailureTextForCli(results[i].why, options.language);
-      *outcomes[i] = std::move(failed);
-    }
+  settings.commit = [&group, language = options.language]() -> CommitJob {
+    // The job owns the files gathered so far; new ones gather in `group`.
+    auto detached = std::make_shared<SaveGroup>(std::move(group));
+    return [detached, language](const std::vector<FileOutcome*>& outcomes) {
+      const std::vector<SaveGroup::Result> results = detached->commit();
+      for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
+        if (results[i].saved) continue;
+        FileOutcome failed;
+        failed.subject = outcomes[i]->subject;
+        failed.message = app::saveFailureTextForCli(results[i].why, language);
+        *outcomes[i] = std::move(failed);
+      }
+    };
   };
   int code = cli::runBatch(items, convert, settings, err);
   if (format != ReportFormat::kNone) {

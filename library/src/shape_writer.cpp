@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zark/number_text.h"
@@ -506,6 +507,18 @@ bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 }
 
 }  // namespace detail
+
+SaveGroup::SaveGroup(SaveGroup&& other) noexcept
+    : entries_(std::exchange(other.entries_, {})), results_(std::exchange(other.results_, {})) {}
+
+SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
+  if (this != &other) {
+    discard();
+    entries_ = std::exchange(other.entries_, {});
+    results_ = std::exchange(other.results_, {});
+  }
+  return *this;
+}
 
 SaveGroup::~SaveGroup() { discard(); }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
@@ -346,19 +347,20 @@ FileOutcome writePart(const std::string& input, const std::string& output) {
   return outcome;
 }
 
-void commitParts(const std::vector<FileOutcome*>& outcomes) {
-  ASSERT_EQ(outcomes.size(), partsWaiting.size());
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const std::string& output = partsWaiting[i];
-    EXPECT_EQ(outcomes[i]->subject, output);
-    if (output.ends_with("bad")) {
-      fs::remove(output + ".part");
-      *outcomes[i] = FileOutcome{false, output, "cannot rename", 0, 0, 0, "", false};
-    } else {
-      fs::rename(output + ".part", output);
+CommitJob commitParts() {
+  return [parts = std::exchange(partsWaiting, {})](const std::vector<FileOutcome*>& outcomes) {
+    ASSERT_EQ(outcomes.size(), parts.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      const std::string& output = parts[i];
+      EXPECT_EQ(outcomes[i]->subject, output);
+      if (output.ends_with("bad")) {
+        fs::remove(output + ".part");
+        *outcomes[i] = FileOutcome{false, output, "cannot rename", 0, 0, 0, "", false};
+      } else {
+        fs::rename(output + ".part", output);
+      }
     }
-  }
-  partsWaiting.clear();
+  };
 }
 
 TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {

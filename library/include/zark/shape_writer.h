@@ -67,6 +67,10 @@ class SaveGroup {
   SaveGroup() = default;
   SaveGroup(const SaveGroup&) = delete;
   SaveGroup& operator=(const SaveGroup&) = delete;
+  // Takes over the waiting files, leaving `other` empty: a group can be
+  // handed to another thread to commit while new saves gather here.
+  SaveGroup(SaveGroup&& other) noexcept;
+  SaveGroup& operator=(SaveGroup&& other) noexcept;
   // Discards whatever is still waiting.
   ~SaveGroup();
 
