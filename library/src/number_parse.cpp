@@ -21,30 +21,25 @@ constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
 
 // Powers of ten this far from 10^0 keep every result far from the subnormal
 // range and from overflow, whatever the 19 digits.
-constexpr int kMaxWidePower = 60;
+static_assert(kMaxWideNegativePowerOfTen <= kMaxWidePowerOfTen);
+constexpr int kMaxWidePower = kMaxWideNegativePowerOfTen;
 
 // Up to 19 digits (exact in the 64-bit significand of long double) times
-// 10^power, for powers up to kMaxWidePower: at most three multiplications or
-// divisions by exact powers, each off by at most half a unit of the last
-// place (ulp), leave the long double less than 3 ulps from the exact value.
-// Rounding to double then lands on the correct result unless a halfway point
-// between two doubles is that close, which the 11 bits below a double's
-// significand show (halfway is 1024 of 2048). False for the few such values
-// and on platforms without that long double, for the full check.
+// 10^power, for powers up to kMaxWidePower: one multiplication by a power
+// that is within a unit of the last place (ulp) leaves the long double less
+// than 3 ulps from the exact value. Rounding to double then lands on the
+// correct result unless a halfway point between two doubles is that close,
+// which the 11 bits below a double's significand show (halfway is 1024 of
+// 2048). False for the few such values and on platforms without that long
+// double, for the full check.
 bool parseWide(std::uint64_t digits, int power, bool negative, double& value) noexcept {
   if constexpr (!kHasWideLongDouble || std::endian::native != std::endian::little) {
     return false;
   } else {
     if (power < -kMaxWidePower || power > kMaxWidePower) return false;
-    constexpr int kStep = kMaxWideExactPowerOfTen;
-    auto wide = static_cast<long double>(digits);
-    if (power >= 0) {
-      for (; power > kStep; power -= kStep) wide *= kWideExactPowersOfTen[kStep];
-      wide *= kWideExactPowersOfTen[power];
-    } else {
-      for (; power < -kStep; power += kStep) wide /= kWideExactPowersOfTen[kStep];
-      wide /= kWideExactPowersOfTen[-power];
-    }
+    const long double wide =
+        static_cast<long double>(digits) *
+        (power >= 0 ? kWidePowersOfTen[power] : kWideNegativePowersOfTen[-power]);
     // On little-endian x87 the significand, with its explicit leading bit,
     // is the first 8 bytes.
     std::uint64_t significand = 0;

@@ -181,12 +181,12 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
 // Magnitudes from 1E-60 up to 1E-5, beyond the reach of the exact comparison
 // above (and common: trigonometry leaves 6.12323399573677E-17 of a zero): the
 // same turning points T(k), with the value scaled to units of its 15th digit
-// in long double. The scaling rounds at most four times, each
-// time by at most 2^-64 of the value, so below 10^15 units it is off by less
-// than 2.2e-4 units; the result stands only where the value is farther than
-// kTurningMargin from T(k), and the rest (about 0.2 %) go the general route.
-// The decade needs no exact check: within the error of 10^n, both decades
-// give "1" at 10^n.
+// in long double. The power of ten it takes is off by at most 2^-63 of
+// itself, and the scaling rounds at most twice, by at most 2^-64 each time,
+// so below 10^15 units the result is off by less than 2.2e-4 units. It
+// stands only where the value is farther than kTurningMargin from T(k); the
+// rest (about 0.2 %) go the general route. The decade needs no exact check:
+// within the error of 10^n, both decades give "1" at 10^n.
 bool smallDecimal(double magnitude, char* digits, int& count, int& sciExponent) noexcept {
   if constexpr (!detail::kHasWideLongDouble) {
     return false;
@@ -198,11 +198,8 @@ bool smallDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
     const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
     // floor(log10(magnitude)), or one less.
     int exponent10 = (binaryExponent * 78913) >> 18;
-    int scale = 14 - exponent10;  // 20 .. 75
-    long double scaled = magnitude;
-    for (; scale > detail::kMaxWideExactPowerOfTen; scale -= detail::kMaxWideExactPowerOfTen)
-      scaled *= detail::kWideExactPowersOfTen[detail::kMaxWideExactPowerOfTen];
-    scaled *= detail::kWideExactPowersOfTen[scale];
+    static_assert(14 + 61 <= detail::kMaxWidePowerOfTen);
+    long double scaled = magnitude * detail::kWidePowersOfTen[14 - exponent10];
     if (scaled >= 1e15L) {
       scaled /= 10.0L;
       ++exponent10;
