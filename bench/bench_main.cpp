@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench_shape.h"
 #include "core/attribute_selection.h"
@@ -95,17 +96,26 @@ void BM_SaveShape(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Arg 0: numbers as exporters write them (15 significant digits or fewer),
-// whose shortest digits are the text; arg 1: full-precision results of a
-// computation (17 digits), which take the exact rounding route.
-void BM_NumberText(benchmark::State& state) {
+// Kind 0: numbers as exporters write them (15 significant digits or fewer),
+// whose shortest digits are the text; kind 1: full-precision results of a
+// computation (17 digits), which take the exact rounding route. Kinds 2 and
+// 3: the same at magnitudes of 1E-40 .. 1E-9, what trigonometry leaves of a
+// zero ("6.12323399573677E-17"), common in real files.
+std::vector<double> numberValues(std::int64_t kind) {
   std::mt19937_64 random(42);
   std::uniform_real_distribution<double> uniform(-10.0, 10.0);
+  std::uniform_int_distribution<int> smallPower(-40, -10);
   std::vector<double> values(4096);
   for (double& value : values) {
     value = uniform(random);
-    if (state.range(0) == 0) value = vemu::detail::parseNumber(vemu::NumberText(value, '.'));
+    if (kind >= 2) value *= std::pow(10.0, smallPower(random));
+    if (kind % 2 == 0) value = vemu::detail::parseNumber(vemu::NumberText(value, '.'));
   }
+  return values;
+}
+
+void BM_NumberText(benchmark::State& state) {
+  const std::vector<double> values = numberValues(state.range(0));
   char buffer[vemu::kNumberTextMax];
   std::size_t i = 0;
   for (auto _ : state) {
@@ -113,7 +123,21 @@ void BM_NumberText(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_NumberText)->Arg(0)->Arg(1);
+BENCHMARK(BM_NumberText)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+// Reading the texts of kind 0 and kind 2 above.
+void BM_NumberParse(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (double value : numberValues(state.range(0))) texts.push_back(vemu::NumberText(value, '.'));
+  std::size_t i = 0;
+  double value = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vemu::detail::tryParseNumber(texts[i++ & 4095], value));
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NumberParse)->Arg(0)->Arg(2);
 
 // A model with its attribute list filled (all selected) and its range.
 struct Selection {

@@ -1,5 +1,7 @@
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +18,42 @@ constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // value beyond it is far outside the double range whatever the mantissa, and
 // the bound keeps the arithmetic below from overflowing.
 constexpr std::int64_t kExponentCap = std::int64_t{1} << 40;
+
+// Powers of ten this far from 10^0 keep every result far from the subnormal
+// range and from overflow, whatever the 19 digits.
+static_assert(kMaxWideNegativePowerOfTen <= kMaxWidePowerOfTen);
+constexpr int kMaxWidePower = kMaxWideNegativePowerOfTen;
+
+// Up to 19 digits (exact in the 64-bit significand of long double) times
+// 10^power, for powers up to kMaxWidePower: one multiplication by a power
+// that is within a unit of the last place (ulp) leaves the long double less
+// than 3 ulps from the exact value. Rounding to double then lands on the
+// correct result unless a halfway point between two doubles is that close,
+// which the 11 bits below a double's significand show (halfway is 1024 of
+// 2048). False for the few such values and on platforms without that long
+// double, for the full check.
+bool parseWide(std::uint64_t digits, int power, bool negative, double& value) noexcept {
+  if constexpr (!kHasWideLongDouble || std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    if (power < -kMaxWidePower || power > kMaxWidePower) return false;
+    const long double wide =
+        static_cast<long double>(digits) *
+        (power >= 0 ? kWidePowersOfTen[power] : kWideNegativePowersOfTen[-power]);
+    // On little-endian x87 the significand, with its explicit leading bit,
+    // is the first 8 bytes.
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &wide, sizeof significand);
+    constexpr std::uint64_t kBelowDouble = (std::uint64_t{1} << 11) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
+    constexpr std::uint64_t kMargin = 8;
+    const std::uint64_t low = significand & kBelowDouble;
+    if (low + kMargin >= kHalfway && low <= kHalfway + kMargin) return false;
+    const auto magnitude = static_cast<double>(wide);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+}
 
 // The common case in one pass: a sign, at most 19 digits around an optional
 // point, an optional short exponent, and a value that exact double
@@ -53,7 +91,7 @@ bool parseCommon(const char* p, const char* end, double& value) noexcept {
   }
   if (digits > (std::uint64_t{1} << 53) || power < -kMaxExactPowerOfTen ||
       power > kMaxExactPowerOfTen)
-    return false;
+    return parseWide(digits, static_cast<int>(power), negative, value);
   const auto m = static_cast<double>(digits);
   const double magnitude =
       power >= 0 ? m * kExactPowersOfTen[power] : m / kExactPowersOfTen[-power];

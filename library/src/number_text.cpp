@@ -178,6 +178,52 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
   return true;
 }
 
+// Magnitudes from 1E-60 up to 1E-5, beyond the reach of the exact comparison
+// above (and common: trigonometry leaves 6.12323399573677E-17 of a zero): the
+// same turning points T(k), with the value scaled to units of its 15th digit
+// in long double. The power of ten it takes is off by at most 2^-63 of
+// itself, and the scaling rounds at most twice, by at most 2^-64 each time,
+// so below 10^15 units the result is off by less than 2.2e-4 units. It
+// stands only where the value is farther than kTurningMargin from T(k); the
+// rest (about 0.2 %) go the general route. The decade needs no exact check:
+// within the error of 10^n, both decades give "1" at 10^n.
+bool smallDecimal(double magnitude, char* digits, int& count, int& sciExponent) noexcept {
+  if constexpr (!detail::kHasWideLongDouble) {
+    return false;
+  } else {
+    if (!(magnitude >= 1e-60 && magnitude < 1e-5)) return false;
+    constexpr long double kTurningPoint = 0.4995L;
+    constexpr long double kTurningMargin = 1e-3L;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
+    // floor(log10(magnitude)), or one less.
+    int exponent10 = (binaryExponent * 78913) >> 18;
+    static_assert(14 + 61 <= detail::kMaxWidePowerOfTen);
+    long double scaled = magnitude * detail::kWidePowersOfTen[14 - exponent10];
+    if (scaled >= 1e15L) {
+      scaled /= 10.0L;
+      ++exponent10;
+      if (scaled >= 1e15L) return false;
+    }
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const long double fraction = scaled - static_cast<long double>(whole);
+    if (std::fabs(fraction - kTurningPoint) <= kTurningMargin) return false;
+    const std::uint64_t result = fraction > kTurningPoint ? whole + 1 : whole;
+    // Not reached, as the value is at least 10^14 units; kept for safety.
+    if (result < 100'000'000'000'000) return false;
+    if (result >= 1'000'000'000'000'000) {
+      digits[0] = '1';
+      count = 1;
+      sciExponent = exponent10 + 1;
+      return true;
+    }
+    writeFifteenDigits(digits, result);
+    count = kMaxDigits;
+    sciExponent = exponent10;
+    return true;
+  }
+}
+
 // The digits of a finite, non-zero magnitude: rounded to 18 significant
 // digits (ties to even, as to_chars does), then to 15 with a 16th digit of 5
 // or more rounding up.
@@ -193,7 +239,8 @@ Decimal decimalDigits(double magnitude) noexcept {
   // ulp can be most of the value.
   int sciExponent = 0;
   if (!shortDecimal(magnitude, d.digits, d.count, sciExponent) &&
-      !roundedDecimal(magnitude, d.digits, d.count, sciExponent)) {
+      !roundedDecimal(magnitude, d.digits, d.count, sciExponent) &&
+      !smallDecimal(magnitude, d.digits, d.count, sciExponent)) {
     const auto r =
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17);
     sciExponent = splitScientific(text, r.ptr, d.digits, d.count);  // 18 digits

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -155,6 +156,83 @@ TEST(NumberParse, ShortDecimalsAgreeWithTheGeneralConversion) {
     double value = 0.0;
     ASSERT_EQ(tryParseNumber(token, value), NumberStatus::kOk) << token;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << token;
+  }
+}
+
+double fromChars(const std::string& token) {
+  double value = 0.0;
+  std::from_chars(token.data(), token.data() + token.size(), value);
+  return value;
+}
+
+// Up to 19 digits with a power of ten beyond 10^22 are computed in long
+// double and kept only away from the halfway points between doubles: random
+// mantissas over the whole reach, and the decimals nearest to halfway points
+// (exact ones where the digits allow), must agree bit for bit with the
+// correctly rounded conversion.
+TEST(NumberParse, WidePowersOfTenAgreeWithTheGeneralConversion) {
+  std::mt19937_64 random(31415);
+  auto check = [](const std::string& token) {
+    double value = 0.0;
+    ASSERT_EQ(tryParseNumber(token, value), NumberStatus::kOk) << token;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(fromChars(token)))
+        << token;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const int digitCount = 1 + static_cast<int>(random() % 19);
+    std::string digits = std::to_string(random() % 9 + 1);
+    for (int d = 1; d < digitCount; ++d) digits += static_cast<char>('0' + random() % 10);
+    const std::string sign = (random() & 1) != 0 ? "-" : "";
+    check(sign + digits + "e" + std::to_string(static_cast<int>(random() % 161) - 80));
+    if (HasFailure()) return;
+  }
+  char text[80];
+  for (int i = 0; i < 30000; ++i) {
+    // A double from about 1E-80 to 1E80 (2^-266 .. 2^266) and the point
+    // halfway to the next one, which long double holds exactly.
+    const std::uint64_t biased = 1023 - 266 + random() % 533;
+    const double low = std::bit_cast<double>((biased << 52) | (random() >> 12));
+    const long double halfway = (static_cast<long double>(low) +
+                                 std::nextafter(low, std::numeric_limits<double>::infinity())) /
+                                2;
+    SCOPED_TRACE(testing::Message() << std::hexfloat << low);
+    for (int significant : {19, 18, 17, 16, 41}) {
+      std::snprintf(text, sizeof text, "%.*Le", significant - 1, halfway);
+      const std::string token = text;
+      check(token);
+      // The neighbours in the last digit, on either side of halfway.
+      const std::size_t e = token.find('e');
+      for (int delta : {-1, 1}) {
+        std::string near = token;
+        std::size_t k = e - 1;
+        if (delta > 0) {
+          while (near[k] == '9') near[k--] = '0';
+          if (near[k] == '.') continue;  // 9.99...9: the carry moves the point
+          ++near[k];
+        } else {
+          while (near[k] == '0') near[k--] = '9';
+          if (near[k] == '.') continue;
+          --near[k];
+        }
+        check(near);
+      }
+    }
+    if (HasFailure()) return;
+  }
+  // Halfway points that are integers below 10^19, written exactly: ties,
+  // which go to the even double; and the same digits scaled by 10^30 and
+  // 10^-30.
+  for (int i = 0; i < 30000; ++i) {
+    const std::uint64_t low = (std::uint64_t{1} << 53) + random() % 9'990'000'000'000'000'000ull;
+    const auto lowDouble = static_cast<double>(low);
+    const auto halfway = static_cast<std::uint64_t>(
+        (static_cast<long double>(lowDouble) +
+         std::nextafter(lowDouble, std::numeric_limits<double>::infinity())) /
+        2);
+    check(std::to_string(halfway));
+    check(std::to_string(halfway) + "e30");
+    check(std::to_string(halfway) + "e-30");
+    if (HasFailure()) return;
   }
 }
 

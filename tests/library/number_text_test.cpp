@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <ostream>
@@ -221,6 +223,56 @@ TEST(NumberText, FixedRangeRoundsAtTheExactTurningPoints) {
     if (step == 2) value = std::nextafter(value, kInf);
     SCOPED_TRACE(testing::Message() << text << " step " << step << " " << std::hexfloat << value);
     ASSERT_EQ(digitsOf(NumberText(value, '.')), referenceDigits(value));
+  }
+}
+
+// Below 1E-5 the same rounding is decided by scaling in long double, where
+// only a margin around each turning point keeps the result exact: probe the
+// turning points, their neighbours, random bit patterns, and the powers of
+// ten, next to which the decade of the first digit is decided.
+TEST(NumberText, SmallMagnitudesRoundAtTheExactTurningPoints) {
+  std::mt19937_64 random(2718);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    double value = 0.0;
+    if (i % 6 < 4) {
+      text = std::to_string(random() % 9 + 1);
+      for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
+      switch (i % 6) {
+        case 0:
+          text += "4995";
+          break;
+        case 1:
+          text += "4994999";
+          break;
+        case 2:
+          text += "9995";
+          break;
+        default:
+          text += std::to_string(random() % 100000);
+          break;
+      }
+      // 1E-62 .. 1E-5: from below the shortcut's range to above it.
+      const int exponent10 = -62 + static_cast<int>(random() % 58);
+      text += "e" + std::to_string(exponent10 - static_cast<int>(text.size()) + 1);
+      value = parsed(text);
+    } else if (i % 6 == 4) {
+      // Any double from 1E-62 to 1E-5 (2^-206 .. 2^-17).
+      const std::uint64_t biased = 1023 - 206 + random() % 190;
+      value = std::bit_cast<double>((biased << 52) | (random() >> 12));
+    } else {
+      // A power of ten, or just below it where the rounding carries into it.
+      const int exponent10 = -62 + static_cast<int>(random() % 58);
+      text = (random() & 1) != 0 ? "1e" + std::to_string(exponent10)
+                                 : "9999999999999994995e" + std::to_string(exponent10 - 18);
+      value = parsed(text);
+    }
+    const int step = static_cast<int>(random() % 3);
+    if (step == 1) value = std::nextafter(value, 0.0);
+    if (step == 2) value = std::nextafter(value, kInf);
+    SCOPED_TRACE(testing::Message() << text << " step " << step << " " << std::hexfloat << value);
+    ASSERT_EQ(digitsOf(NumberText(value, '.')), referenceDigits(value));
+    ASSERT_EQ(NumberText(-value, '.'), "-" + NumberText(value, '.'));
   }
 }
 
