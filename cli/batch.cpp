@@ -294,8 +294,7 @@ void putText(std::string& record, const std::string& text) {
 std::string encodeResult(std::uint32_t index, const ItemResult& result) {
   std::string record(sizeof(std::uint64_t), '\0');
   putValue(record, index);
-  putValue(record, static_cast<std::uint8_t>((result.outcome.converted ? 1 : 0) |
-                                             (result.outcome.pending ? 2 : 0)));
+  putValue(record, static_cast<std::uint8_t>(result.outcome.converted ? 1 : 0));
   putValue(record, result.outcome.objects);
   putValue(record, result.outcome.primitives);
   putValue(record, result.outcome.vertices);
@@ -344,7 +343,6 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
                   reader.text(result.outcome.subject) && reader.text(result.outcome.message) &&
                   reader.text(result.outcome.summary);
   result.outcome.converted = (converted & 1) != 0;
-  result.outcome.pending = (converted & 2) != 0;
   return ok;
 }
 
@@ -556,75 +554,62 @@ class SignalScope {
 // ---------------------------------------------------------------- workers
 
 // What the parent and its workers share, in memory mapped before the first
-// fork: the position of the next file in the order of work, the parent's
-// request to start no new file, and the file each worker is converting.
-// Workers take their files from it themselves, so none waits for the parent
-// between files.
+// fork: the position of the next file in the order of work, and the
+// parent's request to start no new file. Workers take their files from it
+// themselves, so none waits for the parent between files.
 class SharedBoard {
  public:
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
-                    std::atomic<std::int64_t>::is_always_lock_free &&
                     std::atomic<int>::is_always_lock_free,
                 "atomics shared between processes must be lock-free");
-  static constexpr std::int64_t kIdle = -1;
 
-  explicit SharedBoard(std::size_t slots) : slots_(slots) {
+  SharedBoard() {
     void* memory =
-        ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, sizeof(Layout), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return;
-    memory_ = static_cast<Layout*>(memory);
-    new (&memory_->next) std::atomic<std::uint64_t>(0);
-    new (&memory_->stop) std::atomic<int>(0);
-    for (std::size_t i = 0; i < slots_; ++i)
-      new (&memory_->current[i]) std::atomic<std::int64_t>(kIdle);
+    memory_ = new (memory) Layout();
   }
   ~SharedBoard() {
-    if (memory_ != nullptr) ::munmap(memory_, bytes());
+    if (memory_ != nullptr) ::munmap(memory_, sizeof(Layout));
   }
   SharedBoard(const SharedBoard&) = delete;
   SharedBoard& operator=(const SharedBoard&) = delete;
 
   bool valid() const { return memory_ != nullptr; }
-  std::size_t slots() const { return slots_; }
   // Hands out positions in the order of work, each once.
   std::uint64_t take() { return memory_->next.fetch_add(1); }
   // How many positions have been handed out (may run past the end).
   std::uint64_t taken() const { return memory_->next.load(); }
   void requestStop() { memory_->stop.store(1); }
-  std::atomic<int>* stopFlag() { return valid() ? &memory_->stop : nullptr; }
   bool stopRequested() const { return memory_->stop.load() != 0; }
-  std::atomic<std::int64_t>& current(std::size_t slot) { return memory_->current[slot]; }
+  std::atomic<int>* stopFlag() { return valid() ? &memory_->stop : nullptr; }
 
  private:
   struct Layout {
-    std::atomic<std::uint64_t> next;
-    std::atomic<int> stop;
-    std::atomic<std::int64_t> current[1];  // one a worker slot; more follow
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<int> stop{0};
   };
-  std::size_t bytes() const {
-    return sizeof(Layout) +
-           sizeof(std::atomic<std::int64_t>) * (std::max<std::size_t>(slots_, 1) - 1);
-  }
-  std::size_t slots_;
   Layout* memory_ = nullptr;
 };
 
 struct Worker {
   pid_t pid = -1;
-  std::size_t slot = 0;              // its place on the shared board
-  int resultFd = -1;                 // the parent reads results here
-  std::vector<std::size_t> pending;  // converted, waiting for the worker's commit
+  int resultFd = -1;  // the parent reads results here
 };
 
 // A worker takes files from the board and converts them until none is left
 // or the parent asks for no new file, then commits what it left pending and
-// ends. It ignores SIGINT and SIGTERM: a terminal sends Ctrl-C to the whole
+// ends. It reports each file once, when its result is final: a failure at
+// once, a converted file when its group is committed, a group's files in one
+// write, so the parent wakes once a group rather than once a file. A file it
+// took and never reported is one it was converting or had not committed
+// when it died.
+// It ignores SIGINT and SIGTERM: a terminal sends Ctrl-C to the whole
 // process group, and the parent decides what stops; the file under way is
 // finished, so no temporary file is left. Should the parent go away, it
 // starts no new file either. It ends with _exit, so the caller's atexit
 // handlers and stream buffers (a test runner's) stay the parent's.
-[[noreturn]] void workerMain(SharedBoard& board, std::size_t slot, int resultFd,
-                             const std::vector<BatchItem>& items,
+[[noreturn]] void workerMain(SharedBoard& board, int resultFd, const std::vector<BatchItem>& items,
                              const std::vector<std::size_t>& order,
                              const ConvertFileFunction& convert, Language language,
                              const CommitFunction& commit) {
@@ -635,34 +620,35 @@ struct Worker {
   PendingGroup group(commit, &committer);
   KnownFolders knownFolders;
   bool orphaned = false;
-  const auto send = [resultFd, &orphaned](std::uint32_t index, const ItemResult& result) {
-    const std::string record = encodeResult(index, result);
-    if (!orphaned && !writeAll(resultFd, record.data(), record.size())) orphaned = true;
+  std::string outbox;
+  const auto flush = [&] {
+    if (!orphaned && !outbox.empty() && !writeAll(resultFd, outbox.data(), outbox.size())) {
+      orphaned = true;
+    }
+    outbox.clear();
   };
-  const auto sendCommitted = [&send](const GroupItems& done) {
-    for (const auto& [index, result] : done) send(index, result);
+  const auto postCommitted = [&outbox](const GroupItems& done) {
+    for (const auto& [index, result] : done) outbox += encodeResult(index, result);
   };
-  std::atomic<std::int64_t>& current = board.current(slot);
   try {
     while (!orphaned && !board.stopRequested()) {
       const std::uint64_t position = board.take();
       if (position >= order.size()) break;
-      const std::size_t index = order[position];
-      current.store(static_cast<std::int64_t>(index));
+      const auto index = static_cast<std::uint32_t>(order[position]);
       ItemResult result = convertItem(items[index], convert, language, knownFolders);
-      // A pending file is reported twice: now, so that the parent knows it
-      // waits here, and once its group is committed.
-      send(static_cast<std::uint32_t>(index), result);
       if (result.outcome.pending) {
-        group.add(static_cast<std::uint32_t>(index), std::move(result));
+        group.add(index, std::move(result));
         if (group.isDue()) (void)group.commit();
+      } else {
+        outbox += encodeResult(index, result);
       }
-      current.store(SharedBoard::kIdle);
-      sendCommitted(committer.takeDone());
+      postCommitted(committer.takeDone());
+      flush();
     }
     // No temporary file may stay behind, whoever is left to hear of it.
     if (!group.empty()) (void)group.commit();
-    sendCommitted(committer.finishAll());
+    postCommitted(committer.finishAll());
+    flush();
     ::_exit(0);
   } catch (...) {
     // Nothing may unwind out of a forked child into the caller's frames; the
@@ -688,19 +674,12 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Starts a worker; false when the system refuses a pipe or a process, or
-  // every slot of the board is taken.
+  // Starts a worker; false when the system refuses shared memory, a pipe or
+  // a process.
   bool spawn() {
-    std::size_t slot = 0;
-    while (slot < board_.slots() &&
-           std::any_of(workers_.begin(), workers_.end(),
-                       [slot](const Worker& worker) { return worker.slot == slot; })) {
-      ++slot;
-    }
-    if (!board_.valid() || slot >= board_.slots()) return false;
+    if (!board_.valid()) return false;
     int resultPipe[2];
     if (::pipe2(resultPipe, O_CLOEXEC) != 0) return false;
-    board_.current(slot).store(SharedBoard::kIdle);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -715,14 +694,13 @@ class WorkerPool {
         if (other.resultFd >= 0) ::close(other.resultFd);
       }
       ::close(resultPipe[0]);
-      workerMain(board_, slot, resultPipe[1], items_, order_, convert_, language_, commit_);
+      workerMain(board_, resultPipe[1], items_, order_, convert_, language_, commit_);
     }
     ::close(resultPipe[1]);
     Worker worker;
     worker.pid = pid;
-    worker.slot = slot;
     worker.resultFd = resultPipe[0];
-    workers_.push_back(std::move(worker));
+    workers_.push_back(worker);
     return true;
   }
 
@@ -1066,7 +1044,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   const std::size_t wantedWorkers =
       jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, order.size()) : 0;
   err.flush();
-  SharedBoard board(std::max<std::size_t>(wantedWorkers, 1));
+  SharedBoard board;
   // Cleared before the board goes, on every way out.
   struct StopFlagScope {
     explicit StopFlagScope(std::atomic<int>* flag) { workersStopFlag.store(flag); }
@@ -1092,6 +1070,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   };
   const auto commitOwnGroup = [&] { finishAll(ownGroup.commit()); };
   bool stopping = false;
+  int lostStatus = 0;  // how the last worker that died ended
   for (;;) {
     if (stopRequested != 0 && !stopping) {
       stopping = true;
@@ -1132,35 +1111,30 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
       Worker& worker = pool.workers()[w];
       std::uint32_t index = 0;
       ItemResult result;
-      if (readResult(worker.resultFd, index, result) && index < items.size()) {
-        const auto inGroup = std::find(worker.pending.begin(), worker.pending.end(), index);
-        if (result.outcome.pending) {
-          worker.pending.push_back(index);
-        } else {
-          if (inGroup != worker.pending.end()) worker.pending.erase(inGroup);
-          finish(index, std::move(result));
-        }
+      if (readResult(worker.resultFd, index, result) && index < items.size() &&
+          records[index].result == Result::kPending) {
+        finish(index, std::move(result));
         continue;
       }
-      // The pipe's end: the worker is done, or it died. What it had not
-      // reported fails.
-      const std::int64_t current = board.current(worker.slot).load();
+      // The pipe's end: the worker is done, or it died. What it took and
+      // did not report fails once every worker has ended.
       const int status = WorkerPool::stop(worker);
-      const bool lostCurrent =
-          current >= 0 &&
-          std::find(worker.pending.begin(), worker.pending.end(),
-                    static_cast<std::size_t>(current)) == worker.pending.end() &&
-          records[static_cast<std::size_t>(current)].result == Result::kPending;
-      if (lostCurrent) finish(static_cast<std::size_t>(current), lostResult(current, status));
-      for (const std::size_t lost : std::exchange(worker.pending, {})) {
-        finish(lost, lostResult(lost, status));
-      }
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lostStatus = status;
     }
     pool.removeStopped();
     progress.show(false);
     if (pool.workers().empty() && (stopping || started() >= order.size())) break;
   }
-  for (Worker& worker : pool.workers()) WorkerPool::stop(worker);
+  for (Worker& worker : pool.workers()) {
+    const int status = WorkerPool::stop(worker);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lostStatus = status;
+  }
+  // Files taken by a worker that died before reporting them: the one it was
+  // converting and those waiting for its commit.
+  for (std::size_t position = 0; position < started(); ++position) {
+    const std::size_t index = order[position];
+    if (records[index].result == Result::kPending) finish(index, lostResult(index, lostStatus));
+  }
 
   progress.clear();
   const std::size_t notStarted = order.size() - started();
