@@ -50,12 +50,26 @@ total=$(cat "$work/tree.done")
 # One run: prints its seconds.
 measure() {
   local log="$work/time.log"
-  /usr/bin/time -f '%e' -o "$log" "$@" >/dev/null 2>&1
+  if declare -F "$1" >/dev/null; then
+    # A shell function: time it in a shell of its own.
+    /usr/bin/time -f '%e' -o "$log" bash -c "$(declare -f spin both); $*" >/dev/null 2>&1
+  else
+    /usr/bin/time -f '%e' -o "$log" "$@" >/dev/null 2>&1
+  fi
   cat "$log"
 }
 
-jobs1=() jobs2=() single=()
+# What the machine's two cores give right now, as the yardstick for the
+# speed-up: a CPU-bound loop alone, and two such loops at once. On a shared
+# or virtual machine two processes side by side often get less than twice
+# the work done.
+spin() { awk 'BEGIN { for (i = 0; i < 4e6; i++) s += i }'; }
+both() { spin & spin; wait; }
+
+jobs1=() jobs2=() single=() spin1=() spin2=()
 for ((i = 0; i < runs; i++)); do
+  spin1+=("$(measure spin)")
+  spin2+=("$(measure both)")
   rm -rf "$work/out1" "$work/out2"
   mkdir -p "$work/out1" "$work/out2"
   jobs1+=("$(measure "$cli" convert "$tree" --out-dir "$work/out1" --jobs 1 -q)")
@@ -71,6 +85,8 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[
 t1=$(median "${jobs1[@]}")
 t2=$(median "${jobs2[@]}")
 ts=$(median "${single[@]}")
+s1=$(median "${spin1[@]}")
+s2=$(median "${spin2[@]}")
 size=$(du -sk "$tree" | cut -f1)
 
 echo "tree:              400 files, $total vertices, $((size / 1024)) MB on disk ($work)"
@@ -78,5 +94,7 @@ echo "--jobs 1:          ${t1} s"
 echo "--jobs 2:          ${t2} s"
 echo "single file:       ${ts} s (the same $total vertices)"
 awk -v a="$t2" -v b="$t1" 'BEGIN {printf "jobs 2 / jobs 1:   %.2f of the time\n", a / b}'
+awk -v a="$s2" -v b="$s1" 'BEGIN {
+  printf "machine:           two CPU-bound loops at once take %.2f of the time of one after the other\n", a / (2 * b) }'
 awk -v s="$ts" -v a="$t1" -v b="$t2" 'BEGIN {
   printf "per core vs single file: %.0f %% (--jobs 1), %.0f %% (--jobs 2)\n", 100 * s / a, 100 * s / (2 * b) }'
