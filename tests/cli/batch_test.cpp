@@ -389,6 +389,36 @@ TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {
   }
 }
 
+// A worker killed with files converted but not yet committed: each of them
+// and the one under way fail with the reason; the rest of the run converts.
+TEST_F(EngineTest, AWorkerThatDiesFailsTheFilesItHadNotCommitted) {
+  const std::vector<BatchItem> items = Items(12);
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+    if (input == "in6") std::raise(SIGKILL);
+    return writePart(input, output);
+  };
+  BatchSettings settings;
+  settings.jobs = 2;
+  settings.commit = commitParts;
+  std::ostringstream err, report;
+  settings.reportFormat = ReportFormat::kCsv;
+  settings.report = &report;
+  EXPECT_EQ(runBatch(items, convert, settings, err), kExitFailure);
+  const std::size_t lost =
+      countOf(report.str(), ",failed,the process converting it stopped (Killed),");
+  EXPECT_GE(lost, 1u);
+  EXPECT_EQ(countOf(err.str(), ": the process converting it stopped (Killed)\n"), lost);
+  EXPECT_NE(err.str().find("vemu-cli: in6: the process converting it stopped (Killed)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(countOf(report.str(), ",converted,") + lost, items.size()) << report.str();
+  for (const BatchItem& item : items) {
+    if (report.str().find(item.input + "," + item.output + ",converted,") != std::string::npos) {
+      EXPECT_EQ(readFile(item.output), item.input);
+    }
+  }
+}
+
 TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
   const std::vector<BatchItem> items = Items(30);
   for (const unsigned jobs : {1u, 2u}) {

@@ -533,6 +533,25 @@ TEST_F(SaveGroupTest, DiscardedOrDestroyedGroupLeavesTheTargetsAlone) {
   }
 }
 
+// A group handed over (to another thread, in a batch) takes its files along:
+// the one left behind neither commits nor removes them, and gathers anew.
+TEST_F(SaveGroupTest, MovedGroupTakesItsFilesAlong) {
+  SaveGroup gathering;
+  SaveFailure why;
+  ASSERT_TRUE(gathering.add((dir_ / "first.suf").string(), namedModel("a").get(), why));
+  SaveGroup handed = std::move(gathering);
+  EXPECT_EQ(gathering.size(), 0u);  // NOLINT(bugprone-use-after-move): emptied on purpose
+  ASSERT_TRUE(gathering.add((dir_ / "second.suf").string(), namedModel("b").get(), why));
+  gathering.discard();
+  ASSERT_EQ(handed.size(), 1u);
+  ASSERT_TRUE(handed.commit().at(0).saved);
+  SaveGroup assigned;
+  ASSERT_TRUE(assigned.add((dir_ / "third.suf").string(), namedModel("c").get(), why));
+  assigned = std::move(handed);  // the waiting file of `assigned` is discarded
+  EXPECT_EQ(assigned.size(), 0u);
+  EXPECT_EQ(allFiles(), std::set<std::string>{"first.suf"});
+}
+
 TEST_F(SaveGroupTest, FailedAddLeavesNothingAndTheGroupGoesOn) {
   SaveGroup group;
   SaveFailure why;
