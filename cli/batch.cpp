@@ -388,15 +388,19 @@ void runCommitJob(GroupItems& items, const CommitJob& job) {
   outcomes.reserve(items.size());
   for (auto& item : items) outcomes.push_back(&item.second.outcome);
   if (job) {
+    std::string error;
     try {
       job(outcomes);
-    } catch (const std::exception& error) {
-      // Out of memory while reporting: say so rather than claim the files.
-      for (FileOutcome* outcome : outcomes) {
-        if (!outcome->pending) continue;
-        outcome->converted = false;
-        outcome->message = error.what();
-      }
+    } catch (const std::exception& thrown) {
+      error = thrown.what();
+    } catch (...) {
+      error = "cannot put the file in place";
+    }
+    // Out of memory while reporting, say: say so rather than claim the files.
+    for (FileOutcome* outcome : outcomes) {
+      if (error.empty() || !outcome->pending) continue;
+      outcome->converted = false;
+      outcome->message = error;
     }
   }
   for (FileOutcome* outcome : outcomes) outcome->pending = false;
