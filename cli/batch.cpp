@@ -1069,7 +1069,7 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
   if (wantedWorkers == 0) committer.emplace();
   PendingGroup ownGroup(settings.commit, committer ? &*committer : nullptr);
   KnownFolders knownFolders;
-  const auto finishAll = [&](GroupItems done) {
+  const auto finishAll = [&](GroupItems&& done) {
     for (auto& [index, result] : done) finish(index, std::move(result));
   };
   const auto commitOwnGroup = [&] { finishAll(ownGroup.commit()); };
