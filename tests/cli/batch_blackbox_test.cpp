@@ -1,15 +1,18 @@
-// The real executable on archives: a list piped from find, and Ctrl-C in the
-// middle of a run.
+// The real executable on archives: a list piped from find, Ctrl-C in the
+// middle of a run, and an output disk that fills up halfway.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -155,6 +158,71 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "),
             std::string::npos)
       << err;
+}
+
+// The output disk fills up halfway: the files that fit are converted and
+// whole, each of the others is reported as the disk being full, every input
+// is in the report once, and no temporary file is left. A small file system
+// of its own needs root; elsewhere the test is skipped.
+TEST(VemuCliArchive, FullOutputDiskFailsTheFilesThatDoNotFitAndKeepsTheRest) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(in / "sub");
+  fs::create_directories(out);
+  constexpr int kFiles = 24;
+  for (int i = 0; i < kFiles; ++i) {
+    writeFile((in / (i % 2 == 0 ? "" : "sub") / ("f" + std::to_string(i) + ".suf")).string(),
+              shapeText(400, i));
+  }
+  // Room for about a third of the outputs.
+  const std::size_t room = 8 * convertedBytes((in / "f0.suf").string(), dir.file("one.suf")).size();
+  const std::string options = "size=" + std::to_string(room);
+  if (::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{out};
+
+  const std::string err = dir.file("err.txt");
+  const std::string command = quoted(VEMU_CLI_EXE) + " convert " + quoted(in.string()) +
+                              " --out-dir " + quoted(out.string()) + " --jobs 2 --report " +
+                              quoted(dir.file("report.csv")) + " 2>" + quoted(err);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(err);
+
+  const std::string report = readFile(dir.file("report.csv"));
+  std::size_t converted = 0;
+  std::size_t full = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = (i % 2 == 0 ? "" : "sub/") + ("f" + std::to_string(i) + ".suf");
+    SCOPED_TRACE(name);
+    const std::string input = (in / name).string();
+    const std::string output = (out / name).string();
+    EXPECT_EQ(report.find(input + ","), report.rfind(input + ","));  // listed once
+    if (report.find(input + "," + output + ",converted,") != std::string::npos) {
+      ++converted;
+      EXPECT_EQ(readFile(output), convertedBytes(input, dir.file("expected.suf")));
+    } else {
+      ++full;
+      EXPECT_NE(report.find(input + "," + output + ",failed,"), std::string::npos) << report;
+      EXPECT_FALSE(fs::exists(output));
+    }
+  }
+  EXPECT_GE(converted, 1u);
+  EXPECT_GE(full, 1u);
+  const std::string messages = readFile(err);
+  EXPECT_NE(messages.find("the disk is full"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("vemu-cli: " + std::to_string(converted) + " converted, " +
+                          std::to_string(full) + " failed\n"),
+            std::string::npos)
+      << messages;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
 }
 
 }  // namespace

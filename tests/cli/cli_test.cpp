@@ -338,6 +338,17 @@ TEST_F(CliTest, BatchKeepsGoingAndNeverOverwritesAnInput) {
   run = runInProcess({"convert", a, c, "--out-dir", out.string(), "--passes", "0"});
   EXPECT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(readFile((out / "c.suf").string()).find("245.807440502124"), std::string::npos);
+
+  // An input gone by its turn (listed, then removed) fails alone.
+  const std::string gone = (in / "gone.suf").string();
+  fs::remove_all(out);
+  fs::create_directories(out);
+  run = runInProcess({"convert", gone, a, "--out-dir", out.string()});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find("vemu-cli: " + gone + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 converted, 1 failed"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(out / "a.suf"));
+  EXPECT_FALSE(fs::exists(out / "gone.suf"));
 }
 
 }  // namespace
