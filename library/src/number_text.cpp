@@ -56,6 +56,22 @@ void writeFifteenDigits(char* out, std::uint64_t value) noexcept {
   out[0] = static_cast<char>('0' + high);
 }
 
+// Stores a result of 15 digits (units of the 15th digit, the first digit at
+// 10^exponent10); a result of 10^15 units has carried all nines out of the
+// first digit and is 1 at the next power of ten.
+void putDecimal(std::uint64_t result, int exponent10, char* digits, int& count,
+                int& sciExponent) noexcept {
+  if (result >= 1'000'000'000'000'000) {
+    digits[0] = '1';
+    count = 1;
+    sciExponent = exponent10 + 1;
+    return;
+  }
+  writeFifteenDigits(digits, result);
+  count = kMaxDigits;
+  sciExponent = exponent10;
+}
+
 // Finds the decimal of 15 significant digits whose nearest double is
 // `magnitude`, if there is one within reach of exact double arithmetic
 // (powers of ten up to 10^22 and integers below 2^53 are exact, so each
@@ -164,17 +180,7 @@ bool roundedDecimal(double magnitude, char* digits, int& count, int& sciExponent
     result = estimate - 1;
   }
   if (!ok) return false;
-
-  if (result >= 1'000'000'000'000'000) {
-    // All nines carried out of the first digit: 1 at the next power of ten.
-    digits[0] = '1';
-    count = 1;
-    sciExponent = exponent10 + 1;
-    return true;
-  }
-  writeFifteenDigits(digits, result);
-  count = kMaxDigits;
-  sciExponent = exponent10;
+  putDecimal(result, exponent10, digits, count, sciExponent);
   return true;
 }
 
@@ -211,15 +217,7 @@ bool smallDecimal(double magnitude, char* digits, int& count, int& sciExponent) 
     const std::uint64_t result = fraction > kTurningPoint ? whole + 1 : whole;
     // Not reached, as the value is at least 10^14 units; kept for safety.
     if (result < 100'000'000'000'000) return false;
-    if (result >= 1'000'000'000'000'000) {
-      digits[0] = '1';
-      count = 1;
-      sciExponent = exponent10 + 1;
-      return true;
-    }
-    writeFifteenDigits(digits, result);
-    count = kMaxDigits;
-    sciExponent = exponent10;
+    putDecimal(result, exponent10, digits, count, sciExponent);
     return true;
   }
 }

@@ -197,30 +197,32 @@ TEST(NumberText, RandomValuesRoundToFifteenDigitsAndReadBack) {
 // Where numbers are written in fixed form the 18-then-15 rounding is decided
 // by exact comparison; probe it at the points where the result turns over
 // (15 digits followed by 4995, the 18-digit tie that goes up) and around them.
+// 15 random digits, then what follows them by `kind`: 4995 (the 18-digit tie
+// that turns the result over), 4994999 (just short of it), 9995 (a turn that
+// carries), or random digits.
+std::string turningPointDigits(std::mt19937_64& random, int kind) {
+  std::string text = std::to_string(random() % 9 + 1);
+  for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
+  static const char* const kTails[] = {"4995", "4994999", "9995"};
+  text += kind < 3 ? std::string(kTails[kind]) : std::to_string(random() % 100000);
+  return text;
+}
+
+// The value, or at random one of its neighbouring doubles; `step` says which.
+double nudged(double value, std::mt19937_64& random, int& step) {
+  step = static_cast<int>(random() % 3);
+  if (step == 1) return std::nextafter(value, 0.0);
+  if (step == 2) return std::nextafter(value, kInf);
+  return value;
+}
+
 TEST(NumberText, FixedRangeRoundsAtTheExactTurningPoints) {
   std::mt19937_64 random(99);
   for (int i = 0; i < 200000; ++i) {
-    std::string text = std::to_string(random() % 9 + 1);
-    for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
-    switch (i % 4) {
-      case 0:
-        text += "4995";
-        break;
-      case 1:
-        text += "4994999";
-        break;
-      case 2:
-        text += "9995";
-        break;
-      default:
-        text += std::to_string(random() % 100000);
-        break;
-    }
+    std::string text = turningPointDigits(random, i % 4);
     text += "e" + std::to_string(static_cast<int>(random() % 20) - 19);  // 1E-5 .. 1E15
-    double value = parsed(text);
-    const int step = static_cast<int>(random() % 3);
-    if (step == 1) value = std::nextafter(value, 0.0);
-    if (step == 2) value = std::nextafter(value, kInf);
+    int step = 0;
+    const double value = nudged(parsed(text), random, step);
     SCOPED_TRACE(testing::Message() << text << " step " << step << " " << std::hexfloat << value);
     ASSERT_EQ(digitsOf(NumberText(value, '.')), referenceDigits(value));
   }
@@ -236,22 +238,7 @@ TEST(NumberText, SmallMagnitudesRoundAtTheExactTurningPoints) {
     std::string text;
     double value = 0.0;
     if (i % 6 < 4) {
-      text = std::to_string(random() % 9 + 1);
-      for (int k = 1; k < 15; ++k) text += static_cast<char>('0' + random() % 10);
-      switch (i % 6) {
-        case 0:
-          text += "4995";
-          break;
-        case 1:
-          text += "4994999";
-          break;
-        case 2:
-          text += "9995";
-          break;
-        default:
-          text += std::to_string(random() % 100000);
-          break;
-      }
+      text = turningPointDigits(random, i % 6);
       // 1E-62 .. 1E-5: from below the shortcut's range to above it.
       const int exponent10 = -62 + static_cast<int>(random() % 58);
       text += "e" + std::to_string(exponent10 - static_cast<int>(text.size()) + 1);
@@ -267,9 +254,8 @@ TEST(NumberText, SmallMagnitudesRoundAtTheExactTurningPoints) {
                                  : "9999999999999994995e" + std::to_string(exponent10 - 18);
       value = parsed(text);
     }
-    const int step = static_cast<int>(random() % 3);
-    if (step == 1) value = std::nextafter(value, 0.0);
-    if (step == 2) value = std::nextafter(value, kInf);
+    int step = 0;
+    value = nudged(value, random, step);
     SCOPED_TRACE(testing::Message() << text << " step " << step << " " << std::hexfloat << value);
     ASSERT_EQ(digitsOf(NumberText(value, '.')), referenceDigits(value));
     ASSERT_EQ(NumberText(-value, '.'), "-" + NumberText(value, '.'));
