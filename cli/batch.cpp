@@ -35,6 +35,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "zark/errors.h"
+
 namespace vemu::cli {
 
 namespace fs = std::filesystem;
@@ -89,10 +91,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   return path;
 }
 
-std::string systemMessage(int error) {
-  return std::error_code(error, std::system_category()).message();
-}
-
 // Walks `root` without following links to folders, so a loop of links
 // cannot trap the walk and no file outside the tree is reached through one.
 // Folders are read one at a time from an explicit stack: deep trees need no
@@ -115,7 +113,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
       if (folderFd >= 0) ::close(folderFd);
       found.push_back(listingFailure(
           folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      systemMessage(error)));
+                      systemErrorText(error)));
       continue;
     }
     std::vector<BatchItem> here;
@@ -138,7 +136,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
           const int error = errno;
           here.push_back(listingFailure(
               joined(folder, name),
-              inLanguage(language, "cannot read: ", "読めません: ") + systemMessage(error)));
+              inLanguage(language, "cannot read: ", "読めません: ") + systemErrorText(error)));
           continue;
         }
         type = S_ISDIR(own.st_mode)   ? DT_DIR
@@ -193,7 +191,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
     if (readError != 0) {
       found.push_back(listingFailure(
           folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      systemMessage(readError)));
+                      systemErrorText(readError)));
       continue;
     }
     found.insert(found.end(), std::make_move_iterator(here.begin()),

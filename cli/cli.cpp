@@ -586,6 +586,22 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
       }));
 }
 
+// INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
+void addPictureOptions(CLI::App& command, std::string& input, std::string& output,
+                       std::vector<std::string>& attributes, const char* attributeHelp) {
+  command.add_option("INPUT", input, "Shape file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("-o,--output", output,
+                  "Picture to write; its extension gives the format (none: PNG)")
+      ->required()
+      ->type_name("IMAGE");
+  command.add_option("--attr", attributes, attributeHelp)
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -699,19 +715,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "preview",
         "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
         "window shows them, into a picture (PNG, JPEG, BMP, ... by the extension of IMAGE)");
-    preview->add_option("INPUT", previewOptions.input, "Shape file ('-': standard input)")
-        ->required()
-        ->type_name("FILE");
-    preview
-        ->add_option("-o,--output", previewOptions.output,
-                     "Picture to write; its extension gives the format (none: PNG)")
-        ->required()
-        ->type_name("IMAGE");
-    preview
-        ->add_option("--attr", previewOptions.attributes,
-                     "Draw only this attribute (exact name; repeatable)")
-        ->type_name("NAME")
-        ->allow_extra_args(false);
+    addPictureOptions(*preview, previewOptions.input, previewOptions.output,
+                      previewOptions.attributes,
+                      "Draw only this attribute (exact name; repeatable)");
 
     TextureOptions textureOptions;
     CLI::App* texture = app.add_subcommand(
@@ -719,19 +725,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "Draw the selected attributes (all by default) textured, before (left) and after "
         "(right) the conversion that convert with the same options does, into a picture of 2N x N "
         "pixels (PNG, JPEG, BMP, ... by the extension of IMAGE)");
-    texture->add_option("INPUT", textureOptions.input, "Shape file ('-': standard input)")
-        ->required()
-        ->type_name("FILE");
-    texture
-        ->add_option("-o,--output", textureOptions.output,
-                     "Picture to write; its extension gives the format (none: PNG)")
-        ->required()
-        ->type_name("IMAGE");
-    texture
-        ->add_option("--attr", textureOptions.attributes,
-                     "Draw and convert only this attribute (exact name; repeatable)")
-        ->type_name("NAME")
-        ->allow_extra_args(false);
+    addPictureOptions(*texture, textureOptions.input, textureOptions.output,
+                      textureOptions.attributes,
+                      "Draw and convert only this attribute (exact name; repeatable)");
     texture
         ->add_option("--texture", textureOptions.texture,
                      "Picture to lay on the shape (default: a built-in latitude/longitude grid)")

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -527,8 +528,12 @@ bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
   zarkSource().ZarkMessage.clear();
   why = SaveFailure{};
   try {
-    entries_.reserve(entries_.size() + 1);
-    results_.reserve(entries_.size() + 1);
+    // Room for one more in both (commit() may not allocate), grown by
+    // doubling: reserving exactly one more would move every entry each time.
+    if (entries_.size() == entries_.capacity()) {
+      entries_.reserve(std::max<std::size_t>(16, 2 * entries_.size()));
+    }
+    if (results_.capacity() < entries_.capacity()) results_.reserve(entries_.capacity());
     detail::PreparedSave save;
     if (!detail::prepareSave(FileName, Shape, why, save)) return false;
     detail::TempFile& temp = save.temp;

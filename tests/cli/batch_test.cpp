@@ -363,18 +363,24 @@ CommitJob commitParts() {
   };
 }
 
+// Outputs left as parts and committed in groups, with a CSV report.
+BatchSettings groupedSettings(unsigned jobs, std::ostream& report) {
+  BatchSettings settings;
+  settings.jobs = jobs;
+  settings.commit = commitParts;
+  settings.reportFormat = ReportFormat::kCsv;
+  settings.report = &report;
+  return settings;
+}
+
 TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {
   std::vector<BatchItem> items = Items(40);
   items[7].output = dir.file("out/7bad");
   for (const unsigned jobs : {1u, 3u}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir.path() / "out");
-    BatchSettings settings;
-    settings.jobs = jobs;
-    settings.commit = commitParts;
     std::ostringstream err, report;
-    settings.reportFormat = ReportFormat::kCsv;
-    settings.report = &report;
+    const BatchSettings settings = groupedSettings(jobs, report);
     EXPECT_EQ(runBatch(items, writePart, settings, err), kExitFailure);
     EXPECT_EQ(err.str(), "vemu-cli: " + items[7].output +
                              ": cannot rename\nvemu-cli: 39 converted, 1 failed\n");
@@ -397,12 +403,8 @@ TEST_F(EngineTest, AWorkerThatDiesFailsTheFilesItHadNotCommitted) {
     if (input == "in6") std::raise(SIGKILL);
     return writePart(input, output);
   };
-  BatchSettings settings;
-  settings.jobs = 2;
-  settings.commit = commitParts;
   std::ostringstream err, report;
-  settings.reportFormat = ReportFormat::kCsv;
-  settings.report = &report;
+  const BatchSettings settings = groupedSettings(2, report);
   EXPECT_EQ(runBatch(items, convert, settings, err), kExitFailure);
   const std::size_t lost =
       countOf(report.str(), ",failed,the process converting it stopped (Killed),");
@@ -435,12 +437,8 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       return writePart(input, output);
     };
-    BatchSettings settings;
-    settings.jobs = jobs;
-    settings.commit = commitParts;
     std::ostringstream err, report;
-    settings.reportFormat = ReportFormat::kCsv;
-    settings.report = &report;
+    const BatchSettings settings = groupedSettings(jobs, report);
     EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
     // Every file reported converted is in place and whole; nothing else and
     // no part is left.

@@ -32,19 +32,13 @@ constexpr const char* kShape = testing::kThreeAttributeShape;
 using testing::CliRun;
 using testing::runInProcess;
 
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Runs `command` in sh; returns its exit status, or -1 if it did not exit.
 int shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const std::string kTool = shellQuoted(VEMU_CLI_EXE);
+const std::string kTool = testing::quoted(VEMU_CLI_EXE);
 
 class UnixConventionsTest : public ::testing::Test {
  protected:
@@ -227,21 +221,25 @@ TEST_F(UnixConventionsTest, InfoJsonGivesEachAttributesFacts) {
 TEST_F(UnixConventionsTest, DashReadsStandardInputInAPipe) {
   const std::string piped = dir.file("piped.suf");
   const std::string err = dir.file("err.txt");
-  ASSERT_EQ(shell(kTool + " convert " + shellQuoted(input) + " -o " + shellQuoted(output)), 0);
-  EXPECT_EQ(shell("cat " + shellQuoted(input) + " | " + kTool + " convert - -o - > " +
-                  shellQuoted(piped) + " 2>" + shellQuoted(err)),
+  ASSERT_EQ(shell(kTool + " convert " + testing::quoted(input) + " -o " + testing::quoted(output)),
+            0);
+  EXPECT_EQ(shell("cat " + testing::quoted(input) + " | " + kTool + " convert - -o - > " +
+                  testing::quoted(piped) + " 2>" + testing::quoted(err)),
             0);
   EXPECT_EQ(readFile(piped), readFile(output));
   EXPECT_EQ(readFile(err), "");
 
   const std::string info = dir.file("info.txt");
-  EXPECT_EQ(shell(kTool + " info - < " + shellQuoted(input) + " > " + shellQuoted(info)), 0);
+  EXPECT_EQ(shell(kTool + " info - < " + testing::quoted(input) + " > " + testing::quoted(info)),
+            0);
   EXPECT_EQ(readFile(info), runInProcess({"info", input}).out);
 
   // Errors name the stream "-"; a closed standard output is a failure too.
-  EXPECT_EQ(shell("printf 'obj SUF x {\\n' | " + kTool + " info - 2>" + shellQuoted(err)), 1);
+  EXPECT_EQ(shell("printf 'obj SUF x {\\n' | " + kTool + " info - 2>" + testing::quoted(err)), 1);
   EXPECT_TRUE(readFile(err).starts_with("vemu-cli: -: ")) << readFile(err);
-  EXPECT_EQ(shell(kTool + " convert " + shellQuoted(input) + " -o - >&- 2>" + shellQuoted(err)), 1);
+  EXPECT_EQ(
+      shell(kTool + " convert " + testing::quoted(input) + " -o - >&- 2>" + testing::quoted(err)),
+      1);
   EXPECT_EQ(readFile(err), "vemu-cli: -: cannot write to standard output\n");
 }
 
@@ -253,9 +251,9 @@ TEST_F(UnixConventionsTest, InfoJsonParsesAsJson) {
       "assert [a['name'] for a in d['attributes']] == ['\\u30bf\\u30a4\\u30eb\\\\x80', '-dash', "
       "'cloth', 'skin'], d; "
       "assert d['v_range'] == [0, 255] and d['objects'] == 2, d";
-  EXPECT_EQ(
-      shell(kTool + " info --json " + shellQuoted(input) + " | python3 -c " + shellQuoted(check)),
-      0);
+  EXPECT_EQ(shell(kTool + " info --json " + testing::quoted(input) + " | python3 -c " +
+                  testing::quoted(check)),
+            0);
 }
 
 }  // namespace
