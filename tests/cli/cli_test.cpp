@@ -31,16 +31,7 @@ std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    input = dir.file("shape.suf");
-    output = dir.file("out.suf");
-    writeFile(input, kShape);
-  }
-  TempDir dir;
-  std::string input, output;
-};
+class CliTest : public testing::ShapeFileTest {};
 
 TEST_F(CliTest, HelpForTheToolAndEachCommand) {
   const struct {

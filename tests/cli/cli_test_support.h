@@ -2,10 +2,13 @@
 
 // What the in-process tests of vemu-cli share.
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app_test_support.h"
 #include "cli.h"
 
 namespace vemu::cli::testing {
@@ -41,5 +44,19 @@ atr -dash
 prim uvpoly ( 0 1 1  1 0 )
 }
 )";
+
+// A fresh folder holding one shape file to read (`input`) and the path of a
+// file to write (`output`) beside it.
+class ShapeFileTest : public ::testing::Test {
+ protected:
+  explicit ShapeFileTest(const char* shape = kThreeAttributeShape,
+                         const char* outputName = "out.suf")
+      : input(dir.file("shape.suf")), output(dir.file(outputName)) {
+    app::testing::writeFile(input, shape);
+  }
+  app::testing::TempDir dir;
+  std::string input;
+  std::string output;
+};
 
 }  // namespace vemu::cli::testing

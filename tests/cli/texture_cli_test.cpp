@@ -33,15 +33,9 @@ prim uvpoly ( 0 0 0  0 0  1 0 0  0 0.25  1 0 1  0 1 )
 using testing::CliRun;
 using testing::runInProcess;
 
-class TextureCliTest : public ::testing::Test {
+class TextureCliTest : public testing::ShapeFileTest {
  protected:
-  void SetUp() override {
-    input = dir.file("shape.suf");
-    output = dir.file("out.png");
-    writeFile(input, kUnitShape);
-  }
-  TempDir dir;
-  std::string input, output;
+  TextureCliTest() : ShapeFileTest(kUnitShape, "out.png") {}
 };
 
 TEST_F(TextureCliTest, UsageErrorsExitTwoAndWriteNothing) {

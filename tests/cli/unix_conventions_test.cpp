@@ -40,16 +40,7 @@ int shell(const std::string& command) {
 
 const std::string kTool = testing::quoted(VEMU_CLI_EXE);
 
-class UnixConventionsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    input = dir.file("shape.suf");
-    output = dir.file("out.suf");
-    writeFile(input, kShape);
-  }
-  TempDir dir;
-  std::string input, output;
-};
+class UnixConventionsTest : public testing::ShapeFileTest {};
 
 TEST_F(UnixConventionsTest, VersionIsTheOnlyOutput) {
   const CliRun run = runInProcess({"--version"});
