@@ -47,16 +47,20 @@ if [ ! -f "$work/tree.done" ]; then
 fi
 total=$(cat "$work/tree.done")
 
-# One run: prints its seconds.
+# One run: prints its seconds, to the millisecond: a run takes about a tenth
+# of a second, so whole hundredths would move the ratios by several per cent.
 measure() {
-  local log="$work/time.log"
+  local start end
   if declare -F "$1" >/dev/null; then
     # A shell function: time it in a shell of its own.
-    /usr/bin/time -f '%e' -o "$log" bash -c "$(declare -f spin both); $*" >/dev/null 2>&1
+    start=$EPOCHREALTIME
+    bash -c "$(declare -f spin both); $*" >/dev/null 2>&1
   else
-    /usr/bin/time -f '%e' -o "$log" "$@" >/dev/null 2>&1
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1
   fi
-  cat "$log"
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 # What the machine's two cores give right now, as the yardstick for the
