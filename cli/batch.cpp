@@ -28,6 +28,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -106,14 +107,24 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
     const fs::path folderPath = relative.empty() ? root : root / relative;
     const std::string folder = folderPath.string();
     const std::string outFolder = (outDir / relative).string();
+    const auto unreadableFolder = [&](int error) {
+      found.push_back(listingFailure(
+          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
+                      systemErrorText(error)));
+    };
+    // A shape-named pipe or device would block the reader or never end.
+    const auto notRegular = [&](const std::string& name) {
+      return listingFailure(
+          joined(folder, name),
+          inLanguage(language, "not a regular file", "通常のファイルではありません"),
+          joined(outFolder, name));
+    };
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const listing = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
     if (listing == nullptr) {
       const int error = errno;
       if (folderFd >= 0) ::close(folderFd);
-      found.push_back(listingFailure(
-          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      systemErrorText(error)));
+      unreadableFolder(error);
       continue;
     }
     std::vector<BatchItem> here;
@@ -160,11 +171,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
           if (S_ISDIR(target.st_mode)) continue;
         }
         if (!S_ISREG(target.st_mode)) {
-          // A pipe or a device would block the reader or never end.
-          here.push_back(listingFailure(
-              joined(folder, name),
-              inLanguage(language, "not a regular file", "通常のファイルではありません"),
-              joined(outFolder, name)));
+          here.push_back(notRegular(name));
           continue;
         }
         BatchItem item;
@@ -177,21 +184,16 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
         here.push_back(std::move(item));
         continue;
       }
-      if (type == DT_DIR) subfolders.push_back(relative / name);
-      // Anything else that is not a shape file is not ours to look at; a
-      // shape-named pipe or device is refused.
-      if (shape && type != DT_DIR) {
-        here.push_back(listingFailure(
-            joined(folder, name),
-            inLanguage(language, "not a regular file", "通常のファイルではありません"),
-            joined(outFolder, name)));
+      // Anything else that is not a shape file is not ours to look at.
+      if (type == DT_DIR) {
+        subfolders.push_back(relative / name);
+      } else if (shape) {
+        here.push_back(notRegular(name));
       }
     }
     ::closedir(listing);
     if (readError != 0) {
-      found.push_back(listingFailure(
-          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      systemErrorText(readError)));
+      unreadableFolder(readError);
       continue;
     }
     found.insert(found.end(), std::make_move_iterator(here.begin()),
@@ -261,18 +263,6 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-bool readAll(int fd, void* data, std::size_t size) {
-  char* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // What comes back for one item, over a pipe as a length-prefixed record.
 struct ItemResult {
   FileOutcome outcome;
@@ -307,7 +297,7 @@ std::string encodeResult(std::uint32_t index, const ItemResult& result) {
 
 class RecordReader {
  public:
-  explicit RecordReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
   template <typename T>
   bool value(T& value) {
     if (bytes_.size() - at_ < sizeof value) return false;
@@ -318,22 +308,18 @@ class RecordReader {
   bool text(std::string& text) {
     std::uint64_t size = 0;
     if (!value(size) || bytes_.size() - at_ < size) return false;
-    text.assign(bytes_, at_, static_cast<std::size_t>(size));
+    text.assign(bytes_.substr(at_, static_cast<std::size_t>(size)));
     at_ += static_cast<std::size_t>(size);
     return true;
   }
 
  private:
-  std::string bytes_;
+  std::string_view bytes_;
   std::size_t at_ = 0;
 };
 
-bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
-  std::uint64_t length = 0;
-  if (!readAll(fd, &length, sizeof length) || length > (std::uint64_t{1} << 30)) return false;
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  if (!readAll(fd, bytes.data(), bytes.size())) return false;
-  RecordReader reader(std::move(bytes));
+bool decodeResult(std::string_view record, std::uint32_t& index, ItemResult& result) {
+  RecordReader reader(record);
   std::uint8_t converted = 0;
   const bool ok = reader.value(index) && reader.value(converted) &&
                   reader.value(result.outcome.objects) && reader.value(result.outcome.primitives) &&
@@ -343,6 +329,47 @@ bool readResult(int fd, std::uint32_t& index, ItemResult& result) {
   result.outcome.converted = (converted & 1) != 0;
   return ok;
 }
+
+// The records a worker has sent and the parent not yet taken. A worker
+// writes a committed group in one go, so one read takes in the whole group
+// rather than a read for each record's length and another for its body.
+class ResultStream {
+ public:
+  enum class Take { kNone, kRecord, kMalformed };
+
+  // Reads what the pipe holds (poll said it would not block). False at its
+  // end or on an error.
+  bool receive(int fd) {
+    bytes_.erase(0, at_);
+    at_ = 0;
+    const std::size_t had = bytes_.size();
+    bytes_.resize(had + kReadSize);
+    ssize_t n = 0;
+    do {
+      n = ::read(fd, bytes_.data() + had, kReadSize);
+    } while (n < 0 && errno == EINTR);
+    bytes_.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    return n > 0;
+  }
+  // The next whole record, if one has come in.
+  Take take(std::uint32_t& index, ItemResult& result) {
+    std::uint64_t length = 0;
+    if (bytes_.size() - at_ < sizeof length) return Take::kNone;
+    std::memcpy(&length, bytes_.data() + at_, sizeof length);
+    if (length > kMaxRecord) return Take::kMalformed;
+    if (bytes_.size() - at_ - sizeof length < length) return Take::kNone;
+    const std::string_view record =
+        std::string_view(bytes_).substr(at_ + sizeof length, static_cast<std::size_t>(length));
+    at_ += sizeof length + static_cast<std::size_t>(length);
+    return decodeResult(record, index, result) ? Take::kRecord : Take::kMalformed;
+  }
+
+ private:
+  static constexpr std::size_t kReadSize = std::size_t{64} << 10;
+  static constexpr std::uint64_t kMaxRecord = std::uint64_t{1} << 30;
+  std::string bytes_;
+  std::size_t at_ = 0;  // where the records not yet taken start
+};
 
 // ---------------------------------------------------------------- one item
 
@@ -597,6 +624,7 @@ class SharedBoard {
 struct Worker {
   pid_t pid = -1;
   int resultFd = -1;  // the parent reads results here
+  ResultStream results;
 };
 
 // A worker takes files from the board and converts them until none is left
@@ -1111,13 +1139,20 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
     for (std::size_t w = 0; ready > 0 && w < waiting.size(); ++w) {
       if (waiting[w].revents == 0) continue;
       Worker& worker = pool.workers()[w];
-      std::uint32_t index = 0;
-      ItemResult result;
-      if (readResult(worker.resultFd, index, result) && index < items.size() &&
-          records[index].result == Result::kPending) {
+      bool open = worker.results.receive(worker.resultFd);
+      for (;;) {
+        std::uint32_t index = 0;
+        ItemResult result;
+        const ResultStream::Take took = worker.results.take(index, result);
+        if (took == ResultStream::Take::kNone) break;
+        if (took == ResultStream::Take::kMalformed || index >= items.size() ||
+            records[index].result != Result::kPending) {
+          open = false;
+          break;
+        }
         finish(index, std::move(result));
-        continue;
       }
+      if (open) continue;
       // The pipe's end: the worker is done, or it died. What it took and
       // did not report fails once every worker has ended.
       const int status = WorkerPool::stop(worker);
