@@ -10,12 +10,14 @@
 # RUNS (rounds of the three runs, alternating) defaults to 5. Builds the
 # Release tools into build/bench first (the `bench` preset), unless
 # VEMU_BENCH_BUILD names a build folder that already has them.
+# VEMU_BENCH_ARGS adds options to both runs of the tree (e.g. --sync).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-5}
 work=${VEMU_BENCH_DIR:-/tmp/vemu-bench}/archive
 build=${VEMU_BENCH_BUILD:-}
+read -r -a extra <<<"${VEMU_BENCH_ARGS:-}"
 
 if [ -z "$build" ]; then
   build=build/bench
@@ -76,8 +78,8 @@ for ((i = 0; i < runs; i++)); do
   spin2+=("$(measure both)")
   rm -rf "$work/out1" "$work/out2"
   mkdir -p "$work/out1" "$work/out2"
-  jobs1+=("$(measure "$cli" convert "$tree" --out-dir "$work/out1" --jobs 1 -q)")
-  jobs2+=("$(measure "$cli" convert "$tree" --out-dir "$work/out2" --jobs 2 -q)")
+  jobs1+=("$(measure "$cli" convert "$tree" --out-dir "$work/out1" --jobs 1 -q "${extra[@]}")")
+  jobs2+=("$(measure "$cli" convert "$tree" --out-dir "$work/out2" --jobs 2 -q "${extra[@]}")")
   single+=("$(measure "$cli" convert "$work/single.suf" -o "$work/single.out")")
 done
 diff -r "$work/out1" "$work/out2" >/dev/null || {

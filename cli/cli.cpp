@@ -55,6 +55,7 @@ struct ConvertOptions {
   bool quiet = false;
   std::string reportPath;
   bool inPlace = false;
+  bool syncEach = false;     // a batch makes every output durable, not only those replacing a file
   bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
   std::string extent = "classic";
@@ -360,7 +361,8 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   settings.reportFormat = format;
   settings.report = &reportFile;
   settings.language = options.language;
-  SaveGroup group;  // each worker process has its own
+  // Each worker process has its own group.
+  SaveGroup group(options.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
   const ConvertFileFunction convert = [&options, &group](const std::string& input,
                                                          const std::string& output) {
     const FileResult result = convertFile(input, output, options, &group);
@@ -677,6 +679,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_flag("-v,--verbose", convertOptions.verbose,
                    "Print one line per converted file: its attributes, vertices, V range and d")
         ->excludes(quietOption);
+    convert
+        ->add_flag("--sync", convertOptions.syncEach,
+                   "Make each new output durable on the disk before counting it converted "
+                   "(slower); outputs that replace a file always are")
+        ->needs(outDirOption);
     convert
         ->add_option("--report", convertOptions.reportPath,
                      "Write one record per input to REPORT.csv or REPORT.jsonl")

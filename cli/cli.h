@@ -4,7 +4,8 @@
 //
 //   vemu-cli convert INPUT -o OUTPUT [--attr NAME]... [--passes N]
 //   vemu-cli convert INPUT|FOLDER... --out-dir DIR [--files-from LIST [-0]]
-//                    [--jobs N] [-q] [--report FILE.csv|FILE.jsonl] [--attr NAME]...
+//                    [--jobs N] [-q] [--sync] [--report FILE.csv|FILE.jsonl]
+//                    [--attr NAME]...
 //   vemu-cli info INPUT
 //   vemu-cli preview INPUT -o IMAGE.png [--attr NAME]...
 //   --lang ja|en, before or after the command, sets the language of the

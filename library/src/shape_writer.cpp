@@ -510,13 +510,16 @@ bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
 }  // namespace detail
 
 SaveGroup::SaveGroup(SaveGroup&& other) noexcept
-    : entries_(std::exchange(other.entries_, {})), results_(std::exchange(other.results_, {})) {}
+    : entries_(std::exchange(other.entries_, {})),
+      results_(std::exchange(other.results_, {})),
+      sync_(other.sync_) {}
 
 SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
   if (this != &other) {
     discard();
     entries_ = std::exchange(other.entries_, {});
     results_ = std::exchange(other.results_, {});
+    sync_ = other.sync_;
   }
   return *this;
 }
@@ -560,6 +563,10 @@ bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
   }
 }
 
+bool SaveGroup::mustSync(std::size_t i) const noexcept {
+  return sync_ == GroupSync::kEveryFile || entries_[i].targetExisted;
+}
+
 std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
   // Both vectors have room for every entry (add() made it), so nothing here
   // allocates.
@@ -575,17 +582,21 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
   };
   for (std::size_t i = 0; i < entries_.size(); ++i) results_[i].saved = true;
 
-  // Durable data first: a rename must never put in place a file whose bytes
-  // could still be lost. The few entries make the search for a device
-  // already synced cheaper than any set.
+  // Durable data first: a rename that must be durable must never put in
+  // place a file whose bytes could still be lost. The few entries make the
+  // search for a device already synced cheaper than any set.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!mustSync(i)) continue;
     bool seen = false;
-    for (std::size_t j = 0; j < i && !seen; ++j) seen = entries_[j].device == entries_[i].device;
+    for (std::size_t j = 0; j < i && !seen; ++j) {
+      seen = mustSync(j) && entries_[j].device == entries_[i].device;
+    }
     if (seen || detail::syncFileSystemOf(entries_[i].temp)) continue;
     // The file system's sync may fail for another program's file; each of
     // ours then decides for itself.
     for (std::size_t j = i; j < entries_.size(); ++j) {
-      if (entries_[j].device == entries_[i].device && !detail::syncPath(entries_[j].temp)) {
+      if (mustSync(j) && entries_[j].device == entries_[i].device &&
+          !detail::syncPath(entries_[j].temp)) {
         failEntry(j, errno);
       }
     }
@@ -599,18 +610,19 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
   // The renames are durable with one more sync of each file system: a sync
   // of every folder costs a flush of the disk's cache each. The files are
   // complete either way; a failure here only risks the renames.
+  const auto renamedToSync = [this](std::size_t i) { return results_[i].saved && mustSync(i); };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!results_[i].saved) continue;
+    if (!renamedToSync(i)) continue;
     bool seen = false;
     for (std::size_t j = 0; j < i && !seen; ++j) {
-      seen = results_[j].saved && entries_[j].device == entries_[i].device;
+      seen = renamedToSync(j) && entries_[j].device == entries_[i].device;
     }
     if (seen || detail::syncFileSystemOf(entries_[i].target)) continue;
     for (std::size_t j = i; j < entries_.size(); ++j) {
-      if (!results_[j].saved || entries_[j].device != entries_[i].device) continue;
+      if (!renamedToSync(j) || entries_[j].device != entries_[i].device) continue;
       bool folderSeen = false;
       for (std::size_t k = i; k < j && !folderSeen; ++k) {
-        folderSeen = results_[k].saved && entries_[k].folder == entries_[j].folder;
+        folderSeen = renamedToSync(k) && entries_[k].folder == entries_[j].folder;
       }
       if (!folderSeen) detail::syncFolder(entries_[j].folder);
     }

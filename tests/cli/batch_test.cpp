@@ -106,13 +106,16 @@ TEST_F(ArchiveTest, TreeConvertsAsFileByFileWhateverTheJobs) {
   const std::map<std::string, std::string> expected = FileByFile();
   std::vector<std::string> expectedFiles = good;
   std::sort(expectedFiles.begin(), expectedFiles.end());
-  for (const char* jobs : {"1", "4"}) {
-    SCOPED_TRACE(std::string("--jobs ") + jobs);
+  // --sync changes only when the outputs reach the disk, not what they hold.
+  for (const auto& [jobs, sync] : {std::pair{"1", false}, {"4", false}, {"2", true}}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs + (sync ? " --sync" : ""));
     const fs::path out = dir.path() / (std::string("out") + jobs);
     fs::create_directory(out);
     const std::string report = dir.file(std::string("report") + jobs + ".jsonl");
-    const CliRun run = runInProcess(
-        {"convert", in.string(), "--out-dir", out.string(), "--jobs", jobs, "--report", report});
+    std::vector<std::string> args{"convert", in.string(), "--out-dir", out.string(),
+                                  "--jobs",  jobs,        "--report",  report};
+    if (sync) args.emplace_back("--sync");
+    const CliRun run = runInProcess(args);
     EXPECT_EQ(run.code, kExitFailure);
     EXPECT_EQ(run.out, "");
     for (const std::string& name : bad) {

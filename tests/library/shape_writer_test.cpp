@@ -591,24 +591,40 @@ TEST_F(SaveGroupTest, RenameFailingForOneFileFailsThatFileOnly) {
   EXPECT_TRUE(fs::is_directory(dir_ / "blocked.suf" / "inside"));
 }
 
-TEST_F(SaveGroupTest, FailedSyncPutsNothingInPlace) {
-  writeFile(dir_ / "one.suf", "old");
-  SaveGroup group;
-  SaveFailure why;
-  ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
-  ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
-  detail::setSyncFailure(true);
-  const std::vector<SaveGroup::Result> results = group.commit();
-  ASSERT_EQ(results.size(), 2u);
-  for (const SaveGroup::Result& result : results) {
-    EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.why.cause, SaveFailureCause::kOther);
-    EXPECT_EQ(result.why.errnoValue, EIO);
+// A file is put in place only once its data is durable, when its group
+// makes it durable at all: with every file synced a failed sync keeps every
+// target as it was; with only replacing files synced, a new file goes in
+// place unsynced while the file it would have replaced stays.
+TEST_F(SaveGroupTest, FailedSyncPutsInPlaceOnlyWhatNeedsNoSync) {
+  for (const GroupSync sync : {GroupSync::kEveryFile, GroupSync::kReplacingFiles}) {
+    const bool everyFile = sync == GroupSync::kEveryFile;
+    SCOPED_TRACE(everyFile ? "every file" : "replacing files");
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    writeFile(dir_ / "one.suf", "old");
+    SaveGroup group(sync);
+    SaveFailure why;
+    ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
+    ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
+    detail::setSyncFailure(true);
+    const std::vector<SaveGroup::Result> results = group.commit();
+    detail::setSyncFailure(false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].saved);
+    EXPECT_EQ(results[0].why.cause, SaveFailureCause::kOther);
+    EXPECT_EQ(results[0].why.errnoValue, EIO);
+    EXPECT_TRUE(results[0].why.targetExisted);
+    EXPECT_EQ(readFile(dir_ / "one.suf"), "old");
+    EXPECT_EQ(results[1].saved, !everyFile);
+    if (everyFile) {
+      EXPECT_EQ(results[1].why.errnoValue, EIO);
+      EXPECT_FALSE(results[1].why.targetExisted);
+      EXPECT_EQ(allFiles(), std::set<std::string>{"one.suf"});
+    } else {
+      EXPECT_EQ(allFiles(), (std::set<std::string>{"one.suf", "two.suf"}));
+      EXPECT_NE(readFile(dir_ / "two.suf").find("obj suf y {"), std::string::npos);
+    }
   }
-  EXPECT_TRUE(results[0].why.targetExisted);
-  EXPECT_FALSE(results[1].why.targetExisted);
-  EXPECT_EQ(allFiles(), std::set<std::string>{"one.suf"});
-  EXPECT_EQ(readFile(dir_ / "one.suf"), "old");
 }
 
 }  // namespace

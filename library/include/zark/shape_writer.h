@@ -53,6 +53,15 @@ struct SaveFailure {
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape,
                              SaveFailure& why) noexcept;
 
+// Which files of a SaveGroup are made durable before they are put in place.
+enum class GroupSync {
+  kEveryFile,  // every file: once a commit returns, a power cut loses nothing
+  // Only files that replace an existing one, so that what was there is never
+  // lost. A new file is still put in place whole or not at all, but until
+  // the system writes it back on its own a power cut may leave it empty.
+  kReplacingFiles,
+};
+
 // Saves that are written now and put in place later, together, so that a
 // batch of small files shares one sync to the disk instead of paying two
 // each. Not thread-safe; one group per thread or process. A group carried
@@ -60,15 +69,17 @@ struct SaveFailure {
 class SaveGroup {
  public:
   struct Result {
-    bool saved = false;  // the file is in place and durable
+    bool saved = false;  // the file is in place (and durable as the group's GroupSync says)
     SaveFailure why;     // when not saved: as SaveShape's
   };
 
   SaveGroup() = default;
+  explicit SaveGroup(GroupSync sync) noexcept : sync_(sync) {}
   SaveGroup(const SaveGroup&) = delete;
   SaveGroup& operator=(const SaveGroup&) = delete;
-  // Takes over the waiting files, leaving `other` empty: a group can be
-  // handed to another thread to commit while new saves gather here.
+  // Takes over the waiting files, leaving `other` empty (with its GroupSync):
+  // a group can be handed to another thread to commit while new saves
+  // gather here.
   SaveGroup(SaveGroup&& other) noexcept;
   SaveGroup& operator=(SaveGroup&& other) noexcept;
   // Discards whatever is still waiting.
@@ -85,10 +96,11 @@ class SaveGroup {
   std::size_t size() const noexcept { return entries_.size(); }
 
   // Puts every waiting file in place and returns one result per file, in the
-  // order they were added. First the data of all of them is made durable
-  // (one sync of each file system, or a sync of each file where that fails),
-  // then each is renamed over its target, then the renames are made durable
-  // (one more sync of each file system, or a sync of each folder).
+  // order they were added. First the data of the files to be made durable
+  // (see GroupSync) is synced (one sync of each file system, or a sync of
+  // each file where that fails), then each file is renamed over its target,
+  // then those renames are made durable (one more sync of each file system,
+  // or a sync of each folder).
   // A file whose data could not be made durable is not renamed: its target
   // stays as it was. A failed rename fails that file only. No temporary file
   // remains and the group is empty afterwards.
@@ -106,8 +118,12 @@ class SaveGroup {
     bool targetExisted = false;
     std::uint64_t device = 0;
   };
+  // Whether commit() syncs entry `i` before and after putting it in place.
+  bool mustSync(std::size_t i) const noexcept;
+
   std::vector<Entry> entries_;
   std::vector<Result> results_;  // room for commit(), which may not allocate
+  GroupSync sync_ = GroupSync::kEveryFile;
 };
 
 namespace detail {
