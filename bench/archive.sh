@@ -2,8 +2,8 @@
 # Measures `vemu-cli convert --out-dir` on an archive: a generated tree of 400
 # shapes of mixed sizes in nested folders, converted with --jobs 1 and
 # --jobs 2, against one single file holding as many vertices. Prints the
-# median times, the speed-up of the second job and the throughput per core
-# relative to the single file.
+# median times and, as medians of each round's ratios, the speed-up of the
+# second job and the throughput per core relative to the single file.
 #
 #   bench/archive.sh [RUNS]
 #
@@ -88,19 +88,30 @@ diff -r "$work/out1" "$work/out2" >/dev/null || {
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+# The ratios are taken round by round, each from runs made one right after
+# the other, and their median printed: on a machine whose speed drifts from
+# minute to minute, a ratio of two medians taken over the whole call would
+# mix runs made at different speeds.
+ratios() { # EXPR over the arrays' i-th entries a, b, c
+  local expr=$1 i out=()
+  for ((i = 0; i < runs; i++)); do
+    out+=("$(awk -v a="${jobs1[i]}" -v b="${jobs2[i]}" -v c="${single[i]}" \
+      -v x="${spin1[i]}" -v y="${spin2[i]}" "BEGIN { print $expr }")")
+  done
+  median "${out[@]}"
+}
 t1=$(median "${jobs1[@]}")
 t2=$(median "${jobs2[@]}")
 ts=$(median "${single[@]}")
-s1=$(median "${spin1[@]}")
-s2=$(median "${spin2[@]}")
 size=$(du -sk "$tree" | cut -f1)
 
 echo "tree:              400 files, $total vertices, $((size / 1024)) MB on disk ($work)"
 echo "--jobs 1:          ${t1} s"
 echo "--jobs 2:          ${t2} s"
 echo "single file:       ${ts} s (the same $total vertices)"
-awk -v a="$t2" -v b="$t1" 'BEGIN {printf "jobs 2 / jobs 1:   %.2f of the time\n", a / b}'
-awk -v a="$s2" -v b="$s1" 'BEGIN {
-  printf "machine:           two CPU-bound loops at once take %.2f of the time of one after the other\n", a / (2 * b) }'
-awk -v s="$ts" -v a="$t1" -v b="$t2" 'BEGIN {
-  printf "per core vs single file: %.0f %% (--jobs 1), %.0f %% (--jobs 2)\n", 100 * s / a, 100 * s / (2 * b) }'
+echo "medians of the ratios of each round:"
+printf 'jobs 2 / jobs 1:   %.2f of the time\n' "$(ratios 'b / a')"
+printf 'machine:           two CPU-bound loops at once take %.2f of the time of one after the other\n' \
+  "$(ratios 'y / (2 * x)')"
+printf 'per core vs single file: %.0f %% (--jobs 1), %.0f %% (--jobs 2)\n' \
+  "$(ratios '100 * c / a')" "$(ratios '100 * c / (2 * b)')"
