@@ -780,7 +780,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       std::ostringstream helpOut, errorOut;
       const int code = app.exit(error, helpOut, errorOut);
       out << helpOut.str();
-      if (!errorOut.str().empty()) err << kProgram << ": " << errorOut.str();
+      err << errorOut.str();  // failure_message names the tool already
       return code == 0 ? kExitOk : kExitUsage;
     }
 

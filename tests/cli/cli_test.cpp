@@ -197,8 +197,12 @@ TEST_F(CliTest, LangTakesOnlyJaOrEnAndEveryUsageErrorNamesTheTool) {
     const CliRun run = runInProcess(args);
     EXPECT_EQ(run.code, kExitUsage);
     EXPECT_TRUE(run.err.starts_with("vemu-cli: ")) << run.err;
+    EXPECT_EQ(run.err.find("vemu-cli: vemu-cli"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  EXPECT_EQ(runInProcess({"convert", input, "-o", output, "--jobs", "2"}).err,
+            "vemu-cli: --jobs requires --out-dir\n"
+            "vemu-cli: Run with --help for more information.\n");
   const CliRun help = runInProcess({"--lang", "ja", "--help"});
   EXPECT_EQ(help.code, kExitOk);
   EXPECT_NE(help.out.find("--lang"), std::string::npos);
