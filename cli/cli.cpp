@@ -634,7 +634,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->type_name("ja|en");
     app.footer(
         "Exit codes: 0 success; 1 a file could not be read, held no object or could not be "
-        "written; 2 usage error or unknown attribute.");
+        "written; 2 usage error or unknown attribute; 130 a batch interrupted.");
 
     ConvertOptions convertOptions;
     CLI::App* convert = app.add_subcommand(
