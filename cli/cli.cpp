@@ -309,6 +309,13 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return !ec && ca == cb;
 }
 
+// Whether writing `output` would replace `read`, a file the command reads
+// (through a link or another spelling of its path too).
+bool overwritesFile(const std::string& output, const std::string& read) {
+  return !read.empty() && !isStandardStream(read) && !isStandardStream(output) &&
+         sameFile(read, output);
+}
+
 bool parseJobs(const std::string& text, unsigned& jobs) {
   if (text.empty()) {
     jobs = availableProcessors();
@@ -471,6 +478,9 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 // picture of the format the output's extension names. The drawing needs Qt,
 // which only the preview module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
+  if (overwritesFile(options.output, options.input)) {
+    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
+  }
   OpenedShape opened;
   const FileResult result = catchErrors(options.input, options.language, [&] {
     return openShape(options.input, options.attributes, options.language, opened);
@@ -522,6 +532,12 @@ struct TextureOptions {
 // a picture of the format the output's extension names; the picture reading
 // and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
+  if (overwritesFile(options.output, options.input)) {
+    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
+  }
+  if (overwritesFile(options.output, options.texture)) {
+    return usageError(err, "-o: '" + options.output + "' is the texture picture; nothing written");
+  }
   return reportResult(
       err, catchErrors(options.input, options.language, [&] {
         OpenedShape opened;
@@ -596,7 +612,8 @@ void addPictureOptions(CLI::App& command, std::string& input, std::string& outpu
       ->type_name("FILE");
   command
       .add_option("-o,--output", output,
-                  "Picture to write; its extension gives the format (none: PNG)")
+                  "Picture to write; its extension gives the format (none: PNG; '-': "
+                  "standard output, as PNG)")
       ->required()
       ->type_name("IMAGE");
   command.add_option("--attr", attributes, attributeHelp)

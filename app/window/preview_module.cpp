@@ -5,6 +5,7 @@
 #include "core/preview_module.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -41,6 +42,28 @@ QByteArray writableFormat(const std::string& path, std::string& error) {
 bool writeImage(const QImage& image, const std::string& path, std::string& error) {
   const QByteArray format = writableFormat(path, error);
   if (format.isEmpty()) return false;
+  if (path == "-") {
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly)) {
+      error = "cannot write to standard output";
+      return false;
+    }
+    QImageWriter writer(&out, format);
+    if (!writer.write(image) || !out.flush()) {
+      error = "cannot write to standard output";
+      return false;
+    }
+    return true;
+  }
+  // The picture goes to a temporary file renamed over the target: that would
+  // put a plain file in the place of a device, a pipe or a folder.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    error = S_ISDIR(target.st_mode)
+                ? "cannot write the picture: it is a folder"
+                : "cannot write the picture: it is not a regular file; it was left as it was";
+    return false;
+  }
   QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::WriteOnly)) {
     error = file.errorString().toStdString();

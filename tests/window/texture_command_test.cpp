@@ -2,9 +2,12 @@
 // the one it writes for the file `convert` produces, and its refusals.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +24,7 @@ using namespace vemu::app::testing;
 struct ToolRun {
   int exitCode = -1;
   QString err;
+  QByteArray out;
 };
 
 ToolRun runVemuCli(const QStringList& args) {
@@ -30,6 +34,7 @@ ToolRun runVemuCli(const QStringList& args) {
   if (!process.waitForFinished(60000)) return run;
   run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   run.err = QString::fromUtf8(process.readAllStandardError());
+  run.out = process.readAllStandardOutput();
   return run;
 }
 
@@ -194,6 +199,61 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
       {"texture", examplePath("globe.suf"), "-o", output, "--texture", bench.path("good.png")});
   EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
   EXPECT_EQ(QImage(output, "png").size(), QSize(1024, 512));
+}
+
+// A picture is written to a temporary file renamed over its target, which
+// must never replace a file the command reads, nor put a plain file in the
+// place of a device, a pipe or a folder.
+TEST(VemuCliPictures, NeverReplaceAnInputOrSomethingThatIsNotAFile) {
+  Workbench bench;
+  const std::string shapeBytes = readBytes(examplePath("globe.suf"));
+  const QString shape = bench.write("shape", shapeBytes);
+  const QByteArray png = encoded(QImage(8, 8, QImage::Format_RGB32), "png");
+  const QString texture = bench.write("texture.png", png.toStdString());
+  const QString fifo = bench.path("fifo.png");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  const QString folder = bench.path("folder.png");
+  ASSERT_TRUE(QDir().mkdir(folder));
+
+  const struct {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    const char* mentions;
+  } cases[] = {
+      {"preview onto its shape", {"preview", shape, "-o", shape}, 2, "is the input file"},
+      {"texture onto its shape", {"texture", shape, "-o", shape}, 2, "is the input file"},
+      {"texture onto its picture",
+       {"texture", shape, "-o", texture, "--texture", texture},
+       2,
+       "is the texture picture"},
+      {"preview onto a pipe", {"preview", shape, "-o", fifo}, 1, "not a regular file"},
+      {"texture onto a folder", {"texture", shape, "-o", folder}, 1, "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = runVemuCli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.mentions))) << run.err.toStdString();
+    EXPECT_EQ(readBytes(shape), shapeBytes);
+    EXPECT_EQ(readBytes(texture), png.toStdString());
+    EXPECT_EQ(QFileInfo(fifo).isFile(), false);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+  }
+  EXPECT_EQ(QDir(bench.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{"fifo.png", "folder.png", "shape", "texture.png"}));
+}
+
+TEST(VemuCliPictures, DashWritesAPngToStandardOutput) {
+  for (const QString& command : {QString("preview"), QString("texture")}) {
+    SCOPED_TRACE(command.toStdString());
+    const ToolRun run = runVemuCli({command, examplePath("globe.suf"), "-o", "-"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "");
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(run.out, "png"));
+    EXPECT_EQ(image.size(), command == "preview" ? QSize(532, 535) : QSize(1024, 512));
+  }
 }
 
 }  // namespace
