@@ -986,6 +986,19 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
       refusal = "--report: '" + reportPath + "' is the input file '" + input->input + "'";
       return false;
     }
+    // The report written over an output, or an output over the report, loses
+    // one of them. Only outputs of the report's file name need a closer look.
+    const fs::path report = fs::weakly_canonical(reportPath, ec);
+    const std::string reportName = fs::path(reportPath).filename().string();
+    for (const BatchItem& item : items) {
+      if (!item.error.empty() || !item.output.ends_with(reportName)) continue;
+      const fs::path output = fs::weakly_canonical(item.output, ec);
+      if (!ec && output == report) {
+        refusal = "--report: '" + reportPath + "' is the output of '" + item.input +
+                  "'; nothing converted";
+        return false;
+      }
+    }
   }
   return true;
 }

@@ -326,7 +326,9 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
 
 int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
-  if (options.inputs.empty()) {
+  // An empty list is a run with nothing to do (a `find` that found nothing
+  // new), not a mistake.
+  if (options.inputs.empty() && options.filesFrom.empty()) {
     return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
   }
   if (std::any_of(options.inputs.begin(), options.inputs.end(), isStandardStream)) {

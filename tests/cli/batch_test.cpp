@@ -180,6 +180,8 @@ TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
   writeFile((dir.path() / "other" / "x.suf").string(), shapeText(3, 9));
   const std::string outside = (dir.path() / "outside").string();
   fs::create_directory(outside);
+  const std::string table = dir.file("table.csv");  // a shape file, named as a report could be
+  writeFile(table, before);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -200,6 +202,10 @@ TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
       {"report over an input",
        {"convert", in.string(), "--out-dir", outside, "--report", a},
        "--report"},
+      {"report where an output goes, spelled otherwise",
+       {"convert", table, "--out-dir", outside, "--report",
+        (dir.path() / "other" / ".." / "outside" / "table.csv").string()},
+       "is the output of"},
       {"-o is the input", {"convert", a, "-o", a}, "--in-place"},
       {"-o spelled otherwise",
        {"convert", a, "-o", (in / "sub" / ".." / "." / "a.suf").string()},
@@ -241,6 +247,7 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
        (in / "sub/new\nline.suf").string() + '\0' + (in / "sub/\xff\xfe.suf").string(),
        {"-0"},
        {"new\nline.suf", "\xff\xfe.suf"}},
+      {"an empty list: nothing to do", "", {}, {}},
       {"a folder in the list, and an INPUT beside it",
        (in / "deep").string() + "\n",
        {(in / "B.SUF").string()},
