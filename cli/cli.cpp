@@ -189,10 +189,19 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
                            const std::string& input, app::Language language) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
+  // A name is taken as the file has it, or as the tool shows it (decoded
+  // from Shift-JIS), unless that is another attribute's name as it stands.
+  std::set<std::string> asStored;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) asStored.insert(rows.rowName(r));
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    const bool named = wanted.count(rows.rowName(r)) != 0;
+    std::string name = rows.rowName(r);
+    bool named = wanted.count(name) != 0;
+    if (!named) {
+      name = app::shiftJisToUtf8(name);
+      named = wanted.count(name) != 0 && asStored.count(name) == 0;
+    }
     rows.setRowSelected(r, named);
-    if (named) unknown.erase(rows.rowName(r));
+    if (named) unknown.erase(name);
   }
   if (unknown.empty()) return {};
   // The names it does have, so that a typo or a wrong case is seen at once.
@@ -710,7 +719,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->needs(outDirOption);
     convert
         ->add_option("--attr", convertOptions.attributes,
-                     "Convert only this attribute (exact name; repeatable)")
+                     "Convert only this attribute (exact name, as the file has it or as info "
+                     "shows it; repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
     convert

@@ -82,6 +82,39 @@ TEST_F(UnixConventionsTest, EveryStderrLineStartsWithTheToolsName) {
   }
 }
 
+// A Shift-JIS name can be given as the tool shows it, decoded, or as its
+// bytes; a name stored as it is given wins over another's decoded name.
+TEST_F(UnixConventionsTest, AttributesAreNamedAsStoredOrAsShown) {
+  const std::string tile = "\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\xab";  // タイル in UTF-8
+  const std::string tileShiftJis = "\x83\x5E\x83\x43\x83\x8B";
+  const auto attribute = [](const std::string& name, int v) {
+    return "atr " + name + "\nprim uvpoly ( 0 0 0 0 " + std::to_string(v) + " )\n";
+  };
+  const struct {
+    const char* name;
+    std::string shape;
+    std::string wanted;
+    const char* converts;
+  } cases[] = {
+      {"decoded", attribute(tileShiftJis, 1) + attribute("b", 2), tile, "1 attribute ('タイル')"},
+      {"bytes", attribute(tileShiftJis, 1) + attribute("b", 2), tileShiftJis,
+       "1 attribute ('タイル')"},
+      {"stored as given wins", attribute(tileShiftJis, 1) + attribute(tile, 2), tile,
+       "1 attribute ('"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(input, "obj suf s {\n" + c.shape + "}\n");
+    const CliRun run = runInProcess({"convert", input, "-o", output, "--attr", c.wanted, "-v"});
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_NE(run.err.find(std::string("converted ") + c.converts), std::string::npos) << run.err;
+  }
+  // The last: only the attribute stored as "タイル" in UTF-8 is selected, not
+  // the one whose Shift-JIS bytes show as "タイル".
+  const CliRun run = runInProcess({"convert", input, "-o", output, "--attr", tile, "-v"});
+  EXPECT_EQ(run.err.find("'タイル'"), std::string::npos) << run.err;
+}
+
 TEST_F(UnixConventionsTest, UnknownAttributeListsTheFilesAttributes) {
   CliRun run = runInProcess({"convert", input, "-o", output, "--attr", "Skin"});
   EXPECT_EQ(run.code, kExitUsage);
