@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "info_json.h"
 #include "preview_loader.h"
 #include "vemu_version.h"
+#include "zark/errors.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
 #include "zark/shape_writer.h"
@@ -325,6 +327,11 @@ bool overwritesFile(const std::string& output, const std::string& read) {
          sameFile(read, output);
 }
 
+// ": " and the system's reason, when the failed stream left one in errno.
+std::string becauseOf(int errnoValue) {
+  return errnoValue == 0 ? std::string() : ": " + vemu::systemErrorText(errnoValue);
+}
+
 bool parseJobs(const std::string& text, unsigned& jobs) {
   if (text.empty()) {
     jobs = availableProcessors();
@@ -368,8 +375,12 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   }
   std::ofstream reportFile;
   if (format != ReportFormat::kNone) {
+    errno = 0;
     reportFile.open(options.reportPath, std::ios::binary | std::ios::trunc);
-    if (!reportFile) return usageError(err, "--report: cannot write '" + options.reportPath + "'");
+    if (!reportFile) {
+      return usageError(err,
+                        "--report: cannot write '" + options.reportPath + "'" + becauseOf(errno));
+    }
   }
 
   BatchSettings settings;
@@ -430,11 +441,13 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.filesFrom.empty()) {
     const bool fromStdin = options.filesFrom == "-";
     std::ifstream file;
+    errno = 0;
     if (!fromStdin) file.open(options.filesFrom, std::ios::binary);
     std::istream& list = fromStdin ? std::cin : file;
     if ((!fromStdin && !file.is_open()) ||
         !readInputList(list, options.nulSeparated ? '\0' : '\n', options.inputs)) {
-      return usageError(err, "--files-from: cannot read '" + options.filesFrom + "'");
+      return usageError(err,
+                        "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
   }
   if (!options.outDir.empty()) return runBatch(options, err);
@@ -662,7 +675,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->type_name("ja|en");
     app.footer(
         "Exit codes: 0 success; 1 a file could not be read, held no object or could not be "
-        "written; 2 usage error or unknown attribute; 130 a batch interrupted.");
+        "written; 2 a usage error, an unknown attribute, a picture format that cannot be "
+        "written or a refused plan; 130 a batch interrupted.");
 
     ConvertOptions convertOptions;
     CLI::App* convert = app.add_subcommand(
@@ -689,13 +703,16 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_flag("--in-place", convertOptions.inPlace,
                    "Allow -o to name the input file itself (it is then converted in place)")
         ->excludes(outDirOption);
+    CLI::Option* filesFromOption =
+        convert
+            ->add_option("--files-from", convertOptions.filesFrom,
+                         "Read more inputs from LIST ('-': standard input), one per line")
+            ->type_name("LIST")
+            ->needs(outDirOption);
     convert
-        ->add_option("--files-from", convertOptions.filesFrom,
-                     "Read more inputs from LIST ('-': standard input), one per line")
-        ->type_name("LIST")
-        ->needs(outDirOption);
-    convert->add_flag("-0,--null", convertOptions.nulSeparated,
-                      "The --files-from list is separated by NUL bytes (find -print0)");
+        ->add_flag("-0,--null", convertOptions.nulSeparated,
+                   "The --files-from list is separated by NUL bytes (find -print0)")
+        ->needs(filesFromOption);
     convert
         ->add_option("-j,--jobs", convertOptions.jobsText,
                      "Convert N files at a time (default: the number of processors)")

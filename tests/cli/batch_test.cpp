@@ -271,7 +271,8 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
   const CliRun run =
       runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
   EXPECT_EQ(run.code, kExitUsage);
-  EXPECT_NE(run.err.find(dir.file("none")), std::string::npos);
+  EXPECT_NE(run.err.find(dir.file("none") + "': No such file or directory"), std::string::npos)
+      << run.err;
 }
 
 TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
