@@ -987,7 +987,8 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
       return false;
     }
     // The report written over an output, or an output over the report, loses
-    // one of them. Only outputs of the report's file name need a closer look.
+    // one of them. Only outputs whose names end as the report's does need a
+    // closer look.
     const fs::path report = fs::weakly_canonical(reportPath, ec);
     const std::string reportName = fs::path(reportPath).filename().string();
     for (const BatchItem& item : items) {

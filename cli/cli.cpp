@@ -459,8 +459,7 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     return usageError(err, "convert: -o takes one INPUT; use --out-dir DIR for several");
   }
   // Converting a file onto itself twice converts it twice; only on request.
-  if (!options.inPlace && !isStandardStream(options.inputs.front()) &&
-      !isStandardStream(options.output) && sameFile(options.inputs.front(), options.output)) {
+  if (!options.inPlace && overwritesFile(options.output, options.inputs.front())) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
                                "--in-place allows it)");
   }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
-#include <QProcess>
 #include <memory>
 
 #include "core/attribute_selection.h"
@@ -64,23 +63,6 @@ TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
 
   EXPECT_FALSE(sheet->saveImage(bench.path("no-such-folder/p.png").toStdString(), error));
   EXPECT_FALSE(error.empty());
-}
-
-struct ToolRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  ToolRun run;
-  if (!process.waitForFinished(60000)) return run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
 }
 
 TEST(VemuCliPreview, WritesThePngOfTheSelection) {

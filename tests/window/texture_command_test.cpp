@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <array>
 #include <cstdint>
@@ -20,23 +19,6 @@ namespace vemu::app {
 namespace {
 
 using namespace vemu::app::testing;
-
-struct ToolRun {
-  int exitCode = -1;
-  QString err;
-  QByteArray out;
-};
-
-ToolRun runVemuCli(const QStringList& args) {
-  QProcess process;
-  process.start(VEMU_CLI, args);
-  ToolRun run;
-  if (!process.waitForFinished(60000)) return run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  run.out = process.readAllStandardOutput();
-  return run;
-}
 
 int differingPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * a.height();
@@ -50,7 +32,7 @@ int differingPixels(const QImage& a, const QImage& b) {
 TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
   Workbench bench;
   const QString classic = bench.path("classic.png");
-  const ToolRun run = runVemuCli({"texture", examplePath("globe.suf"), "-o", classic});
+  const ToolRun run = runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", classic});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.err, "");
   const QImage image(classic, "png");
@@ -64,15 +46,16 @@ TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
   // The other extent changes only the right half.
   const QString range = bench.path("range.png");
   ASSERT_EQ(
-      runVemuCli({"texture", examplePath("globe.suf"), "-o", range, "--extent", "range"}).exitCode,
+      runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", range, "--extent", "range"})
+          .exitCode,
       0);
   const QImage ranged(range, "png");
   EXPECT_EQ(ranged.copy(0, 0, 512, 512), before);
   EXPECT_NE(ranged.copy(512, 0, 512, 512), after);
 
   const QString small = bench.path("small.png");
-  ASSERT_EQ(runVemuCli({"texture", examplePath("globe.suf"), "-o", small, "--size", "40", "--view",
-                        "uv", "--smooth"})
+  ASSERT_EQ(runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", small, "--size", "40",
+                               "--view", "uv", "--smooth"})
                 .exitCode,
             0);
   EXPECT_EQ(QImage(small, "png").size(), QSize(80, 40));
@@ -94,17 +77,19 @@ TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
     SCOPED_TRACE(c.name);
     Workbench bench;
     const QString converted = bench.path("converted.suf");
-    ASSERT_EQ(
-        runVemuCli(QStringList{"convert", examplePath("globe.suf"), "-o", converted} + c.selection)
-            .exitCode,
-        0);
+    ASSERT_EQ(runTool(VEMU_CLI, QStringList{"convert", examplePath("globe.suf"), "-o", converted} +
+                                    c.selection)
+                  .exitCode,
+              0);
     const QStringList common = c.selection + c.view + QStringList{"--size", QString::number(kSize)};
     const QString original = bench.path("original.png");
     const QString again = bench.path("again.png");
-    ASSERT_EQ(runVemuCli(QStringList{"texture", examplePath("globe.suf"), "-o", original} + common)
-                  .exitCode,
+    ASSERT_EQ(
+        runTool(VEMU_CLI, QStringList{"texture", examplePath("globe.suf"), "-o", original} + common)
+            .exitCode,
+        0);
+    ASSERT_EQ(runTool(VEMU_CLI, QStringList{"texture", converted, "-o", again} + common).exitCode,
               0);
-    ASSERT_EQ(runVemuCli(QStringList{"texture", converted, "-o", again} + common).exitCode, 0);
     const QImage after = QImage(original, "png").copy(kSize, 0, kSize, kSize);
     const QImage beforeOfConverted = QImage(again, "png").copy(0, 0, kSize, kSize);
     ASSERT_FALSE(isAllBlack(after));
@@ -185,8 +170,8 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
   const QString output = bench.write("out.png", "keep");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToolRun run =
-        runVemuCli({"texture", examplePath("globe.suf"), "-o", output, "--texture", c.texture});
+    const ToolRun run = runTool(
+        VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", output, "--texture", c.texture});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith("vemu-cli: " + c.texture + ": ")) << run.err.toStdString();
@@ -195,8 +180,8 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
   }
 
   // The same picture whole is taken.
-  const ToolRun good = runVemuCli(
-      {"texture", examplePath("globe.suf"), "-o", output, "--texture", bench.path("good.png")});
+  const ToolRun good = runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", output,
+                                          "--texture", bench.path("good.png")});
   EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
   EXPECT_EQ(QImage(output, "png").size(), QSize(1024, 512));
 }
@@ -232,7 +217,7 @@ TEST(VemuCliPictures, NeverReplaceAnInputOrSomethingThatIsNotAFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToolRun run = runVemuCli(c.args);
+    const ToolRun run = runTool(VEMU_CLI, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(run.err.contains(QLatin1String(c.mentions))) << run.err.toStdString();
     EXPECT_EQ(readBytes(shape), shapeBytes);
@@ -247,7 +232,7 @@ TEST(VemuCliPictures, NeverReplaceAnInputOrSomethingThatIsNotAFile) {
 TEST(VemuCliPictures, DashWritesAPngToStandardOutput) {
   for (const QString& command : {QString("preview"), QString("texture")}) {
     SCOPED_TRACE(command.toStdString());
-    const ToolRun run = runVemuCli({command, examplePath("globe.suf"), "-o", "-"});
+    const ToolRun run = runTool(VEMU_CLI, {command, examplePath("globe.suf"), "-o", "-"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, "");
     QImage image;

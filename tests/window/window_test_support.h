@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
@@ -15,6 +17,25 @@
 #include "vemu_mainform.h"
 
 namespace vemu::app::testing {
+
+// What a program run as a user runs it did: exit code (-1 when it crashed or
+// hung), its standard output as bytes and its standard error.
+struct ToolRun {
+  int exitCode = -1;
+  QByteArray out;
+  QString err;
+};
+
+inline ToolRun runTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  ToolRun run;
+  if (!process.waitForFinished(60000)) return run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = process.readAllStandardOutput();
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
 
 inline const QRgb kBlack = qRgb(0, 0, 0);
 inline const QRgb kGreen = qRgb(0, 128, 0);
