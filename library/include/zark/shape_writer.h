@@ -11,6 +11,10 @@
 
 namespace vemu {
 
+namespace detail {
+class TextProducer;
+}
+
 // Writes the model whose first object is `Shape` (null: an empty file) to
 // `FileName`, used unchanged. Returns true when every byte was written and
 // the file is in place. Never throws and never destroys an existing file:
@@ -53,6 +57,13 @@ struct SaveFailure {
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape,
                              SaveFailure& why) noexcept;
 
+// SaveShape's save, with the text that `text` produces in place of the
+// model's: the same temporary file, sync and rename, the same failures.
+// When the producer stops without its sink having failed, the result is
+// false with cause kOther and errnoValue 0; the producer knows why.
+[[nodiscard]] bool saveText(const std::string& FileName, detail::TextProducer& text,
+                            SaveFailure& why) noexcept;
+
 // Which files of a SaveGroup are made durable before they are put in place.
 enum class GroupSync {
   kEveryFile,  // every file: once a commit returns, a power cut loses nothing
@@ -90,6 +101,9 @@ class SaveGroup {
   // commit(). Returns false, with `why`, on every failure SaveShape reports
   // up to that point; nothing is then left behind and the group is as it was.
   [[nodiscard]] bool add(const std::string& FileName, const TZARK_Object* Shape,
+                         SaveFailure& why) noexcept;
+  // The same with the text that `text` produces (see saveText).
+  [[nodiscard]] bool add(const std::string& FileName, detail::TextProducer& text,
                          SaveFailure& why) noexcept;
 
   // The files waiting for commit().
@@ -135,6 +149,15 @@ class ShapeTextSink {
   // Takes the next `size` bytes. False when they could not be stored; the
   // writer then stops at once.
   virtual bool write(const char* data, std::size_t size) noexcept = 0;
+};
+
+// A file's whole text, made on demand for a save.
+class TextProducer {
+ public:
+  virtual ~TextProducer() = default;
+  // Writes the whole text into `sink`, in order. False as soon as the sink
+  // refuses or the text cannot be made; may throw std::bad_alloc.
+  virtual bool produce(ShapeTextSink& sink) = 0;
 };
 
 // Produces the canonical text of the model (null: no text) into `sink`,
