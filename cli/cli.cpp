@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -30,9 +31,11 @@
 #include "core/shift_jis.h"
 #include "core/texture_view.h"
 #include "info_json.h"
+#include "keep_layout.h"
 #include "preview_loader.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
+#include "zark/kept_layout.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
 #include "zark/shape_writer.h"
@@ -60,6 +63,7 @@ struct ConvertOptions {
   bool syncEach = false;     // a batch makes every output durable, not only those replacing a file
   bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
+  bool keepLayout = false;  // the input's own text, only the changed V numbers rewritten
   std::string extent = "classic";
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
   app::Language language = app::Language::kEnglish;
@@ -228,9 +232,12 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
           "; nothing written");
 }
 
+// `readFrom`, when given, is read in place of `input`, which messages name.
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
-                     app::Language language, OpenedShape& opened) {
-  app::OpenResult result = app::openShape(readablePath(input), opened.rows, opened.index);
+                     app::Language language, OpenedShape& opened,
+                     const std::string& readFrom = {}) {
+  app::OpenResult result =
+      app::openShape(readFrom.empty() ? readablePath(input) : readFrom, opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
@@ -267,7 +274,37 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
              NumberText(range.RangeVMin, '.') + ".." + NumberText(range.RangeVMax, '.') + ", d " +
              NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
   if (options.passes != 1) summary += ", " + std::to_string(options.passes) + " passes";
+  if (options.keepLayout) summary += ", kept the layout";
   return summary;
+}
+
+// --keep-layout: the converted model saved as the text of its input, with
+// only the V numbers that changed written anew. A failure to copy the input
+// is about the input; a failure to write, about the output.
+FileResult saveKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* shape,
+                             const std::string& input, const std::string& output,
+                             const ConvertOptions& options, SaveGroup* group) {
+  KeptLayoutResult copied;
+  if (isStandardStream(output) && options.standardOutput != nullptr) {
+    std::ostream& out = *options.standardOutput;
+    StreamSink sink(out);
+    if (writeKeptLayoutText(kept, shape, sink, copied) && out.flush()) return {};
+    if (copied.problem != KeptLayoutProblem::kNone) {
+      return failure(kExitFailure, input, keptLayoutFailureText(copied, options.language, true));
+    }
+    return failure(kExitFailure, output,
+                   inLanguage(options.language, "cannot write to standard output",
+                              "標準出力に書き込めませんでした"));
+  }
+  SaveFailure why;
+  if (group != nullptr ? addKeptLayout(*group, output, kept, shape, why, copied)
+                       : saveKeptLayout(output, kept, shape, why, copied)) {
+    return {};
+  }
+  if (copied.problem != KeptLayoutProblem::kNone) {
+    return failure(kExitFailure, input, keptLayoutFailureText(copied, options.language, false));
+  }
+  return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
 }
 
 // With a `group`, a converted file's output waits in it for the group's
@@ -275,13 +312,33 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
 FileResult convertFile(const std::string& input, const std::string& output,
                        const ConvertOptions& options, SaveGroup* group = nullptr) {
   return catchErrors(input, options.language, [&] {
+    // --keep-layout: the load notes where each V stands, and the input is
+    // read again to be copied.
+    std::optional<KeptLayoutInput> kept;
+    if (options.keepLayout) {
+      kept.emplace(KeptLayoutInput::file(readablePath(input)));
+      if (kept->error() != 0) {
+        return failure(kExitFailure, input, keptStreamFailureText(kept->error(), options.language));
+      }
+    }
     OpenedShape opened;
-    FileResult result = openShape(input, options.attributes, options.language, opened);
+    FileResult result;
+    {
+      std::optional<KeptLayoutRecording> recording;
+      if (kept) recording.emplace(*kept);
+      result = openShape(input, options.attributes, options.language, opened,
+                         kept ? kept->loadPath() : std::string());
+    }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
     const app::SphereExtent extent = sphereExtentOf(options.extent);
-    if (isStandardStream(output) && options.standardOutput != nullptr) {
+    if (options.keepLayout) {
+      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      FileResult saved =
+          saveKeepingLayout(*kept, opened.shape.get(), input, output, options, group);
+      if (saved.code != kExitOk) return saved;
+    } else if (isStandardStream(output) && options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
@@ -743,6 +800,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
+    convert->add_flag("--keep-layout", convertOptions.keepLayout,
+                      "Write the input's own text with only the V numbers that changed rewritten: "
+                      "comments, line ends, spacing and every other number stay as they were");
 
     convert
         ->add_option("--extent", convertOptions.extent,

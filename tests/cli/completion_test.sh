@@ -31,6 +31,7 @@ expect '--json ' vemu-cli info --j
 expect 'range ' vemu-cli convert shape.suf --extent r
 expect 'uv xy xz yz ' vemu-cli texture shape.suf --view ''
 expect '--verbose ' vemu-cli convert shape.suf --verb
+expect '--keep-layout ' vemu-cli convert shape.suf --ke
 expect 'LOUD.SUF folder shape.suf ' vemu-cli info ''
 expect 'folder ' vemu-cli convert shape.suf --out-dir ''
 expect 'notes.txt ' vemu-cli preview shape.suf -o n
