@@ -2,10 +2,13 @@
 // changed written anew, checked against the default conversion on every
 // conformance sample and on small files of every layout.
 
+#include "keep_layout.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -274,6 +277,45 @@ TEST_F(KeptLayoutRun, StandardStreamsAndPipes) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(output), expected);
   }
+}
+
+TEST_F(KeptLayoutRun, StreamThatCannotBeKeptIsAFailureOfTheInput) {
+  const std::string command =
+      "cat " + testing::quoted(input) + " | TMPDIR=/nonexistent-vemu-folder " +
+      testing::quoted(VEMU_CLI_EXE) + " convert - -o " + testing::quoted(output) +
+      " --keep-layout 2> " + testing::quoted(dir.file("err.txt"));
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
+  EXPECT_EQ(readFile(dir.file("err.txt")),
+            "vemu-cli: -: cannot keep a copy of the input to keep its layout: No such file or "
+            "directory; nothing written\n");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(KeptLayoutTexts, FailuresInBothLanguages) {
+  KeptLayoutResult changed;
+  changed.problem = KeptLayoutProblem::kInputChanged;
+  KeptLayoutResult unreadable;
+  unreadable.problem = KeptLayoutProblem::kInputUnreadable;
+  unreadable.errnoValue = EIO;
+  const auto en = app::Language::kEnglish;
+  const auto ja = app::Language::kJapanese;
+  EXPECT_EQ(keptLayoutFailureText(changed, en, false),
+            "the file changed while it was converted, so its layout cannot be kept; nothing "
+            "written");
+  EXPECT_EQ(keptLayoutFailureText(changed, ja, true),
+            "変換の間にファイルが変わったため、レイアウトを保てません。"
+            "標準出力に書いたものは不完全です。");
+  EXPECT_EQ(keptLayoutFailureText(unreadable, en, true),
+            "cannot read the file again to keep its layout: Input/output error; what reached "
+            "standard output is incomplete");
+  EXPECT_EQ(keptLayoutFailureText(unreadable, ja, false),
+            "レイアウトを保つためにファイルを読み直せませんでした: Input/output "
+            "error。何も書き込んでいません。");
+  EXPECT_EQ(keptStreamFailureText(ENOSPC, ja),
+            "レイアウトを保つための入力の控えを作れませんでした: No space left on "
+            "device。何も書き込んでいません。");
 }
 
 TEST_F(KeptLayoutRun, InPlaceAndBatches) {
