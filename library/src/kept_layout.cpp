@@ -28,7 +28,7 @@ std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 // A file in the temporary folder that has no name: it lives until closed,
 // and nothing of it is left whatever ends the program. -1 with errno.
-int unnamedTemporaryFile() noexcept {
+int unnamedTemporaryFile() {
   const char* dir = std::getenv("TMPDIR");
   const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -44,7 +44,10 @@ bool writeAllAt(int fd, const unsigned char* data, std::size_t size, std::uint64
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;  // no progress: as good as full
+      return false;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
     offset += static_cast<std::uint64_t>(n);
@@ -79,8 +82,11 @@ class VSpanLog final : public detail::VSpanRecorder {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  void clear() noexcept {
+  // Drops every note; room for a chunk and one more note, so that the
+  // notes in memory never take more than that.
+  void clear() {
     memory_.clear();
+    memory_.reserve(kChunkBytes + kMaxNoteBytes);
     spilled_ = 0;
     count_ = 0;
     previousEnd_ = 0;
@@ -117,7 +123,7 @@ class VSpanLog final : public detail::VSpanRecorder {
   // Moves the notes in memory to the end of the file. Where no file can be
   // had or written, they stay in memory from then on: that costs memory, not
   // the conversion.
-  void spill() noexcept {
+  void spill() {
     if (fd_ < 0) fd_ = unnamedTemporaryFile();
     if (fd_ < 0 || !writeAllAt(fd_, memory_.data(), memory_.size(), spilled_)) {
       spillFailed_ = true;
@@ -126,6 +132,9 @@ class VSpanLog final : public detail::VSpanRecorder {
     spilled_ += memory_.size();
     memory_.clear();
   }
+
+  // Four numbers of up to ten bytes each.
+  static constexpr std::size_t kMaxNoteBytes = 40;
 
   std::vector<unsigned char> memory_;  // the notes after the first spilled_ bytes
   int fd_ = -1;
@@ -181,7 +190,7 @@ int copyStream(int from, int to) {
     if (got == 0) return 0;
     if (!writeAllAt(to, reinterpret_cast<const unsigned char*>(buffer.data()),
                     static_cast<std::size_t>(got), at)) {
-      return errno != 0 ? errno : ENOSPC;
+      return errno;
     }
     at += static_cast<std::uint64_t>(got);
   }
