@@ -23,8 +23,8 @@
 #include "core/messages.h"
 #include "display_text.h"
 #include "texture_image.h"
-#include "vemu_mainform.h"
 #include "window_language.h"
+#include "window_style.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
