@@ -1,4 +1,4 @@
-#include "preview_loader.h"
+#include "picture_loader.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-namespace vemu::preview {
+namespace vemu::pictures {
 
 namespace {
 
@@ -20,8 +20,8 @@ void* loadModuleEntry(const char* entryName, std::string& error) {
   }
   const fs::path folder = self.parent_path();
   const std::vector<fs::path> candidates = {
-      folder / kPreviewModuleFile,
-      folder / ".." / "lib" / "vemu" / kPreviewModuleFile,
+      folder / kPictureModuleFile,
+      folder / ".." / "lib" / "vemu" / kPictureModuleFile,
   };
   std::string reasons;
   for (const fs::path& candidate : candidates) {
@@ -40,21 +40,21 @@ void* loadModuleEntry(const char* entryName, std::string& error) {
     }
     return entry;
   }
-  error = reasons.empty() ? "the preview module " + std::string(kPreviewModuleFile) +
+  error = reasons.empty() ? "the picture module " + std::string(kPictureModuleFile) +
                                 " was found neither in " + candidates[0].parent_path().string() +
                                 " nor in " + candidates[1].parent_path().lexically_normal().string()
-                          : "cannot load the preview module: " + reasons;
+                          : "cannot load the picture module: " + reasons;
   return nullptr;
 }
 
 }  // namespace
 
-PreviewCreateFunction loadPreviewModule(std::string& error) {
-  return reinterpret_cast<PreviewCreateFunction>(loadModuleEntry(kPreviewModuleEntry, error));
+PreviewCreateFunction loadPreviewSheetEntry(std::string& error) {
+  return reinterpret_cast<PreviewCreateFunction>(loadModuleEntry(kPreviewSheetEntry, error));
 }
 
-ImageFilesCreateFunction loadImageFilesModule(std::string& error) {
+ImageFilesCreateFunction loadImageFilesEntry(std::string& error) {
   return reinterpret_cast<ImageFilesCreateFunction>(loadModuleEntry(kImageFilesEntry, error));
 }
 
-}  // namespace vemu::preview
+}  // namespace vemu::pictures
