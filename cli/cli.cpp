@@ -510,9 +510,10 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   });
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
-  const pictures::PreviewCreateFunction create = pictures::loadPreviewSheetEntry(error);
+  const pictures::PreviewCreateFunction create =
+      pictures::loadPreviewSheetEntry(options.language, error);
   const pictures::ImageFilesCreateFunction createFiles =
-      create != nullptr ? pictures::loadImageFilesEntry(error) : nullptr;
+      create != nullptr ? pictures::loadImageFilesEntry(options.language, error) : nullptr;
   if (createFiles == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
@@ -520,7 +521,10 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
   const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
   if (!sheet || !files) {
-    err << kProgram << ": the picture module belongs to another build of vemu-cli\n";
+    err << kProgram << ": "
+        << inLanguage(options.language, "the picture module belongs to another build of vemu-cli",
+                      "画像のモジュールが別のビルドの vemu-cli のものです")
+        << '\n';
     return kExitFailure;
   }
   if (!files->canWrite(options.output, error)) {
@@ -567,7 +571,8 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         FileResult result = openShape(options.input, options.attributes, options.language, opened);
         if (result.code != kExitOk) return result;
         std::string error;
-        const pictures::ImageFilesCreateFunction create = pictures::loadImageFilesEntry(error);
+        const pictures::ImageFilesCreateFunction create =
+            pictures::loadImageFilesEntry(options.language, error);
         if (create == nullptr) return failure(kExitFailure, options.input, error);
         const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
         if (!files) {

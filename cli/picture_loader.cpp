@@ -10,12 +10,13 @@ namespace vemu::pictures {
 
 namespace {
 
-void* loadModuleEntry(const char* entryName, std::string& error) {
+void* loadModuleEntry(const char* entryName, ModuleFailure& failure) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) {
-    error = "cannot find the program's folder: " + ec.message();
+    failure.kind = ModuleFailure::Kind::kNoProgramFolder;
+    failure.detail = ec.message();
     return nullptr;
   }
   const fs::path folder = self.parent_path();
@@ -40,21 +41,50 @@ void* loadModuleEntry(const char* entryName, std::string& error) {
     }
     return entry;
   }
-  error = reasons.empty() ? "the picture module " + std::string(kPictureModuleFile) +
-                                " was found neither in " + candidates[0].parent_path().string() +
-                                " nor in " + candidates[1].parent_path().lexically_normal().string()
-                          : "cannot load the picture module: " + reasons;
+  failure.kind =
+      reasons.empty() ? ModuleFailure::Kind::kNotFound : ModuleFailure::Kind::kCannotLoad;
+  failure.detail = reasons;
+  failure.besideFolder = candidates[0].parent_path().string();
+  failure.installedFolder = candidates[1].parent_path().lexically_normal().string();
   return nullptr;
+}
+
+void* loadEntry(const char* entryName, app::Language language, std::string& error) {
+  ModuleFailure failure;
+  void* entry = loadModuleEntry(entryName, failure);
+  if (entry == nullptr) error = moduleFailureText(failure, language);
+  return entry;
 }
 
 }  // namespace
 
-PreviewCreateFunction loadPreviewSheetEntry(std::string& error) {
-  return reinterpret_cast<PreviewCreateFunction>(loadModuleEntry(kPreviewSheetEntry, error));
+std::string moduleFailureText(const ModuleFailure& failure, app::Language language) {
+  const std::string file = kPictureModuleFile;
+  const bool japanese = language == app::Language::kJapanese;
+  switch (failure.kind) {
+    case ModuleFailure::Kind::kNoProgramFolder:
+      return (japanese ? "プログラムのフォルダが分かりません: "
+                       : "cannot find the program's folder: ") +
+             failure.detail;
+    case ModuleFailure::Kind::kNotFound:
+      return japanese ? "画像のモジュール " + file + " が " + failure.besideFolder + " にも " +
+                            failure.installedFolder + " にも見つかりません"
+                      : "the picture module " + file + " was found neither in " +
+                            failure.besideFolder + " nor in " + failure.installedFolder;
+    case ModuleFailure::Kind::kCannotLoad:
+      return (japanese ? "画像のモジュールを読み込めません: "
+                       : "cannot load the picture module: ") +
+             failure.detail;
+  }
+  return {};
 }
 
-ImageFilesCreateFunction loadImageFilesEntry(std::string& error) {
-  return reinterpret_cast<ImageFilesCreateFunction>(loadModuleEntry(kImageFilesEntry, error));
+PreviewCreateFunction loadPreviewSheetEntry(app::Language language, std::string& error) {
+  return reinterpret_cast<PreviewCreateFunction>(loadEntry(kPreviewSheetEntry, language, error));
+}
+
+ImageFilesCreateFunction loadImageFilesEntry(app::Language language, std::string& error) {
+  return reinterpret_cast<ImageFilesCreateFunction>(loadEntry(kImageFilesEntry, language, error));
 }
 
 }  // namespace vemu::pictures
