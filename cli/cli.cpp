@@ -30,7 +30,7 @@
 #include "core/shift_jis.h"
 #include "core/texture_view.h"
 #include "info_json.h"
-#include "preview_loader.h"
+#include "picture_loader.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
@@ -499,7 +499,7 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 
 // The three views of the selection, drawn as the window draws them, into a
 // picture of the format the output's extension names. The drawing needs Qt,
-// which only the preview module loads.
+// which only the picture module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
   if (overwritesFile(options.output, options.input)) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
@@ -510,17 +510,21 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   });
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
-  const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
-  const preview::ImageFilesCreateFunction createFiles =
-      create != nullptr ? preview::loadImageFilesModule(error) : nullptr;
+  const pictures::PreviewCreateFunction create =
+      pictures::loadPreviewSheetEntry(options.language, error);
+  const pictures::ImageFilesCreateFunction createFiles =
+      create != nullptr ? pictures::loadImageFilesEntry(options.language, error) : nullptr;
   if (createFiles == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
   }
-  const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
-  const std::unique_ptr<preview::ImageFiles> files(createFiles(preview::kPreviewModuleVersion));
+  const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
+  const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
   if (!sheet || !files) {
-    err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+    err << kProgram << ": "
+        << inLanguage(options.language, "the picture module belongs to another build of vemu-cli",
+                      "画像のモジュールが別のビルドの vemu-cli のものです")
+        << '\n';
     return kExitFailure;
   }
   if (!files->canWrite(options.output, error)) {
@@ -567,14 +571,15 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         FileResult result = openShape(options.input, options.attributes, options.language, opened);
         if (result.code != kExitOk) return result;
         std::string error;
-        const preview::ImageFilesCreateFunction create = preview::loadImageFilesModule(error);
+        const pictures::ImageFilesCreateFunction create =
+            pictures::loadImageFilesEntry(options.language, error);
         if (create == nullptr) return failure(kExitFailure, options.input, error);
-        const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
+        const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
         if (!files) {
           return failure(kExitFailure, options.input,
                          inLanguage(options.language,
-                                    "the preview module belongs to another build of vemu-cli",
-                                    "プレビューのモジュールが別のビルドの vemu-cli のものです"));
+                                    "the picture module belongs to another build of vemu-cli",
+                                    "画像のモジュールが別のビルドの vemu-cli のものです"));
         }
         if (!files->canWrite(options.output, error)) {
           return failure(kExitUsage, options.output, error + "; nothing written");
