@@ -26,8 +26,8 @@
 #include "core/messages.h"
 #include "core/preview.h"
 #include "core/remap.h"
-#include "core/save_failure_text.h"
 #include "core/shift_jis.h"
+#include "core/texts.h"
 #include "core/texture_view.h"
 #include "info_json.h"
 #include "preview_loader.h"
@@ -77,11 +77,6 @@ struct PreviewOptions {
   std::vector<std::string> attributes;
   app::Language language = app::Language::kEnglish;
 };
-
-// The tool's own texts about one file, in the language chosen.
-const char* inLanguage(app::Language language, const char* english, const char* japanese) {
-  return language == app::Language::kJapanese ? japanese : english;
-}
 
 // Every report is one line, whatever bytes a message or a path holds.
 std::string oneLine(std::string text) {
@@ -206,26 +201,26 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     if (named) unknown.erase(name);
   }
   if (unknown.empty()) return {};
+  std::string unknownNames;
+  for (const std::string& name : unknown) {
+    if (!unknownNames.empty()) {
+      unknownNames += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    }
+    unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
+  }
   // The names it does have, so that a typo or a wrong case is seen at once.
   const std::string present = quotedNames(rows, false);
-  if (language == app::Language::kJapanese) {
-    std::string message = "属性";
-    for (const std::string& name : unknown) message += "「" + name + "」";
-    message += "はありません。";
-    message += present.empty() ? "このファイルに属性はありません。"
-                               : "このファイルの属性: " + present + "。";
-    return failure(kExitUsage, input, message + "何も書き込んでいません。");
-  }
-  std::string message = unknown.size() == 1 ? "no attribute named " : "no attributes named ";
-  bool first = true;
-  for (const std::string& name : unknown) {
-    message += (first ? "'" : ", '") + name + "'";
-    first = false;
+  const bool one = unknown.size() == 1;
+  if (present.empty()) {
+    return failure(kExitUsage, input,
+                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
+                                 : app::TextId::kCliNoAttributesNamedNoneThere,
+                             language, {unknownNames}));
   }
   return failure(
       kExitUsage, input,
-      message + (present.empty() ? "; the file has no attribute" : "; the file has: " + present) +
-          "; nothing written");
+      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
+                language, {unknownNames, present}));
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
@@ -235,9 +230,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     case app::OpenStatus::kOpened:
       break;
     case app::OpenStatus::kNoObject:
-      return failure(kExitFailure, input,
-                     inLanguage(language, "no object in file (nothing to convert)",
-                                "形状データにオブジェクトがありません (変換するものがありません)"));
+      return failure(kExitFailure, input, app::text(app::TextId::kCliNoObject, language));
     case app::OpenStatus::kRejected:
     case app::OpenStatus::kFailed:
       return failure(kExitFailure, input, app::openFailureText(result, language));
@@ -260,14 +253,24 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
   app::forEachSelectedVertex(opened.rows, opened.index,
                              [&vertices](const TZARK_Vertex&) { ++vertices; });
   const app::UVRange& range = opened.range;
-  std::string summary =
-      "converted " + std::to_string(attributes) + (attributes == 1 ? " attribute" : " attributes");
-  if (attributes > 0) summary += " (" + quotedNames(opened.rows, true) + ")";
-  summary += ", " + std::to_string(vertices) + (vertices == 1 ? " vertex" : " vertices") + ", V " +
-             NumberText(range.RangeVMin, '.') + ".." + NumberText(range.RangeVMax, '.') + ", d " +
-             NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
-  if (options.passes != 1) summary += ", " + std::to_string(options.passes) + " passes";
-  return summary;
+  const app::Language language = options.language;
+  const std::string names = quotedNames(opened.rows, true);
+  const std::string converted =
+      attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
+      : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})
+                        : app::text(app::TextId::kCliConvertedAttributes, language,
+                                    {std::to_string(attributes), names});
+  const std::string visited =
+      vertices == 1 ? app::text(app::TextId::kCliOneVertex, language)
+                    : app::text(app::TextId::kCliVertices, language, {std::to_string(vertices)});
+  const std::string vMin = NumberText(range.RangeVMin, '.');
+  const std::string vMax = NumberText(range.RangeVMax, '.');
+  const std::string d = NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
+  if (options.passes == 1) {
+    return app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d});
+  }
+  return app::text(app::TextId::kCliSummaryPasses, language,
+                   {converted, visited, vMin, vMax, d, std::to_string(options.passes)});
 }
 
 // With a `group`, a converted file's output waits in it for the group's
@@ -287,8 +290,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
         return failure(kExitFailure, output,
-                       inLanguage(options.language, "cannot write to standard output",
-                                  "標準出力に書き込めませんでした"));
+                       app::text(app::TextId::kCliCannotWriteStandardOutput, options.language));
       }
     } else {
       SaveFailure why;
@@ -425,7 +427,7 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
     reportFile.close();
     if (reportFile.fail()) {
       report(err, options.reportPath,
-             inLanguage(options.language, "cannot write the report", "報告を書き込めませんでした"));
+             app::text(app::TextId::kCliCannotWriteReport, options.language));
       code = std::max(code, kExitFailure);
     }
   }
@@ -520,11 +522,13 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
   const std::unique_ptr<preview::ImageFiles> files(createFiles(preview::kPreviewModuleVersion));
   if (!sheet || !files) {
-    err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+    err << kProgram << ": " << app::text(app::TextId::kCliModuleOfAnotherBuild, options.language)
+        << '\n';
     return kExitFailure;
   }
   if (!files->canWrite(options.output, error)) {
-    report(err, options.output, error + "; nothing written");
+    report(err, options.output,
+           app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
     return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
@@ -572,23 +576,19 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
         if (!files) {
           return failure(kExitFailure, options.input,
-                         inLanguage(options.language,
-                                    "the preview module belongs to another build of vemu-cli",
-                                    "プレビューのモジュールが別のビルドの vemu-cli のものです"));
+                         app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
         }
         if (!files->canWrite(options.output, error)) {
-          return failure(kExitUsage, options.output, error + "; nothing written");
+          return failure(kExitUsage, options.output,
+                         app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
         } else if (!files->loadImage(options.texture, texture, error)) {
           // The picture reader's own reason is English in both languages.
-          return failure(
-              kExitFailure, options.texture,
-              options.language == app::Language::kJapanese
-                  ? "テクスチャの画像を読めませんでした: " + error + "。何も書き込んでいません。"
-                  : error + "; nothing written");
+          return failure(kExitFailure, options.texture,
+                         app::text(app::TextId::kCliTextureUnreadable, options.language, {error}));
         }
 
         app::TextureRenderOptions render;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/messages.h"
 #include "core/remap.h"
-#include "core/shift_jis.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_writer.h"
@@ -31,56 +31,6 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   FillAttributeList(result.shape.get(), list, index);
   result.status = OpenStatus::kOpened;
   return result;
-}
-
-std::string loadErrorText(const ZarkError& error) {
-  std::string text = error.what();
-  // The word quoted is the file's bytes, Shift-JIS as a rule: shown decoded,
-  // never as raw bytes inside a UTF-8 message.
-  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
-    text = ConversionError(shiftJisToUtf8(conversion->token())).what();
-  }
-  if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + text;
-  return text;
-}
-
-OpenFailure openFailureOf(const ZarkSourceState& source) {
-  OpenFailure failure;
-  failure.lineNumber = source.zarkMessageLine;
-  switch (source.zarkMessageCode) {
-    case ZarkMessageCode::kNone:
-      failure.kind = OpenFailureKind::kNoObject;
-      break;
-    case ZarkMessageCode::kUnknownFormat:
-      failure.kind = OpenFailureKind::kUnknownFormat;
-      break;
-    case ZarkMessageCode::kGrammar:
-      failure.kind = OpenFailureKind::kGrammar;
-      break;
-    case ZarkMessageCode::kOutOfMemory:
-      failure.kind = OpenFailureKind::kOutOfMemory;
-      break;
-  }
-  return failure;
-}
-
-OpenFailure openFailureOf(const ZarkError& error) {
-  OpenFailure failure;
-  failure.lineNumber = error.lineNumber();
-  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
-    failure.kind = OpenFailureKind::kNotANumber;
-    failure.token = conversion->token();
-  } else if (dynamic_cast<const OverflowError*>(&error) != nullptr) {
-    failure.kind = OpenFailureKind::kOverflow;
-  } else if (const auto* io = dynamic_cast<const InOutError*>(&error)) {
-    failure.kind = OpenFailureKind::kInOut;
-    failure.ioCode = io->code();
-    failure.errnoValue = io->errnoValue();
-  } else {
-    failure.kind = OpenFailureKind::kOther;
-    failure.text = error.what();
-  }
-  return failure;
 }
 
 namespace {
