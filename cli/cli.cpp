@@ -173,13 +173,12 @@ struct OpenedShape {
 };
 
 // The names as the user reads them: decoded, each quoted.
-std::string quotedNames(const app::PlainAttributeRows& rows, bool selectedOnly) {
-  std::string names;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    if (selectedOnly && !rows.isRowSelected(r)) continue;
-    names += (names.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(rows.rowName(r)) + "'");
+std::string quotedNames(const std::vector<std::string>& names) {
+  std::string quoted;
+  for (const std::string& name : names) {
+    quoted += (quoted.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(name) + "'");
   }
-  return names;
+  return quoted;
 }
 
 FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
@@ -209,7 +208,8 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
   }
   // The names it does have, so that a typo or a wrong case is seen at once.
-  const std::string present = quotedNames(rows, false);
+  std::vector<std::string> present;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
   const bool one = unknown.size() == 1;
   if (present.empty()) {
     return failure(kExitUsage, input,
@@ -220,7 +220,7 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
   return failure(
       kExitUsage, input,
       app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
-                language, {unknownNames, present}));
+                language, {unknownNames, quotedNames(present)}));
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
@@ -245,27 +245,23 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
 // What --verbose says of a converted file, e.g. "converted 2 attributes
 // ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
 std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
-  std::size_t attributes = 0;
-  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-    if (opened.rows.isRowSelected(r)) ++attributes;
-  }
-  std::size_t vertices = 0;
-  app::forEachSelectedVertex(opened.rows, opened.index,
-                             [&vertices](const TZARK_Vertex&) { ++vertices; });
-  const app::UVRange& range = opened.range;
+  const app::ConversionSummary summary = app::summarizeConversion(
+      opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
   const app::Language language = options.language;
-  const std::string names = quotedNames(opened.rows, true);
+  const std::size_t attributes = summary.attributes.size();
+  const std::string names = quotedNames(summary.attributes);
   const std::string converted =
       attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
       : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})
                         : app::text(app::TextId::kCliConvertedAttributes, language,
                                     {std::to_string(attributes), names});
   const std::string visited =
-      vertices == 1 ? app::text(app::TextId::kCliOneVertex, language)
-                    : app::text(app::TextId::kCliVertices, language, {std::to_string(vertices)});
-  const std::string vMin = NumberText(range.RangeVMin, '.');
-  const std::string vMax = NumberText(range.RangeVMax, '.');
-  const std::string d = NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
+      summary.vertices == 1
+          ? app::text(app::TextId::kCliOneVertex, language)
+          : app::text(app::TextId::kCliVertices, language, {std::to_string(summary.vertices)});
+  const std::string vMin = NumberText(summary.vMin, '.');
+  const std::string vMax = NumberText(summary.vMax, '.');
+  const std::string d = NumberText(summary.d, '.');
   if (options.passes == 1) {
     return app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d});
   }

@@ -1,5 +1,7 @@
 #include "core/conversion.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "core/messages.h"
@@ -31,6 +33,26 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   FillAttributeList(result.shape.get(), list, index);
   result.status = OpenStatus::kOpened;
   return result;
+}
+
+ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
+                                      const UVRange& range, SphereExtent extent) {
+  ConversionSummary summary;
+  const std::size_t rows = std::min(list.rowCount(), index.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
+  }
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
+  summary.vMin = range.RangeVMin;
+  summary.vMax = range.RangeVMax;
+  try {
+    const VRemapper remap(range, extent);
+    summary.d = remap.d();
+    summary.changesNothing = remap.changesNothing();
+  } catch (const OverflowError&) {
+    summary.d = std::numeric_limits<double>::infinity();
+  }
+  return summary;
 }
 
 namespace {

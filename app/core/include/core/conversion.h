@@ -3,7 +3,9 @@
 // The steps of a conversion that the window's commands and the command-line
 // tool share: open a file, then convert and save it.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/attribute_selection.h"
 #include "core/open_result.h"
@@ -21,6 +23,30 @@ namespace vemu::app {
 // the reader) pass on to the caller.
 [[nodiscard]] OpenResult openShape(const std::string& path, AttributeRows& list,
                                    AttributeRowIndex& index);
+
+// Whether a primitive of `kind` carries U and V in the file (uvpoly, uvshade):
+// the kinds a texture lies on.
+[[nodiscard]] constexpr bool carriesUV(TZARK_PrimKind kind) noexcept {
+  return kind == pkUVPoly || kind == pkUVShade;
+}
+
+// What a conversion of the selection does, in numbers: the texture check's
+// line under Go and vemu-cli's --verbose line both say it.
+struct ConversionSummary {
+  std::vector<std::string> attributes;  // the selected rows' names, bytes as in the file
+  std::size_t vertices = 0;             // the vertices the walk visits
+  double vMin = 0.0, vMax = 0.0, d = 0.0;
+  bool changesNothing = false;
+};
+
+// Summarises the conversion of the selection with `range` and `extent`; the
+// names are those of the records `index` holds for the selected rows, in
+// list order. A range whose d lies beyond the double range gives d =
+// infinity, never a throw, so a summary can be made before anything is
+// converted or written.
+[[nodiscard]] ConversionSummary summarizeConversion(const AttributeRows& list,
+                                                    const AttributeRowIndex& index,
+                                                    const UVRange& range, SphereExtent extent);
 
 // What becomes of the converted V values when the file cannot be written.
 enum class OnSaveFailure {
