@@ -279,6 +279,9 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
+    // Whatever can fail is done before the output is written: a file reported
+    // failed is never on disk, and one written is reported converted.
+    if (options.verbose) result.summary = conversionSummary(opened, options);
     const app::SphereExtent extent = sphereExtentOf(options.extent);
     if (isStandardStream(output) && options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
@@ -295,7 +298,6 @@ FileResult convertFile(const std::string& input, const std::string& output,
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
-    if (options.verbose) result.summary = conversionSummary(opened, options);
     return result;
   });
 }

@@ -189,6 +189,58 @@ TEST_F(UnixConventionsTest, DashAsOutputWritesTheFilesBytesToStandardOutput) {
   EXPECT_EQ(err.str(), "vemu-cli: -: cannot write to standard output\n");
 }
 
+// -v only tells: a run does the same with it as without it, and one that
+// fails leaves an existing OUTPUT as it was, whichever way it writes. A V
+// range whose sphere lies beyond the double range cannot be converted, but
+// 0 passes only load and save it.
+TEST_F(UnixConventionsTest, VerboseNeverChangesWhatARunDoes) {
+  const std::string huge =
+      "obj suf s {\natr a\nprim uvpoly ( 0 0 0  0 -1.5e308  1 0 0  0 1.5e308 )\n}\n";
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  const std::string batchOutput = dir.file("out/shape.suf");
+  const struct {
+    const char* name;
+    std::string shape;
+    const char* passes;
+    int code;
+  } cases[] = {
+      {"converted", kShape, "1", kExitOk},
+      {"huge V, loaded and saved", huge, "0", kExitOk},
+      {"huge V, converted", huge, "1", kExitFailure},
+  };
+  for (const auto& c : cases) {
+    writeFile(input, c.shape);
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (verbose ? ", -v" : ""));
+      const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--passes", c.passes});
+        if (verbose) args.emplace_back("-v");
+        return runInProcess(args);
+      };
+      writeFile(output, "old");
+      const CliRun single = run({"convert", input, "-o", output});
+      EXPECT_EQ(single.code, c.code) << single.err;
+      EXPECT_EQ(readFile(output) == "old", single.code != kExitOk);
+      const std::string written = readFile(output);
+
+      writeFile(batchOutput, "old");
+      const CliRun batch = run({"convert", input, "--out-dir", outDir});
+      EXPECT_EQ(batch.code, c.code) << batch.err;
+      EXPECT_EQ(readFile(batchOutput), batch.code == kExitOk ? written : "old");
+
+      const CliRun streamed = run({"convert", input, "-o", "-"});
+      EXPECT_EQ(streamed.code, c.code) << streamed.err;
+      EXPECT_EQ(streamed.out, streamed.code == kExitOk ? written : "");
+    }
+  }
+  // What -v says of the sphere that could not be made.
+  EXPECT_EQ(
+      runInProcess({"convert", input, "-o", output, "--passes", "0", "-v"}).err,
+      "vemu-cli: " + input +
+          ": converted 1 attribute ('a'), 2 vertices, V -1.5E308..1.5E308, d INF, 0 passes\n");
+}
+
 TEST(InfoJson, NumbersAreTheShortestRoundTrip) {
   // clang-format off
   const struct { double value; const char* text; } cases[] = {
