@@ -30,6 +30,7 @@
 #include "core/texts.h"
 #include "core/texture_view.h"
 #include "info_json.h"
+#include "output_target.h"
 #include "preview_loader.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
@@ -283,13 +284,28 @@ FileResult convertFile(const std::string& input, const std::string& output,
     // failed is never on disk, and one written is reported converted.
     if (options.verbose) result.summary = conversionSummary(opened, options);
     const app::SphereExtent extent = sphereExtentOf(options.extent);
-    if (isStandardStream(output) && options.standardOutput != nullptr) {
+    // A batch's outputs are files it makes in its folder.
+    const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
+    if (target.kind == OutputTarget::Kind::kSocket) {
+      return failure(kExitFailure, output,
+                     app::text(app::TextId::kCliOutputIsSocket, options.language));
+    }
+    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStandardOutput, options.language));
+      }
+    } else if (target.kind != OutputTarget::Kind::kFile) {
+      // A stream takes the text as it comes, as standard output does: there
+      // is no file to replace whole.
+      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStream, options.language,
+                                 {vemu::systemErrorText(error)}));
       }
     } else {
       SaveFailure why;
@@ -462,6 +478,13 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.inPlace && overwritesFile(options.output, options.inputs.front())) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
                                "--in-place allows it)");
+  }
+  // Standard error carries the tool's own messages: a converted file there
+  // would be mixed with them.
+  if (outputTargetOf(options.output).kind == OutputTarget::Kind::kStandardError) {
+    return usageError(err, "-o: '" + options.output +
+                               "' is standard error, where vemu-cli reports; nothing converted " +
+                               "(-o - writes to standard output)");
   }
   const FileResult result = convertFile(options.inputs.front(), options.output, options);
   if (result.code == kExitOk && !result.summary.empty()) {

@@ -3,9 +3,14 @@
 // prints on stderr.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -317,6 +322,82 @@ TEST_F(UnixConventionsTest, DashReadsStandardInputInAPipe) {
       shell(kTool + " convert " + testing::quoted(input) + " -o - >&- 2>" + testing::quoted(err)),
       1);
   EXPECT_EQ(readFile(err), "vemu-cli: -: cannot write to standard output\n");
+}
+
+// A path that names a stream is written as "-" writes standard output, in
+// order, with no file to replace: standard output under its other names, a
+// device, a named pipe. Standard error, where the tool reports, and a socket,
+// which has no file to open, are refused with nothing converted.
+TEST_F(UnixConventionsTest, DevicesAndPipesAtTheOutputPathAreWrittenAsStreams) {
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output}).code, kExitOk);
+  const std::string converted = readFile(output);
+  const std::string socketPath = dir.file("socket");
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(socketFd);
+
+  const struct {
+    std::string output;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"/dev/stdout", kExitOk, converted, ""},
+      {"/dev/fd/1", kExitOk, converted, ""},
+      {"/proc/self/fd/1", kExitOk, converted, ""},
+      {"/dev/null", kExitOk, "", ""},
+      {"/dev/full", kExitFailure, "",
+       "vemu-cli: /dev/full: cannot write: No space left on device\n"},
+      {"/dev/stderr", kExitUsage, "",
+       "vemu-cli: -o: '/dev/stderr' is standard error, where vemu-cli reports; nothing converted "
+       "(-o - writes to standard output)\nvemu-cli: Run with --help for more information.\n"},
+      {socketPath, kExitFailure, "",
+       "vemu-cli: " + socketPath +
+           ": it is a socket, which cannot be opened as a file; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const CliRun run = runInProcess({"convert", input, "-o", c.output});
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// The real process: /dev/stdout into a pipe, and into a file the shell opened
+// for appending, which keeps what it held; a named pipe with a reader.
+TEST_F(UnixConventionsTest, OutputToDevStdoutInAPipe) {
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output}).code, kExitOk);
+  const std::string converted = readFile(output);
+  const std::string piped = dir.file("piped.suf");
+  const std::string err = dir.file("err.txt");
+  const std::string convert = kTool + " convert " + testing::quoted(input) + " -o ";
+  // The tool's own status, not cat's.
+  const std::string status = dir.file("status.txt");
+  EXPECT_EQ(shell("(" + convert + "/dev/stdout 2>" + testing::quoted(err) + "; echo $? > " +
+                  testing::quoted(status) + ") | cat > " + testing::quoted(piped)),
+            0);
+  EXPECT_EQ(readFile(status), "0\n");
+  EXPECT_EQ(readFile(piped), converted);
+  EXPECT_EQ(readFile(err), "");
+
+  const std::string log = dir.file("log.txt");
+  writeFile(log, "kept\n");
+  EXPECT_EQ(shell(convert + "/dev/stdout >> " + testing::quoted(log)), 0);
+  EXPECT_EQ(readFile(log), "kept\n" + converted);
+
+  const std::string fifo = dir.file("fifo");
+  const std::string read = dir.file("read.suf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(shell("cat " + testing::quoted(fifo) + " > " + testing::quoted(read) + " & " + convert +
+                  testing::quoted(fifo) + " && wait"),
+            0);
+  EXPECT_EQ(readFile(read), converted);
 }
 
 TEST_F(UnixConventionsTest, InfoJsonParsesAsJson) {

@@ -52,6 +52,8 @@ std::string_view englishText(TextId id) {
     case kCliSaveTargetUnchanged: return "%1; the existing file was left as it was";
     case kCliNoObject: return "no object in file (nothing to convert)";
     case kCliCannotWriteStandardOutput: return "cannot write to standard output";
+    case kCliCannotWriteStream: return "cannot write: %1";
+    case kCliOutputIsSocket: return "it is a socket, which cannot be opened as a file; nothing written";
     case kCliCannotWriteReport: return "cannot write the report";
     case kCliModuleOfAnotherBuild: return "the preview module belongs to another build of vemu-cli";
     case kCliTextureUnreadable: return "%1; nothing written";

@@ -53,6 +53,8 @@ std::string_view japaneseText(TextId id) {
     case kCliSaveTargetUnchanged: return "%1既存のファイルはそのまま残っています。";
     case kCliNoObject: return "形状データにオブジェクトがありません (変換するものがありません)";
     case kCliCannotWriteStandardOutput: return "標準出力に書き込めませんでした";
+    case kCliCannotWriteStream: return "書き込めませんでした: %1。";
+    case kCliOutputIsSocket: return "ソケットはファイルとして開けません。何も書き込んでいません。";
     case kCliCannotWriteReport: return "報告を書き込めませんでした";
     case kCliModuleOfAnotherBuild: return "プレビューのモジュールが別のビルドの vemu-cli のものです";
     case kCliTextureUnreadable: return "テクスチャの画像を読めませんでした: %1。何も書き込んでいません。";

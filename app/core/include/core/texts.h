@@ -68,6 +68,8 @@ enum class TextId {
   kCliSaveTargetUnchanged,  // %1 the message it is added to
   kCliNoObject,
   kCliCannotWriteStandardOutput,
+  kCliCannotWriteStream,  // %1 the system's text
+  kCliOutputIsSocket,
   kCliCannotWriteReport,
   kCliModuleOfAnotherBuild,
   kCliTextureUnreadable,           // %1 the picture reader's reason (English)
