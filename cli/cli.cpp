@@ -26,10 +26,11 @@
 #include "core/messages.h"
 #include "core/preview.h"
 #include "core/remap.h"
-#include "core/save_failure_text.h"
 #include "core/shift_jis.h"
+#include "core/texts.h"
 #include "core/texture_view.h"
 #include "info_json.h"
+#include "output_target.h"
 #include "picture_loader.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
@@ -77,11 +78,6 @@ struct PreviewOptions {
   std::vector<std::string> attributes;
   app::Language language = app::Language::kEnglish;
 };
-
-// The tool's own texts about one file, in the language chosen.
-const char* inLanguage(app::Language language, const char* english, const char* japanese) {
-  return language == app::Language::kJapanese ? japanese : english;
-}
 
 // Every report is one line, whatever bytes a message or a path holds.
 std::string oneLine(std::string text) {
@@ -178,13 +174,12 @@ struct OpenedShape {
 };
 
 // The names as the user reads them: decoded, each quoted.
-std::string quotedNames(const app::PlainAttributeRows& rows, bool selectedOnly) {
-  std::string names;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    if (selectedOnly && !rows.isRowSelected(r)) continue;
-    names += (names.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(rows.rowName(r)) + "'");
+std::string quotedNames(const std::vector<std::string>& names) {
+  std::string quoted;
+  for (const std::string& name : names) {
+    quoted += (quoted.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(name) + "'");
   }
-  return names;
+  return quoted;
 }
 
 FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
@@ -206,26 +201,27 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     if (named) unknown.erase(name);
   }
   if (unknown.empty()) return {};
-  // The names it does have, so that a typo or a wrong case is seen at once.
-  const std::string present = quotedNames(rows, false);
-  if (language == app::Language::kJapanese) {
-    std::string message = "属性";
-    for (const std::string& name : unknown) message += "「" + name + "」";
-    message += "はありません。";
-    message += present.empty() ? "このファイルに属性はありません。"
-                               : "このファイルの属性: " + present + "。";
-    return failure(kExitUsage, input, message + "何も書き込んでいません。");
-  }
-  std::string message = unknown.size() == 1 ? "no attribute named " : "no attributes named ";
-  bool first = true;
+  std::string unknownNames;
   for (const std::string& name : unknown) {
-    message += (first ? "'" : ", '") + name + "'";
-    first = false;
+    if (!unknownNames.empty()) {
+      unknownNames += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    }
+    unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
+  }
+  // The names it does have, so that a typo or a wrong case is seen at once.
+  std::vector<std::string> present;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
+  const bool one = unknown.size() == 1;
+  if (present.empty()) {
+    return failure(kExitUsage, input,
+                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
+                                 : app::TextId::kCliNoAttributesNamedNoneThere,
+                             language, {unknownNames}));
   }
   return failure(
       kExitUsage, input,
-      message + (present.empty() ? "; the file has no attribute" : "; the file has: " + present) +
-          "; nothing written");
+      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
+                language, {unknownNames, quotedNames(present)}));
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
@@ -235,9 +231,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     case app::OpenStatus::kOpened:
       break;
     case app::OpenStatus::kNoObject:
-      return failure(kExitFailure, input,
-                     inLanguage(language, "no object in file (nothing to convert)",
-                                "形状データにオブジェクトがありません (変換するものがありません)"));
+      return failure(kExitFailure, input, app::text(app::TextId::kCliNoObject, language));
     case app::OpenStatus::kRejected:
     case app::OpenStatus::kFailed:
       return failure(kExitFailure, input, app::openFailureText(result, language));
@@ -252,22 +246,28 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
 // What --verbose says of a converted file, e.g. "converted 2 attributes
 // ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
 std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
-  std::size_t attributes = 0;
-  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-    if (opened.rows.isRowSelected(r)) ++attributes;
+  const app::ConversionSummary summary = app::summarizeConversion(
+      opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
+  const app::Language language = options.language;
+  const std::size_t attributes = summary.attributes.size();
+  const std::string names = quotedNames(summary.attributes);
+  const std::string converted =
+      attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
+      : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})
+                        : app::text(app::TextId::kCliConvertedAttributes, language,
+                                    {std::to_string(attributes), names});
+  const std::string visited =
+      summary.vertices == 1
+          ? app::text(app::TextId::kCliOneVertex, language)
+          : app::text(app::TextId::kCliVertices, language, {std::to_string(summary.vertices)});
+  const std::string vMin = NumberText(summary.vMin, '.');
+  const std::string vMax = NumberText(summary.vMax, '.');
+  const std::string d = NumberText(summary.d, '.');
+  if (options.passes == 1) {
+    return app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d});
   }
-  std::size_t vertices = 0;
-  app::forEachSelectedVertex(opened.rows, opened.index,
-                             [&vertices](const TZARK_Vertex&) { ++vertices; });
-  const app::UVRange& range = opened.range;
-  std::string summary =
-      "converted " + std::to_string(attributes) + (attributes == 1 ? " attribute" : " attributes");
-  if (attributes > 0) summary += " (" + quotedNames(opened.rows, true) + ")";
-  summary += ", " + std::to_string(vertices) + (vertices == 1 ? " vertex" : " vertices") + ", V " +
-             NumberText(range.RangeVMin, '.') + ".." + NumberText(range.RangeVMax, '.') + ", d " +
-             NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
-  if (options.passes != 1) summary += ", " + std::to_string(options.passes) + " passes";
-  return summary;
+  return app::text(app::TextId::kCliSummaryPasses, language,
+                   {converted, visited, vMin, vMax, d, std::to_string(options.passes)});
 }
 
 // With a `group`, a converted file's output waits in it for the group's
@@ -280,15 +280,32 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
+    // Whatever can fail is done before the output is written: a file reported
+    // failed is never on disk, and one written is reported converted.
+    if (options.verbose) result.summary = conversionSummary(opened, options);
     const app::SphereExtent extent = sphereExtentOf(options.extent);
-    if (isStandardStream(output) && options.standardOutput != nullptr) {
+    // A batch's outputs are files it makes in its folder.
+    const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
+    if (target.kind == OutputTarget::Kind::kSocket) {
+      return failure(kExitFailure, output,
+                     app::text(app::TextId::kCliOutputIsSocket, options.language));
+    }
+    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
         return failure(kExitFailure, output,
-                       inLanguage(options.language, "cannot write to standard output",
-                                  "標準出力に書き込めませんでした"));
+                       app::text(app::TextId::kCliCannotWriteStandardOutput, options.language));
+      }
+    } else if (target.kind != OutputTarget::Kind::kFile) {
+      // A stream takes the text as it comes, as standard output does: there
+      // is no file to replace whole.
+      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStream, options.language,
+                                 {vemu::systemErrorText(error)}));
       }
     } else {
       SaveFailure why;
@@ -297,7 +314,6 @@ FileResult convertFile(const std::string& input, const std::string& output,
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
-    if (options.verbose) result.summary = conversionSummary(opened, options);
     return result;
   });
 }
@@ -425,7 +441,7 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
     reportFile.close();
     if (reportFile.fail()) {
       report(err, options.reportPath,
-             inLanguage(options.language, "cannot write the report", "報告を書き込めませんでした"));
+             app::text(app::TextId::kCliCannotWriteReport, options.language));
       code = std::max(code, kExitFailure);
     }
   }
@@ -462,6 +478,13 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.inPlace && overwritesFile(options.output, options.inputs.front())) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
                                "--in-place allows it)");
+  }
+  // Standard error carries the tool's own messages: a converted file there
+  // would be mixed with them.
+  if (outputTargetOf(options.output).kind == OutputTarget::Kind::kStandardError) {
+    return usageError(err, "-o: '" + options.output +
+                               "' is standard error, where vemu-cli reports; nothing converted " +
+                               "(-o - writes to standard output)");
   }
   const FileResult result = convertFile(options.inputs.front(), options.output, options);
   if (result.code == kExitOk && !result.summary.empty()) {
@@ -521,14 +544,13 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
   const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
   if (!sheet || !files) {
-    err << kProgram << ": "
-        << inLanguage(options.language, "the picture module belongs to another build of vemu-cli",
-                      "画像のモジュールが別のビルドの vemu-cli のものです")
+    err << kProgram << ": " << app::text(app::TextId::kCliModuleOfAnotherBuild, options.language)
         << '\n';
     return kExitFailure;
   }
   if (!files->canWrite(options.output, error)) {
-    report(err, options.output, error + "; nothing written");
+    report(err, options.output,
+           app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
     return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
@@ -577,23 +599,19 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
         if (!files) {
           return failure(kExitFailure, options.input,
-                         inLanguage(options.language,
-                                    "the picture module belongs to another build of vemu-cli",
-                                    "画像のモジュールが別のビルドの vemu-cli のものです"));
+                         app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
         }
         if (!files->canWrite(options.output, error)) {
-          return failure(kExitUsage, options.output, error + "; nothing written");
+          return failure(kExitUsage, options.output,
+                         app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
         } else if (!files->loadImage(options.texture, texture, error)) {
           // The picture reader's own reason is English in both languages.
-          return failure(
-              kExitFailure, options.texture,
-              options.language == app::Language::kJapanese
-                  ? "テクスチャの画像を読めませんでした: " + error + "。何も書き込んでいません。"
-                  : error + "; nothing written");
+          return failure(kExitFailure, options.texture,
+                         app::text(app::TextId::kCliTextureUnreadable, options.language, {error}));
         }
 
         app::TextureRenderOptions render;
