@@ -35,6 +35,7 @@
 #include "zark/errors.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 #include "zark/shape_writer.h"
 
 namespace vemu::cli {

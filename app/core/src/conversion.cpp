@@ -6,7 +6,7 @@
 #include "core/shift_jis.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {

@@ -10,7 +10,7 @@
 #include "core/remap.h"
 #include "zark/errors.h"
 #include "zark/shape_model.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {

@@ -11,7 +11,7 @@
 
 #include "core/conversion.h"
 #include "core/language.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
 

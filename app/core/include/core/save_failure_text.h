@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
 
