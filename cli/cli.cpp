@@ -271,10 +271,11 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
   return summary;
 }
 
-// With a `group`, a converted file's output waits in it for the group's
-// commit.
+// With a `group`, a converted file's output waits in it, tagged `tag`, for
+// the group's commit.
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options, SaveGroup* group = nullptr) {
+                       const ConvertOptions& options, SaveGroup* group = nullptr,
+                       std::size_t tag = 0) {
   return catchErrors(input, options.language, [&] {
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, options.language, opened);
@@ -294,7 +295,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent, group)) {
+                               options.passes, why, app::OnSaveFailure::kKeep, extent, group,
+                               tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }

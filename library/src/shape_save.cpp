@@ -395,7 +395,7 @@ SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
 
 SaveGroup::~SaveGroup() { discard(); }
 
-bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
+bool SaveGroup::add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
                     SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
   why = SaveFailure{};
@@ -415,6 +415,7 @@ bool SaveGroup::add(const std::string& FileName, const TZARK_Object* Shape,
       return detail::failSave(why, save.folder, detail::causeOf(error), error);
     }
     Entry entry;
+    entry.tag = tag;
     entry.temp = temp.path();
     entry.shownFolder = detail::shownFolder(save.folder);
     entry.target = std::move(save.target);
@@ -449,7 +450,10 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
     result.why.folder = std::move(entries_[i].shownFolder);
     result.why.targetExisted = entries_[i].targetExisted;
   };
-  for (std::size_t i = 0; i < entries_.size(); ++i) results_[i].saved = true;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    results_[i].tag = entries_[i].tag;
+    results_[i].saved = true;
+  }
 
   // Durable data first: a rename that must be durable must never put in
   // place a file whose bytes could still be lost. The few entries make the

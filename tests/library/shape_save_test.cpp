@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writer_test_support.h"
@@ -195,6 +197,16 @@ ShapePtr namedModel(const std::string& name) {
 
 class SaveGroupTest : public test_support::TempFolderTest {
  protected:
+  // A commit's results by their tags; each tag is named once.
+  static std::map<std::size_t, SaveGroup::Result> byTag(
+      const std::vector<SaveGroup::Result>& results) {
+    std::map<std::size_t, SaveGroup::Result> tagged;
+    for (const SaveGroup::Result& result : results) {
+      EXPECT_TRUE(tagged.emplace(result.tag, result).second) << "tag " << result.tag << " twice";
+    }
+    return tagged;
+  }
+
   // Every file under the folder, subfolders included, relative to it.
   std::set<std::string> allFiles() const {
     std::set<std::string> names;
@@ -215,15 +227,16 @@ TEST_F(SaveGroupTest, CommitPutsEveryFileInPlaceAsSaveShapeWould) {
     SaveGroup group;
     for (const std::string& path : paths) {
       SaveFailure why;
-      ASSERT_TRUE(group.add((dir_ / path).string(), namedModel(path).get(), why)) << path;
+      ASSERT_TRUE(group.add(group.size(), (dir_ / path).string(), namedModel(path).get(), why))
+          << path;
     }
     EXPECT_EQ(group.size(), 3u);
     // Nothing is in place before the commit: the old file is as it was.
     EXPECT_EQ(readFile(dir_ / "a" / "old.suf"), "old");
     EXPECT_FALSE(fs::exists(dir_ / "a" / "new.suf"));
-    const std::vector<SaveGroup::Result> results = group.commit();
+    const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
     ASSERT_EQ(results.size(), 3u);
-    for (const SaveGroup::Result& result : results) EXPECT_TRUE(result.saved);
+    for (const auto& [tag, result] : results) EXPECT_TRUE(result.saved) << tag;
     EXPECT_EQ(group.size(), 0u);
   }
   EXPECT_EQ(allFiles(), (std::set<std::string>{"a/new.suf", "a/old.suf", "b/new.suf"}));
@@ -243,8 +256,8 @@ TEST_F(SaveGroupTest, DiscardedOrDestroyedGroupLeavesTheTargetsAlone) {
     {
       SaveGroup group;
       SaveFailure why;
-      ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
-      ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
+      ASSERT_TRUE(group.add(1, (dir_ / "one.suf").string(), namedModel("x").get(), why));
+      ASSERT_TRUE(group.add(2, (dir_ / "two.suf").string(), namedModel("y").get(), why));
       if (!destroy) {
         group.discard();
         EXPECT_EQ(group.size(), 0u);
@@ -261,54 +274,61 @@ TEST_F(SaveGroupTest, DiscardedOrDestroyedGroupLeavesTheTargetsAlone) {
 TEST_F(SaveGroupTest, MovedGroupTakesItsFilesAlong) {
   SaveGroup gathering;
   SaveFailure why;
-  ASSERT_TRUE(gathering.add((dir_ / "first.suf").string(), namedModel("a").get(), why));
+  ASSERT_TRUE(gathering.add(1, (dir_ / "first.suf").string(), namedModel("a").get(), why));
   SaveGroup handed = std::move(gathering);
   EXPECT_EQ(gathering.size(), 0u);  // NOLINT(bugprone-use-after-move): emptied on purpose
-  ASSERT_TRUE(gathering.add((dir_ / "second.suf").string(), namedModel("b").get(), why));
+  ASSERT_TRUE(gathering.add(2, (dir_ / "second.suf").string(), namedModel("b").get(), why));
   gathering.discard();
   ASSERT_EQ(handed.size(), 1u);
   ASSERT_TRUE(handed.commit().at(0).saved);
   SaveGroup assigned;
-  ASSERT_TRUE(assigned.add((dir_ / "third.suf").string(), namedModel("c").get(), why));
+  ASSERT_TRUE(assigned.add(3, (dir_ / "third.suf").string(), namedModel("c").get(), why));
   assigned = std::move(handed);  // the waiting file of `assigned` is discarded
   EXPECT_EQ(assigned.size(), 0u);
   EXPECT_EQ(allFiles(), std::set<std::string>{"first.suf"});
 }
 
+// A failed add leaves no entry behind, so the results that follow name only
+// the files that were added, each by its own tag.
 TEST_F(SaveGroupTest, FailedAddLeavesNothingAndTheGroupGoesOn) {
   SaveGroup group;
   SaveFailure why;
-  ASSERT_TRUE(group.add((dir_ / "first.suf").string(), namedModel("a").get(), why));
+  ASSERT_TRUE(group.add(10, (dir_ / "first.suf").string(), namedModel("a").get(), why));
   detail::setWriteFailureAfterBytes(4);
-  EXPECT_FALSE(group.add((dir_ / "full.suf").string(), namedModel("b").get(), why));
+  EXPECT_FALSE(group.add(11, (dir_ / "full.suf").string(), namedModel("b").get(), why));
   EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
   detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
-  EXPECT_FALSE(group.add((dir_ / "missing" / "x.suf").string(), namedModel("c").get(), why));
+  EXPECT_FALSE(group.add(12, (dir_ / "missing" / "x.suf").string(), namedModel("c").get(), why));
   EXPECT_EQ(why.cause, SaveFailureCause::kFolderMissing);
-  EXPECT_EQ(group.size(), 1u);
-  const std::vector<SaveGroup::Result> results = group.commit();
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(results[0].saved);
-  EXPECT_EQ(allFiles(), std::set<std::string>{"first.suf"});
+  ASSERT_TRUE(group.add(13, (dir_ / "last.suf").string(), namedModel("d").get(), why));
+  EXPECT_EQ(group.size(), 2u);
+  const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results.at(10).saved);
+  EXPECT_TRUE(results.at(13).saved);
+  EXPECT_EQ(allFiles(), (std::set<std::string>{"first.suf", "last.suf"}));
 }
 
 TEST_F(SaveGroupTest, RenameFailingForOneFileFailsThatFileOnly) {
   writeFile(dir_ / "keep.suf", "old");
   SaveGroup group;
   SaveFailure why;
-  for (const char* name : {"keep.suf", "blocked.suf", "fine.suf"}) {
-    ASSERT_TRUE(group.add((dir_ / name).string(), namedModel(name).get(), why)) << name;
+  // Tags need not follow the order of adding.
+  const std::pair<std::size_t, const char*> files[] = {
+      {30, "keep.suf"}, {20, "blocked.suf"}, {10, "fine.suf"}};
+  for (const auto& [tag, name] : files) {
+    ASSERT_TRUE(group.add(tag, (dir_ / name).string(), namedModel(name).get(), why)) << name;
   }
   // Between the write and the commit a folder takes the second file's place:
   // a file cannot be renamed over it.
   fs::create_directories(dir_ / "blocked.suf" / "inside");
-  const std::vector<SaveGroup::Result> results = group.commit();
+  const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
   ASSERT_EQ(results.size(), 3u);
-  EXPECT_TRUE(results[0].saved);
-  EXPECT_FALSE(results[1].saved);
-  EXPECT_EQ(results[1].why.cause, SaveFailureCause::kIsFolder);
-  EXPECT_EQ(results[1].why.folder, dir_.string());
-  EXPECT_TRUE(results[2].saved);
+  EXPECT_TRUE(results.at(30).saved);
+  EXPECT_FALSE(results.at(20).saved);
+  EXPECT_EQ(results.at(20).why.cause, SaveFailureCause::kIsFolder);
+  EXPECT_EQ(results.at(20).why.folder, dir_.string());
+  EXPECT_TRUE(results.at(10).saved);
   EXPECT_EQ(allFiles(), (std::set<std::string>{"fine.suf", "keep.suf"}));
   EXPECT_NE(readFile(dir_ / "keep.suf"), "old");
   EXPECT_TRUE(fs::is_directory(dir_ / "blocked.suf" / "inside"));
@@ -327,21 +347,21 @@ TEST_F(SaveGroupTest, FailedSyncPutsInPlaceOnlyWhatNeedsNoSync) {
     writeFile(dir_ / "one.suf", "old");
     SaveGroup group(sync);
     SaveFailure why;
-    ASSERT_TRUE(group.add((dir_ / "one.suf").string(), namedModel("x").get(), why));
-    ASSERT_TRUE(group.add((dir_ / "two.suf").string(), namedModel("y").get(), why));
+    ASSERT_TRUE(group.add(1, (dir_ / "one.suf").string(), namedModel("x").get(), why));
+    ASSERT_TRUE(group.add(2, (dir_ / "two.suf").string(), namedModel("y").get(), why));
     detail::setSyncFailure(true);
-    const std::vector<SaveGroup::Result> results = group.commit();
+    const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
     detail::setSyncFailure(false);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_FALSE(results[0].saved);
-    EXPECT_EQ(results[0].why.cause, SaveFailureCause::kOther);
-    EXPECT_EQ(results[0].why.errnoValue, EIO);
-    EXPECT_TRUE(results[0].why.targetExisted);
+    EXPECT_FALSE(results.at(1).saved);
+    EXPECT_EQ(results.at(1).why.cause, SaveFailureCause::kOther);
+    EXPECT_EQ(results.at(1).why.errnoValue, EIO);
+    EXPECT_TRUE(results.at(1).why.targetExisted);
     EXPECT_EQ(readFile(dir_ / "one.suf"), "old");
-    EXPECT_EQ(results[1].saved, !everyFile);
+    EXPECT_EQ(results.at(2).saved, !everyFile);
     if (everyFile) {
-      EXPECT_EQ(results[1].why.errnoValue, EIO);
-      EXPECT_FALSE(results[1].why.targetExisted);
+      EXPECT_EQ(results.at(2).why.errnoValue, EIO);
+      EXPECT_FALSE(results.at(2).why.targetExisted);
       EXPECT_EQ(allFiles(), std::set<std::string>{"one.suf"});
     } else {
       EXPECT_EQ(allFiles(), (std::set<std::string>{"one.suf", "two.suf"}));

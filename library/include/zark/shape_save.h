@@ -70,8 +70,9 @@ enum class GroupSync {
 class SaveGroup {
  public:
   struct Result {
-    bool saved = false;  // the file is in place (and durable as the group's GroupSync says)
-    SaveFailure why;     // when not saved: as SaveShape's
+    std::size_t tag = 0;  // the tag the file was added with
+    bool saved = false;   // the file is in place (and durable as the group's GroupSync says)
+    SaveFailure why;      // when not saved: as SaveShape's
   };
 
   SaveGroup() = default;
@@ -88,16 +89,19 @@ class SaveGroup {
 
   // As SaveShape, except that the target is not touched yet: the text goes
   // completely to a temporary file beside it, which is closed and waits for
-  // commit(). Returns false, with `why`, on every failure SaveShape reports
-  // up to that point; nothing is then left behind and the group is as it was.
-  [[nodiscard]] bool add(const std::string& FileName, const TZARK_Object* Shape,
+  // commit(). `tag` is the caller's name for the file (a batch's item
+  // index, say), which its result carries. Returns false, with `why`, on
+  // every failure SaveShape reports up to that point; nothing is then left
+  // behind and the group is as it was.
+  [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
                          SaveFailure& why) noexcept;
 
   // The files waiting for commit().
   std::size_t size() const noexcept { return entries_.size(); }
 
-  // Puts every waiting file in place and returns one result per file, in the
-  // order they were added. First the data of the files to be made durable
+  // Puts every waiting file in place and returns one result per file, each
+  // naming the file by its tag (in the order they were added; a caller never
+  // needs to count on that). First the data of the files to be made durable
   // (see GroupSync) is synced (one sync of each file system, or a sync of
   // each file where that fails), then each file is renamed over its target,
   // then those renames are made durable (one more sync of each file system,
@@ -112,6 +116,7 @@ class SaveGroup {
 
  private:
   struct Entry {
+    std::size_t tag = 0;
     std::string temp;    // the written temporary file
     std::string target;  // the file it replaces, links resolved
     std::string folder;  // the folder of both, as the writer builds paths
