@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "batch.h"
+#include "batch/batch.h"
 #include "cli.h"
 #include "cli_test_support.h"
 

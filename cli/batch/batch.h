@@ -1,8 +1,7 @@
 #pragma once
 
-// The archive engine behind `vemu-cli convert --out-dir`: it lists the files
-// to convert (folders walked recursively), refuses plans that would overwrite
-// an input, converts the files in worker processes, shows progress, and
+// The archive engine behind `vemu-cli convert --out-dir`: given a plan
+// (plan.h), it converts the files in worker processes, shows progress, and
 // writes a report. How one file is converted is the caller's callback, so the
 // engine knows nothing of shapes.
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/plan.h"
 #include "core/language.h"
 
 namespace vemu::cli {
@@ -48,39 +48,6 @@ using CommitJob = std::function<void(const std::vector<FileOutcome*>& outcomes)>
 // it must own what it needs.
 using CommitFunction = std::function<CommitJob()>;
 
-// One input of a batch. A non-empty `error` marks an entry found while
-// listing that cannot be converted (an unreadable folder, a dangling link);
-// it is reported as failed without calling the converter.
-struct BatchItem {
-  std::string input;
-  std::string output;
-  std::string error;
-  std::uintmax_t bytes = 0;  // the input's size, for ordering and the time estimate
-  // The input's identity, when the listing already looked at it.
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool identified = false;
-};
-
-// Splits a list of inputs on `separator` ('\n' or '\0'); empty entries are
-// skipped and every other byte is kept. Returns false when `in` fails while
-// reading.
-[[nodiscard]] bool readInputList(std::istream& in, char separator,
-                                 std::vector<std::string>& inputs);
-
-// Plans the batch: each file INPUT goes to outDir/<its file name>; each
-// folder INPUT contributes every "*.suf" under it (any case, recursively,
-// symbolic links to folders not followed) to outDir/<the same relative
-// path>. Refuses, with a one-line reason in `refusal`, when outDir is not an
-// existing folder, lies inside (or is) an input folder, when two inputs would
-// be written to one output, or when an output or `reportPath` (may be empty)
-// is an input file, whatever the spelling or link. Nothing is written.
-// The refusal is English; the errors of entries are in `language`.
-[[nodiscard]] bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
-                             const std::string& reportPath, std::vector<BatchItem>& items,
-                             std::string& refusal,
-                             app::Language language = app::Language::kEnglish);
-
 enum class ReportFormat { kNone, kCsv, kJsonLines };
 
 struct BatchSettings {
@@ -113,19 +80,5 @@ int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& con
 
 // The number of processors this process may run on (at least 1).
 unsigned availableProcessors();
-
-namespace detail {
-
-// One field of a CSV record (RFC 4180): quoted when it holds a comma, a
-// quote, CR or LF; the bytes themselves are kept.
-std::string csvField(const std::string& text);
-
-// A JSON string literal. Valid UTF-8 is kept; control characters are
-// escaped; a byte that is not part of valid UTF-8 is written as the
-// character \u0080 .. \u00ff of the same value, so the line stays valid JSON
-// (such a byte cannot always be told from a real character of that range).
-std::string jsonString(const std::string& text);
-
-}  // namespace detail
 
 }  // namespace vemu::cli
