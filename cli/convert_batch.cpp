@@ -89,31 +89,28 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   // Each worker process has its own group.
   SaveGroup group(request.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
   const ConvertFileFunction convert = [&convertOne, &group](const std::string& input,
-                                                            const std::string& output) {
-    const FileResult result = convertOne(input, output, group, 0);
-    FileOutcome outcome;
-    outcome.converted = result.code == kExitOk;
-    outcome.pending = outcome.converted;
-    outcome.subject = outcome.pending ? output : result.subject;
-    outcome.message = result.message;
-    outcome.objects = result.counts.objects;
-    outcome.primitives = result.counts.primitives;
-    outcome.vertices = result.counts.vertices;
-    outcome.summary = result.summary;
-    return outcome;
+                                                            const std::string& output,
+                                                            std::size_t index) {
+    FileResult result = convertOne(input, output, group, index);
+    if (result.converted()) {
+      result.pending = true;
+      result.subject = output;
+    }
+    return result;
   };
   settings.commit = [&group, language = request.language]() -> CommitJob {
     // The job owns the files gathered so far; new ones gather in `group`.
     auto detached = std::make_shared<SaveGroup>(std::move(group));
-    return [detached, language](const std::vector<FileOutcome*>& outcomes) {
+    return [detached, language] {
       const std::vector<SaveGroup::Result> results = detached->commit();
-      for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
-        if (results[i].saved) continue;
-        FileOutcome failed;
-        failed.subject = outcomes[i]->subject;
-        failed.message = app::saveFailureTextForCli(results[i].why, language);
-        *outcomes[i] = std::move(failed);
+      std::vector<CommittedFile> committed;
+      committed.reserve(results.size());
+      for (const SaveGroup::Result& result : results) {
+        committed.push_back(
+            {result.tag, result.saved,
+             result.saved ? std::string() : app::saveFailureTextForCli(result.why, language)});
       }
+      return committed;
     };
   };
   int code = runBatch(items, convert, settings, err);

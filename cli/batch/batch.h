@@ -5,7 +5,7 @@
 // writes a report. How one file is converted is the caller's callback, so the
 // engine knows nothing of shapes.
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -13,34 +13,30 @@
 
 #include "batch/plan.h"
 #include "core/language.h"
+#include "file_result.h"
 
 namespace vemu::cli {
 
-// What converting one file gave.
-struct FileOutcome {
-  bool converted = false;
-  std::string subject;  // the file a failure is about (input or output)
-  std::string message;  // why it failed, without the file's name
-  std::uint64_t objects = 0;
-  std::uint64_t primitives = 0;
-  std::uint64_t vertices = 0;
-  // When not empty, printed for a converted file as "vemu-cli: INPUT: summary".
-  std::string summary;
-  // The output is written but waits for BatchSettings::commit to put it in
-  // place; `converted` is true until the commit says otherwise.
-  bool pending = false;
+// Converts `input` into `output`, whose folder exists; `index` is the
+// item's place in the plan, by which a pending output is named to the commit.
+// Must not throw for a bad file: a failure is a result. A converted file
+// whose output waits for BatchSettings::commit is returned `pending`, with
+// `subject` the output (what a failure to put it in place is about). Runs in
+// a worker process when the batch has workers, so it must not rely on state
+// it changes in the caller.
+using ConvertFileFunction = std::function<FileResult(const std::string& input,
+                                                     const std::string& output, std::size_t index)>;
+
+// What the commit of one pending output gave, named by its item's index.
+struct CommittedFile {
+  std::size_t index = 0;
+  bool saved = false;   // in place
+  std::string message;  // when not: why, without the file's name
 };
 
-// Converts `input` into `output`, whose folder exists. Must not throw for a
-// bad file: a failure is an outcome. Runs in a worker process when the batch
-// has workers, so it must not rely on state it changes in the caller.
-using ConvertFileFunction =
-    std::function<FileOutcome(const std::string& input, const std::string& output)>;
-
-// Puts in place the outputs of one group. `outcomes` are their outcomes, in
-// the order they were left; each gets `pending` cleared and, when its output
-// could not be put in place, `converted` false with subject and message.
-using CommitJob = std::function<void(const std::vector<FileOutcome*>& outcomes)>;
+// Puts in place the outputs of one group and says, for each, whether it is
+// there. A pending file the job does not name fails.
+using CommitJob = std::function<std::vector<CommittedFile>()>;
 
 // Takes over every output that the converter left pending in this process
 // since the last call and returns the job that puts them in place. The job

@@ -3,30 +3,46 @@
 #include <exception>
 #include <iterator>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace vemu::cli::detail {
 
+namespace {
+
+const std::string kNotInPlace = "cannot put the file in place";
+
+}  // namespace
+
 void runCommitJob(GroupItems& items, const CommitJob& job) {
-  std::vector<FileOutcome*> outcomes;
-  outcomes.reserve(items.size());
-  for (auto& item : items) outcomes.push_back(&item.second.outcome);
+  std::vector<CommittedFile> committed;
+  std::string error;
   if (job) {
-    std::string error;
     try {
-      job(outcomes);
+      committed = job();
     } catch (const std::exception& thrown) {
       error = thrown.what();
     } catch (...) {
-      error = "cannot put the file in place";
-    }
-    // Out of memory while reporting, say: say so rather than claim the files.
-    for (FileOutcome* outcome : outcomes) {
-      if (error.empty() || !outcome->pending) continue;
-      outcome->converted = false;
-      outcome->message = error;
+      error = kNotInPlace;
     }
   }
-  for (FileOutcome* outcome : outcomes) outcome->pending = false;
+  std::unordered_map<std::size_t, const CommittedFile*> byIndex;
+  byIndex.reserve(committed.size());
+  for (const CommittedFile& file : committed) byIndex.emplace(file.index, &file);
+  for (auto& [index, result] : items) {
+    if (!result.pending) continue;
+    result.pending = false;
+    if (!job) continue;
+    const auto found = byIndex.find(index);
+    // Out of memory while reporting, say: say so rather than claim the file.
+    const std::string* why = !error.empty()           ? &error
+                             : found == byIndex.end() ? &kNotInPlace
+                             : found->second->saved   ? nullptr
+                                                      : &found->second->message;
+    if (why != nullptr) {
+      result = failedResult(kExitFailure, std::move(result.subject), *why, result.seconds);
+    }
+  }
 }
 
 Committer::Committer() : thread_([this] { run(); }) {}
@@ -77,7 +93,7 @@ void Committer::run() {
   }
 }
 
-void PendingGroup::add(std::uint32_t index, ItemResult result) {
+void PendingGroup::add(std::size_t index, FileResult result) {
   if (items_.empty()) since_ = Clock::now();
   items_.emplace_back(index, std::move(result));
 }

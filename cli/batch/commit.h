@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -14,14 +13,18 @@
 #include <vector>
 
 #include "batch/batch.h"
-#include "batch/convert_item.h"
+#include "file_result.h"
 
 namespace vemu::cli::detail {
 
-using GroupItems = std::vector<std::pair<std::uint32_t, ItemResult>>;
+// The results of a group's items, each with its index in the plan.
+using GroupItems = std::vector<std::pair<std::size_t, FileResult>>;
 
-// Runs a group's commit job and clears the items' pending marks. When the
-// job throws, every item still pending fails with what it threw.
+// Runs a group's commit job and makes each pending item's result final, by
+// its index: converted when the job put its output in place; failed (with
+// the job's reason, the output its subject) when it did not, when the job
+// does not name it, or when the job threw. With no job, a pending item
+// counts as converted.
 void runCommitJob(GroupItems& items, const CommitJob& job);
 
 // Commits groups on a thread of its own, in the order they come, so that
@@ -67,7 +70,7 @@ class PendingGroup {
       : commit_(commit), committer_(committer) {}
 
   bool empty() const { return items_.empty(); }
-  void add(std::uint32_t index, ItemResult result);
+  void add(std::size_t index, FileResult result);
   bool isDue() const { return items_.size() >= kMaxFiles || Clock::now() - since_ >= maxAge(); }
   // Commits the group. Without a committer, hands back its items with their
   // final outcomes; with one, hands the work over and returns nothing.

@@ -18,10 +18,10 @@ const char* inLanguage(app::Language language, const char* english, const char* 
 
 }  // namespace
 
-ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert,
+FileResult convertItem(const BatchItem& item, std::size_t index, const ConvertFileFunction& convert,
                        app::Language language, KnownFolders& knownFolders) {
   const Clock::time_point start = Clock::now();
-  ItemResult result;
+  FileResult result;
   try {
     std::error_code ec;
     const std::size_t slash = item.output.rfind('/');
@@ -30,17 +30,16 @@ ItemResult convertItem(const BatchItem& item, const ConvertFileFunction& convert
     // Two workers may make the same folder at once; the loser sees it made.
     if (!folder.empty() && !knownFolders.contains(folder) && !fs::create_directories(folder, ec) &&
         ec && !fs::is_directory(folder)) {
-      result.outcome.subject = fs::path(item.output).parent_path().string();
-      result.outcome.message =
-          inLanguage(language, "cannot make the folder: ", "フォルダを作れません: ") + ec.message();
+      result =
+          failedResult(kExitFailure, fs::path(item.output).parent_path().string(),
+                       inLanguage(language, "cannot make the folder: ", "フォルダを作れません: ") +
+                           ec.message());
     } else {
       if (!folder.empty()) knownFolders.insert(folder);
-      result.outcome = convert(item.input, item.output);
+      result = convert(item.input, item.output, index);
     }
   } catch (const std::exception& error) {
-    result.outcome = {};
-    result.outcome.subject = item.input;
-    result.outcome.message = error.what();
+    result = failedResult(kExitFailure, item.input, error.what());
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;

@@ -33,29 +33,31 @@ constexpr const char* kNotStarted = "not converted: interrupted";
 }  // namespace
 
 void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
-                 const std::vector<Record>& records) {
+                 const FinalResults& results) {
   if (format == ReportFormat::kCsv) {
     out << "input,output,result,message,objects,primitives,vertices,seconds\r\n";
   }
+  const FileResult notStarted;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const FileOutcome& outcome = records[i].item.outcome;
-    const bool converted = records[i].result == Result::kConverted;
-    const std::string message = records[i].result == Result::kPending ? kNotStarted
-                                : converted                           ? std::string()
-                                                                      : outcome.message;
+    const FileResult& result = results[i] ? *results[i] : notStarted;
+    const bool converted = results[i] && result.converted();
+    const std::string message = !results[i] ? kNotStarted
+                                : converted ? std::string()
+                                            : result.message;
+    const ShapeCounts& counts = result.counts;
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", records[i].item.seconds);
+    std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
     if (format == ReportFormat::kCsv) {
       out << csvField(items[i].input) << ',' << csvField(items[i].output) << ','
           << (converted ? "converted" : "failed") << ',' << csvField(message) << ','
-          << outcome.objects << ',' << outcome.primitives << ',' << outcome.vertices << ','
-          << seconds << "\r\n";
+          << counts.objects << ',' << counts.primitives << ',' << counts.vertices << ',' << seconds
+          << "\r\n";
     } else {
       out << "{\"input\":" << jsonString(items[i].input)
           << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\""
           << (converted ? "converted" : "failed") << "\",\"message\":" << jsonString(message)
-          << ",\"objects\":" << outcome.objects << ",\"primitives\":" << outcome.primitives
-          << ",\"vertices\":" << outcome.vertices << ",\"seconds\":" << seconds << "}\n";
+          << ",\"objects\":" << counts.objects << ",\"primitives\":" << counts.primitives
+          << ",\"vertices\":" << counts.vertices << ",\"seconds\":" << seconds << "}\n";
     }
   }
   out.flush();
@@ -66,28 +68,26 @@ RunReport::RunReport(const std::vector<BatchItem>& items, const BatchSettings& s
     : items_(items),
       settings_(settings),
       err_(err),
-      records_(items.size()),
+      results_(items.size()),
       progress_(err, settings.showProgress && !settings.quiet, items.size(), totalBytes(items),
                 settings.language) {}
 
-void RunReport::finish(std::size_t index, ItemResult result) {
-  const bool ok = result.outcome.converted;
-  records_[index].result = ok ? Result::kConverted : Result::kFailed;
+void RunReport::finish(std::size_t index, FileResult result) {
+  const bool ok = result.converted();
   if (ok) {
     ++converted_;
-    if (!result.outcome.summary.empty()) {
+    if (!result.summary.empty()) {
       progress_.clear();
-      err_ << kProgram << ": " << oneLine(items_[index].input) << ": "
-           << oneLine(result.outcome.summary) << '\n';
+      err_ << kProgram << ": " << oneLine(items_[index].input) << ": " << oneLine(result.summary)
+           << '\n';
     }
   } else {
     ++failed_;
     progress_.clear();
-    const std::string& subject =
-        result.outcome.subject.empty() ? items_[index].input : result.outcome.subject;
-    err_ << kProgram << ": " << oneLine(subject) << ": " << oneLine(result.outcome.message) << '\n';
+    const std::string& subject = result.subject.empty() ? items_[index].input : result.subject;
+    err_ << kProgram << ": " << oneLine(subject) << ": " << oneLine(result.message) << '\n';
   }
-  records_[index].item = std::move(result);
+  results_[index] = std::move(result);
   progress_.fileDone(!ok, items_[index].bytes);
   progress_.show(!ok);
 }
@@ -108,7 +108,7 @@ void RunReport::conclude(bool interrupted, std::size_t notStarted) {
     err_ << '\n';
   }
   if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {
-    writeReport(*settings_.report, settings_.reportFormat, items_, records_);
+    writeReport(*settings_.report, settings_.reportFormat, items_, results_);
   }
 }
 

@@ -7,25 +7,22 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 #include "batch/batch.h"
-#include "batch/convert_item.h"
 #include "batch/progress.h"
+#include "file_result.h"
 
 namespace vemu::cli::detail {
 
-enum class Result { kPending, kConverted, kFailed };
+// Each item's final result, at the item's index; none for an item whose
+// result never came (an interrupt left it).
+using FinalResults = std::vector<std::optional<FileResult>>;
 
-struct Record {
-  Result result = Result::kPending;
-  ItemResult item;
-};
-
-// Writes the report of `items`, whose results are `records` (one per item,
-// at the same index; a pending one was never started).
+// Writes the report of `items`, whose results are `results`.
 void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
-                 const std::vector<Record>& records);
+                 const FinalResults& results);
 
 // The run's record of its items, as their results come in.
 class RunReport {
@@ -34,9 +31,9 @@ class RunReport {
   RunReport(const std::vector<BatchItem>& items, const BatchSettings& settings, std::ostream& err);
 
   // Records item `index`'s final result and says what it has to say.
-  void finish(std::size_t index, ItemResult result);
+  void finish(std::size_t index, FileResult result);
   // Whether the item's result has come (it may then not come again).
-  bool isFinished(std::size_t index) const { return records_[index].result != Result::kPending; }
+  bool isFinished(std::size_t index) const { return results_[index].has_value(); }
   // Redraws the progress line when it is due, or at once when `now` is set.
   void showProgress(bool now) { progress_.show(now); }
 
@@ -50,7 +47,7 @@ class RunReport {
   const std::vector<BatchItem>& items_;
   const BatchSettings& settings_;
   std::ostream& err_;
-  std::vector<Record> records_;
+  FinalResults results_;
   Progress progress_;
   std::size_t converted_ = 0;
   std::size_t failed_ = 0;

@@ -26,7 +26,6 @@ namespace vemu::cli {
 namespace {
 
 using app::Language;
-using detail::ItemResult;
 
 // Largest first: the long files start early and the small ones fill the
 // gaps at the end, so the workers finish close together. Entries the
@@ -41,25 +40,20 @@ std::vector<std::size_t> workOrder(const std::vector<BatchItem>& items) {
   return order;
 }
 
-ItemResult listingFailure(const BatchItem& item) {
-  ItemResult result;
-  result.outcome.subject = item.input;
-  result.outcome.message = item.error;
-  return result;
+FileResult listingFailure(const BatchItem& item) {
+  return failedResult(kExitFailure, item.input, item.error);
 }
 
 // A file whose worker stopped before it reported the file's result.
-ItemResult lostResult(const BatchItem& item, int status, Language language) {
-  ItemResult lost;
-  lost.outcome.subject = item.input;
+FileResult lostResult(const BatchItem& item, int status, Language language) {
   const bool japanese = language == Language::kJapanese;
-  lost.outcome.message =
+  return failedResult(
+      kExitFailure, item.input,
       (japanese ? "変換していたプロセスが止まりました (" : "the process converting it stopped (") +
-      (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                           : (japanese ? "終了ステータス " : "exit status ") +
-                                 std::to_string(WEXITSTATUS(status))) +
-      ")";
-  return lost;
+          (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                               : (japanese ? "終了ステータス " : "exit status ") +
+                                     std::to_string(WEXITSTATUS(status))) +
+          ")");
 }
 
 // Hands the items out in the order of work, to worker processes or to this
@@ -145,11 +139,12 @@ class Scheduler {
       return false;
     }
     const std::size_t index = order_[position];
-    ItemResult result = detail::convertItem(items_[index], convert_, settings_.language, folders_);
-    if (!result.outcome.pending) {
+    FileResult result =
+        detail::convertItem(items_[index], index, convert_, settings_.language, folders_);
+    if (!result.pending) {
       report_.finish(index, std::move(result));
     } else {
-      ownGroup_->add(static_cast<std::uint32_t>(index), std::move(result));
+      ownGroup_->add(index, std::move(result));
       // A worker forked later must not inherit pending files.
       if (ownGroup_->isDue() || wantedWorkers_ > 0) finishAll(ownGroup_->commit());
     }
@@ -183,8 +178,8 @@ class Scheduler {
   bool takeResults(detail::Worker& worker) {
     const bool open = worker.results.receive(worker.resultFd);
     for (;;) {
-      std::uint32_t index = 0;
-      ItemResult result;
+      std::size_t index = 0;
+      FileResult result;
       const detail::ResultStream::Take took = worker.results.take(index, result);
       if (took == detail::ResultStream::Take::kNone) return open;
       if (took == detail::ResultStream::Take::kMalformed || index >= items_.size() ||

@@ -42,20 +42,19 @@ class RecordReader {
   std::size_t at_ = 0;
 };
 
-bool decodeResult(std::string_view record, std::uint32_t& index, ItemResult& result) {
+bool decodeResult(std::string_view record, std::size_t& index, FileResult& result) {
   RecordReader reader(record);
-  std::uint8_t converted = 0;
-  const bool ok = reader.value(index) && reader.value(converted) &&
-                  reader.value(result.outcome.objects) && reader.value(result.outcome.primitives) &&
-                  reader.value(result.outcome.vertices) && reader.value(result.seconds) &&
-                  reader.text(result.outcome.subject) && reader.text(result.outcome.message) &&
-                  reader.text(result.outcome.summary);
-  result.outcome.converted = (converted & 1) != 0;
+  std::uint64_t wireIndex = 0;
+  std::int32_t code = 0;
+  const bool ok = reader.value(wireIndex) && reader.value(code) &&
+                  reader.value(result.counts.objects) && reader.value(result.counts.primitives) &&
+                  reader.value(result.counts.vertices) && reader.value(result.seconds) &&
+                  reader.text(result.subject) && reader.text(result.message) &&
+                  reader.text(result.summary);
+  result.code = code;
+  index = static_cast<std::size_t>(wireIndex);
   return ok;
 }
-
-// The records a worker has sent and the parent not yet taken. A worker
-// writes a committed group in one go, so one read takes in the whole group
 
 }  // namespace
 
@@ -71,17 +70,17 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-std::string encodeResult(std::uint32_t index, const ItemResult& result) {
+std::string encodeResult(std::size_t index, const FileResult& result) {
   std::string record(sizeof(std::uint64_t), '\0');
-  putValue(record, index);
-  putValue(record, static_cast<std::uint8_t>(result.outcome.converted ? 1 : 0));
-  putValue(record, result.outcome.objects);
-  putValue(record, result.outcome.primitives);
-  putValue(record, result.outcome.vertices);
+  putValue(record, static_cast<std::uint64_t>(index));
+  putValue(record, static_cast<std::int32_t>(result.code));
+  putValue(record, result.counts.objects);
+  putValue(record, result.counts.primitives);
+  putValue(record, result.counts.vertices);
   putValue(record, result.seconds);
-  putText(record, result.outcome.subject);
-  putText(record, result.outcome.message);
-  putText(record, result.outcome.summary);
+  putText(record, result.subject);
+  putText(record, result.message);
+  putText(record, result.summary);
   const std::uint64_t length = record.size() - sizeof(std::uint64_t);
   std::memcpy(record.data(), &length, sizeof length);
   return record;
@@ -100,7 +99,7 @@ bool ResultStream::receive(int fd) {
   return n > 0;
 }
 
-ResultStream::Take ResultStream::take(std::uint32_t& index, ItemResult& result) {
+ResultStream::Take ResultStream::take(std::size_t& index, FileResult& result) {
   std::uint64_t length = 0;
   if (bytes_.size() - at_ < sizeof length) return Take::kNone;
   std::memcpy(&length, bytes_.data() + at_, sizeof length);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/convert_item.h"
+#include "file_result.h"
 
 namespace vemu::cli::detail {
 
@@ -17,8 +17,8 @@ namespace vemu::cli::detail {
 // False when the pipe fails (its reader is gone, say).
 bool writeAll(int fd, const void* data, std::size_t size);
 
-// The record of item `index`'s result, length prefix included.
-std::string encodeResult(std::uint32_t index, const ItemResult& result);
+// The record of item `index`'s final result, length prefix included.
+std::string encodeResult(std::size_t index, const FileResult& result);
 
 // The records a worker has sent and the parent not yet taken. A worker
 // writes a committed group in one go, so one read takes in the whole group
@@ -32,7 +32,7 @@ class ResultStream {
   bool receive(int fd);
   // The next whole record, if one has come in. kMalformed for a record that
   // cannot be one this program wrote: the stream is then of no further use.
-  Take take(std::uint32_t& index, ItemResult& result);
+  Take take(std::size_t& index, FileResult& result);
 
  private:
   static constexpr std::size_t kReadSize = std::size_t{64} << 10;

@@ -53,9 +53,9 @@ namespace {
     while (!orphaned && !board.stopRequested()) {
       const std::uint64_t position = board.take();
       if (position >= order.size()) break;
-      const auto index = static_cast<std::uint32_t>(order[position]);
-      ItemResult result = convertItem(items[index], convert, language, knownFolders);
-      if (result.outcome.pending) {
+      const std::size_t index = order[position];
+      FileResult result = convertItem(items[index], index, convert, language, knownFolders);
+      if (result.pending) {
         group.add(index, std::move(result));
         if (group.isDue()) (void)group.commit();
       } else {

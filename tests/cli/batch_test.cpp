@@ -300,21 +300,20 @@ class EngineTest : public ::testing::Test {
     }
     return items;
   }
-  static FileOutcome Marker(const std::string& input, const std::string& output) {
+  static FileResult Marker(const std::string& input, const std::string& output, std::size_t) {
     writeFile(output, input);
-    FileOutcome outcome;
-    outcome.converted = true;
-    return outcome;
+    return {};
   }
   TempDir dir;
 };
 
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
-    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, "", false};
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
+    if (input == "in2") return failedResult(kExitFailure, "", "nope");
     if (input == "in3") std::raise(SIGKILL);
-    return Marker(input, output);
+    return Marker(input, output, index);
   };
   BatchSettings settings;
   settings.jobs = 3;
@@ -330,9 +329,10 @@ TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
 
 TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   const std::vector<BatchItem> items = Items(5);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
     if (input == "in1") std::raise(SIGINT);  // as Ctrl-C while this file converts
-    return Marker(input, output);
+    return Marker(input, output, index);
   };
   BatchSettings settings;
   std::ostringstream err, report;
@@ -348,30 +348,30 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
 // Outputs left pending as "<output>.part" until the commit renames them; an
 // output whose name ends in "bad" fails at the commit. Each worker process
 // keeps its own list, as each keeps its own group of saves.
-std::vector<std::string> partsWaiting;
+std::map<std::size_t, std::string> partsWaiting;  // by the item's index
 
-FileOutcome writePart(const std::string& input, const std::string& output) {
+FileResult writePart(const std::string& input, const std::string& output, std::size_t index) {
   writeFile(output + ".part", input);
-  partsWaiting.push_back(output);
-  FileOutcome outcome;
-  outcome.converted = outcome.pending = true;
-  outcome.subject = output;
-  return outcome;
+  partsWaiting.emplace(index, output);
+  FileResult result;
+  result.pending = true;
+  result.subject = output;
+  return result;
 }
 
 CommitJob commitParts() {
-  return [parts = std::exchange(partsWaiting, {})](const std::vector<FileOutcome*>& outcomes) {
-    ASSERT_EQ(outcomes.size(), parts.size());
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      const std::string& output = parts[i];
-      EXPECT_EQ(outcomes[i]->subject, output);
-      if (output.ends_with("bad")) {
+  return [parts = std::exchange(partsWaiting, {})] {
+    std::vector<CommittedFile> committed;
+    for (const auto& [index, output] : parts) {
+      const bool bad = output.ends_with("bad");
+      if (bad) {
         fs::remove(output + ".part");
-        *outcomes[i] = FileOutcome{false, output, "cannot rename", 0, 0, 0, "", false};
       } else {
         fs::rename(output + ".part", output);
       }
+      committed.push_back({index, !bad, bad ? "cannot rename" : ""});
     }
+    return committed;
   };
 }
 
@@ -411,9 +411,10 @@ TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {
 // and the one under way fail with the reason; the rest of the run converts.
 TEST_F(EngineTest, AWorkerThatDiesFailsTheFilesItHadNotCommitted) {
   const std::vector<BatchItem> items = Items(12);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
     if (input == "in6") std::raise(SIGKILL);
-    return writePart(input, output);
+    return writePart(input, output, index);
   };
   std::ostringstream err, report;
   const BatchSettings settings = groupedSettings(2, report);
@@ -438,8 +439,8 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
   for (const unsigned jobs : {1u, 2u}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir.path() / "out");
-    const ConvertFileFunction convert = [jobs](const std::string& input,
-                                               const std::string& output) {
+    const ConvertFileFunction convert = [jobs](const std::string& input, const std::string& output,
+                                               std::size_t index) {
       // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
       // goes to the parent as the terminal would send it.
       if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
@@ -447,7 +448,7 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
       // their next files without waiting for the parent, and the stop must
       // reach them mid-run.
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return writePart(input, output);
+      return writePart(input, output, index);
     };
     std::ostringstream err, report;
     const BatchSettings settings = groupedSettings(jobs, report);
