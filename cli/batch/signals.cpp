@@ -18,6 +18,11 @@ SignalScope::SignalScope() {
   stopSignalled = 0;
   struct sigaction action {};
   action.sa_handler = onStopSignal;
+  // A write to stderr or the report that the signal interrupts goes on:
+  // without this, it fails and every later line of the run is lost. The run
+  // still notices the stop, since its wait for the workers (poll) is never
+  // restarted and times out besides.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, &oldInt_);
   ::sigaction(SIGTERM, &action, &oldTerm_);

@@ -8,9 +8,10 @@
 
 namespace vemu::cli::detail {
 
-// Catches SIGINT and SIGTERM for its life, and ignores SIGPIPE so that a
-// worker that died makes a write fail instead of ending the program. The
-// handlers before it come back when it goes. One at a time.
+// Catches SIGINT and SIGTERM for its life, restarting the system calls they
+// interrupt, and ignores SIGPIPE so that a worker that died makes a write
+// fail instead of ending the program. The handlers before it come back when
+// it goes. One at a time.
 class SignalScope {
  public:
   SignalScope();
