@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,7 @@ class Scheduler {
         settings_(settings),
         report_(report),
         wantedWorkers_(wantedWorkers(settings, order.size())),
+        board_(order.size()),
         stopForwarding_(board_.stopFlag()),
         pool_(board_, items, order, convert, settings.language, settings.commit) {
     // Converting here with no worker to come, commits can run on the side;
@@ -96,13 +98,13 @@ class Scheduler {
       report_.showProgress(false);
       if (pool_.workers().empty() && (stopping_ || started() >= order_.size())) break;
     }
-    for (detail::Worker& worker : pool_.workers()) reaped(detail::WorkerPool::stop(worker));
+    for (detail::Worker& worker : pool_.workers()) reap(worker);
     // Files taken by a worker that died before reporting them: the one it
     // was converting and those waiting for its commit.
     for (std::size_t position = 0; position < started(); ++position) {
       const std::size_t index = order_[position];
       if (!report_.isFinished(index)) {
-        report_.finish(index, lostResult(items_[index], lostStatus_, settings_.language));
+        report_.finish(index, lostResult(items_[index], endOfTaker(position), settings_.language));
       }
     }
   }
@@ -168,7 +170,7 @@ class Scheduler {
       if (takeResults(worker)) continue;
       // The pipe's end: the worker is done, or it died. What it took and
       // did not report fails once every worker has ended.
-      reaped(detail::WorkerPool::stop(worker));
+      reap(worker);
     }
     pool_.removeStopped();
   }
@@ -190,8 +192,19 @@ class Scheduler {
     }
   }
 
-  void reaped(int status) {
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lostStatus_ = status;
+  void reap(detail::Worker& worker) {
+    const pid_t pid = worker.pid;
+    const int status = detail::WorkerPool::stop(worker);
+    endedWith_[pid] = status;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lastFailedEnd_ = status;
+  }
+
+  // How the worker that took `position` ended, as waitpid's status. A
+  // worker killed between taking a position and noting so left no name on
+  // it: the last worker that failed stands in.
+  int endOfTaker(std::uint64_t position) const {
+    const auto found = endedWith_.find(board_.takenBy(position));
+    return found != endedWith_.end() ? found->second : lastFailedEnd_;
   }
 
   const std::vector<BatchItem>& items_;
@@ -209,7 +222,8 @@ class Scheduler {
   detail::KnownFolders folders_;
   std::uint64_t ownNext_ = 0;  // the order's position when the board could not be had
   bool stopping_ = false;
-  int lostStatus_ = 0;  // how the last worker that died ended
+  std::unordered_map<pid_t, int> endedWith_;  // how each reaped worker ended, by its pid
+  int lastFailedEnd_ = 0;                     // how the last worker that failed ended
 };
 
 }  // namespace

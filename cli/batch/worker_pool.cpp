@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -35,6 +36,7 @@ namespace {
                              const ConvertFileFunction& convert, app::Language language,
                              const CommitFunction& commit) {
   ignoreStopSignals();
+  const pid_t self = ::getpid();
   Committer committer;
   PendingGroup group(commit, &committer);
   KnownFolders knownFolders;
@@ -51,7 +53,7 @@ namespace {
   };
   try {
     while (!orphaned && !board.stopRequested()) {
-      const std::uint64_t position = board.take();
+      const std::uint64_t position = board.take(self);
       if (position >= order.size()) break;
       const std::size_t index = order[position];
       FileResult result = convertItem(items[index], index, convert, language, knownFolders);
@@ -78,15 +80,17 @@ namespace {
 
 }  // namespace
 
-SharedBoard::SharedBoard() {
+SharedBoard::SharedBoard(std::size_t positions) : positions_(positions) {
   void* memory =
-      ::mmap(nullptr, sizeof(Layout), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return;
   memory_ = new (memory) Layout();
+  owners_ = reinterpret_cast<std::atomic<pid_t>*>(static_cast<char*>(memory) + sizeof(Layout));
+  std::uninitialized_value_construct_n(owners_, positions_);
 }
 
 SharedBoard::~SharedBoard() {
-  if (memory_ != nullptr) ::munmap(memory_, sizeof(Layout));
+  if (memory_ != nullptr) ::munmap(memory_, bytes());
 }
 
 WorkerPool::~WorkerPool() {

@@ -17,24 +17,38 @@
 namespace vemu::cli::detail {
 
 // What the parent and its workers share, in memory mapped before the first
-// fork: the position of the next file in the order of work, and the
-// parent's request to start no new file. Workers take their files from it
-// themselves, so none waits for the parent between files.
+// fork: the position of the next file in the order of work, who took each
+// position, and the parent's request to start no new file. Workers take
+// their files from it themselves, so none waits for the parent between
+// files.
 class SharedBoard {
  public:
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
-                    std::atomic<int>::is_always_lock_free,
+                    std::atomic<int>::is_always_lock_free &&
+                    std::atomic<pid_t>::is_always_lock_free,
                 "atomics shared between processes must be lock-free");
 
-  // Maps the board; when the system refuses, valid() is false.
-  SharedBoard();
+  // Maps a board for `positions` positions; when the system refuses,
+  // valid() is false.
+  explicit SharedBoard(std::size_t positions);
   ~SharedBoard();
   SharedBoard(const SharedBoard&) = delete;
   SharedBoard& operator=(const SharedBoard&) = delete;
 
   bool valid() const { return memory_ != nullptr; }
-  // Hands out positions in the order of work, each once.
-  std::uint64_t take() { return memory_->next.fetch_add(1); }
+  // Hands out positions in the order of work, each once, noting that
+  // `taker` (a worker's pid; 0 for the parent) took it.
+  std::uint64_t take(pid_t taker = 0) {
+    const std::uint64_t position = memory_->next.fetch_add(1);
+    if (position < positions_) owners_[position].store(taker);
+    return position;
+  }
+  // Who took `position`: a worker's pid, or 0 when the parent took it, when
+  // it is not taken, or when its worker was killed between taking it and
+  // noting so.
+  pid_t takenBy(std::uint64_t position) const {
+    return valid() && position < positions_ ? owners_[position].load() : 0;
+  }
   // How many positions have been handed out (may run past the end).
   std::uint64_t taken() const { return memory_->next.load(); }
   void requestStop() { memory_->stop.store(1); }
@@ -46,7 +60,12 @@ class SharedBoard {
     std::atomic<std::uint64_t> next{0};
     std::atomic<int> stop{0};
   };
+  static_assert(sizeof(Layout) % alignof(std::atomic<pid_t>) == 0);
+  std::size_t bytes() const { return sizeof(Layout) + positions_ * sizeof(std::atomic<pid_t>); }
+
+  std::size_t positions_;
   Layout* memory_ = nullptr;
+  std::atomic<pid_t>* owners_ = nullptr;  // one for each position, after the layout
 };
 
 struct Worker {

@@ -327,6 +327,29 @@ TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(readFile(items[i].output), items[i].input);
 }
 
+// Each file lost with its worker says how that worker ended, however many
+// others died before or after it.
+TEST_F(EngineTest, EachLostFileNamesItsOwnWorkersEnd) {
+  const std::vector<BatchItem> items = Items(12);
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
+    if (input == "in3") std::raise(SIGKILL);
+    if (input == "in8") ::_exit(7);
+    return Marker(input, output, index);
+  };
+  BatchSettings settings;
+  settings.jobs = 3;
+  std::ostringstream err;
+  EXPECT_EQ(runBatch(items, convert, settings, err), kExitFailure);
+  EXPECT_NE(err.str().find("vemu-cli: in3: the process converting it stopped (Killed)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("vemu-cli: in8: the process converting it stopped (exit status 7)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("\nvemu-cli: 10 converted, 2 failed\n")) << err.str();
+}
+
 TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   const std::vector<BatchItem> items = Items(5);
   const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
