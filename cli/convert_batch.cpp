@@ -91,10 +91,21 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   const ConvertFileFunction convert = [&convertOne, &group](const std::string& input,
                                                             const std::string& output,
                                                             std::size_t index) {
-    FileResult result = convertOne(input, output, group, index);
+    // A file that fails after its save (its summary, say) may already wait
+    // in the group: it is taken back, so that nothing reported failed is
+    // ever put in place.
+    FileResult result;
+    try {
+      result = convertOne(input, output, group, index);
+    } catch (...) {
+      group.drop(index);
+      throw;
+    }
     if (result.converted()) {
       result.pending = true;
       result.subject = output;
+    } else {
+      group.drop(index);
     }
     return result;
   };

@@ -504,6 +504,14 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
   return std::move(results_);
 }
 
+std::size_t SaveGroup::drop(std::size_t tag) noexcept {
+  return std::erase_if(entries_, [tag](const Entry& entry) {
+    if (entry.tag != tag) return false;
+    ::unlink(entry.temp.c_str());
+    return true;
+  });
+}
+
 void SaveGroup::discard() noexcept {
   for (const Entry& entry : entries_) ::unlink(entry.temp.c_str());
   entries_.clear();

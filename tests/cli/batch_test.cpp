@@ -290,6 +290,41 @@ TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
   EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 5 converted, 4 failed\n")) << run.err;
 }
 
+// A file that fails after its output was written to its save group (here
+// the -v summary overflows on a V range near the double's limits) is never
+// put in place, and the files around it are, whatever the jobs: what the run
+// reports is what is on disk.
+TEST_F(ArchiveTest, FileFailingAfterItsSaveIsNotPutInPlace) {
+  const fs::path mixed = dir.path() / "mixed";
+  fs::create_directory(mixed);
+  const std::string huge =
+      "obj suf h {\natr a\nprim uvpoly ( 0 0 0 0 -1.5e308 1 0 0 0 1.5e308 )\n}\n";
+  writeFile((mixed / "b-huge.suf").string(), huge);
+  for (const char* name : {"a.suf", "c.suf", "d.suf"}) {
+    writeFile((mixed / name).string(), shapeText(3, name[0]));
+  }
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path out = dir.path() / (std::string("out") + jobs);
+    fs::create_directory(out);
+    const std::string report = dir.file(std::string("report") + jobs + ".csv");
+    const CliRun run = runInProcess({"convert", mixed.string(), "--out-dir", out.string(),
+                                     "--passes", "0", "-v", "--jobs", jobs, "--report", report});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_NE(run.err.find("vemu-cli: " + (mixed / "b-huge.suf").string() + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 3 converted, 1 failed\n")) << run.err;
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"a.suf", "c.suf", "d.suf"}));
+    const std::string text = readFile(report);
+    EXPECT_NE(text.find((mixed / "b-huge.suf").string() + "," + (out / "b-huge.suf").string() +
+                        ",failed,"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(countOf(text, ",converted,"), 3u) << text;
+  }
+}
+
 // The engine alone, with a converter that writes a marker.
 class EngineTest : public ::testing::Test {
  protected:

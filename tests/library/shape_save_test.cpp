@@ -309,6 +309,28 @@ TEST_F(SaveGroupTest, FailedAddLeavesNothingAndTheGroupGoesOn) {
   EXPECT_EQ(allFiles(), (std::set<std::string>{"first.suf", "last.suf"}));
 }
 
+// A file taken back leaves nothing behind and no result; the others commit.
+TEST_F(SaveGroupTest, DroppedFileIsNeitherPutInPlaceNorReported) {
+  writeFile(dir_ / "kept.suf", "old");
+  SaveGroup group;
+  SaveFailure why;
+  ASSERT_TRUE(group.add(1, (dir_ / "one.suf").string(), namedModel("a").get(), why));
+  ASSERT_TRUE(group.add(2, (dir_ / "kept.suf").string(), namedModel("b").get(), why));
+  ASSERT_TRUE(group.add(3, (dir_ / "three.suf").string(), namedModel("c").get(), why));
+  EXPECT_EQ(group.drop(2), 1u);
+  EXPECT_EQ(group.drop(2), 0u);
+  EXPECT_EQ(group.drop(9), 0u);
+  EXPECT_EQ(group.size(), 2u);
+  EXPECT_EQ(allFiles().size(), 3u);  // kept.suf and the temporary files of the two waiting
+  const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results.at(1).saved);
+  EXPECT_TRUE(results.at(3).saved);
+  EXPECT_EQ(results.count(2), 0u);
+  EXPECT_EQ(allFiles(), (std::set<std::string>{"kept.suf", "one.suf", "three.suf"}));
+  EXPECT_EQ(readFile(dir_ / "kept.suf"), "old");
+}
+
 TEST_F(SaveGroupTest, RenameFailingForOneFileFailsThatFileOnly) {
   writeFile(dir_ / "keep.suf", "old");
   SaveGroup group;

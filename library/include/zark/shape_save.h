@@ -96,6 +96,11 @@ class SaveGroup {
   [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
                          SaveFailure& why) noexcept;
 
+  // Takes back the waiting files added with `tag` (a file whose conversion
+  // failed after its save, say): their temporary files are removed and their
+  // targets stay as they were. Returns how many there were.
+  std::size_t drop(std::size_t tag) noexcept;
+
   // The files waiting for commit().
   std::size_t size() const noexcept { return entries_.size(); }
 
