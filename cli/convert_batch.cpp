@@ -21,9 +21,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* inLanguage(app::Language language, const char* english, const char* japanese) {
-  return language == app::Language::kJapanese ? japanese : english;
+// What a batch's set-up says to the user, in one place: usage errors in
+// English, as every usage error is; the report's failure in the language
+// chosen.
+namespace text {
+
+const char* const kNoInput = "convert: no INPUT given (files, folders or --files-from LIST)";
+const char* const kStandardInput =
+    "convert: standard input ('-') has no file name for --out-dir; use -o";
+std::string badJobs(const std::string& jobs) {
+  return "--jobs: '" + jobs + "' is not a whole number of 1 or more";
 }
+std::string badReportName(const std::string& path) {
+  return "--report: '" + path + "' must end in .csv or .jsonl";
+}
+std::string cannotOpenReport(const std::string& path, int errnoValue) {
+  return "--report: cannot write '" + path + "'" + becauseOf(errnoValue);
+}
+const char* cannotWriteReport(app::Language language) {
+  return language == app::Language::kJapanese ? "報告を書き込めませんでした"
+                                              : "cannot write the report";
+}
+
+}  // namespace text
 
 bool parseJobs(const std::string& text, unsigned& jobs) {
   if (text.empty()) {
@@ -33,67 +53,24 @@ bool parseJobs(const std::string& text, unsigned& jobs) {
   return parseWholeNumber(text, jobs) && jobs > 0;
 }
 
-}  // namespace
+// The report's format, by the extension of its name in any case.
+bool reportFormatOf(const std::string& path, ReportFormat& format) {
+  std::string extension = fs::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  format = extension == ".csv"     ? ReportFormat::kCsv
+           : extension == ".jsonl" ? ReportFormat::kJsonLines
+                                   : ReportFormat::kNone;
+  return format != ReportFormat::kNone;
+}
 
-int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convertOne,
-                    std::ostream& err) {
-  // An empty list is a run with nothing to do (a `find` that found nothing
-  // new), not a mistake.
-  if (request.inputs.empty() && !request.hasInputList) {
-    return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
-  }
-  if (std::any_of(request.inputs.begin(), request.inputs.end(),
-                  [](const std::string& input) { return input == "-"; })) {
-    return usageError(err, "convert: standard input ('-') has no file name for --out-dir; use -o");
-  }
-  unsigned jobs = 1;
-  if (!parseJobs(request.jobsText, jobs)) {
-    return usageError(err, "--jobs: '" + request.jobsText + "' is not a whole number of 1 or more");
-  }
-  ReportFormat format = ReportFormat::kNone;
-  if (!request.reportPath.empty()) {
-    std::string extension = fs::path(request.reportPath).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".csv") {
-      format = ReportFormat::kCsv;
-    } else if (extension == ".jsonl") {
-      format = ReportFormat::kJsonLines;
-    } else {
-      return usageError(err, "--report: '" + request.reportPath + "' must end in .csv or .jsonl");
-    }
-  }
-  std::vector<BatchItem> items;
-  std::string refusal;
-  if (!planBatch(request.inputs, request.outDir, request.reportPath, items, refusal,
-                 request.language)) {
-    return usageError(err, refusal);
-  }
-  std::ofstream reportFile;
-  if (format != ReportFormat::kNone) {
-    errno = 0;
-    reportFile.open(request.reportPath, std::ios::binary | std::ios::trunc);
-    if (!reportFile) {
-      return usageError(err,
-                        "--report: cannot write '" + request.reportPath + "'" + becauseOf(errno));
-    }
-  }
-
-  BatchSettings settings;
-  settings.jobs = jobs;
-  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
-  settings.quiet = request.quiet;
-  settings.reportFormat = format;
-  settings.report = &reportFile;
-  settings.language = request.language;
-  // Each worker process has its own group.
-  SaveGroup group(request.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
-  const ConvertFileFunction convert = [&convertOne, &group](const std::string& input,
-                                                            const std::string& output,
-                                                            std::size_t index) {
-    // A file that fails after its save (its summary, say) may already wait
-    // in the group: it is taken back, so that nothing reported failed is
-    // ever put in place.
+// Each file converted into `group`, which then holds its output, tagged with
+// the item's index, until the commit. A file that fails after its save (its
+// summary, say) may already wait there: it is taken back, so that nothing
+// reported failed is ever put in place.
+ConvertFileFunction groupedConverter(const GroupedConvertFunction& convertOne, SaveGroup& group) {
+  return [&convertOne, &group](const std::string& input, const std::string& output,
+                               std::size_t index) {
     FileResult result;
     try {
       result = convertOne(input, output, group, index);
@@ -109,8 +86,12 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
     }
     return result;
   };
-  settings.commit = [&group, language = request.language]() -> CommitJob {
-    // The job owns the files gathered so far; new ones gather in `group`.
+}
+
+// Hands the files gathered in `group` to a job that puts them in place and
+// names each by its item's index; new files gather in `group` meanwhile.
+CommitFunction groupCommit(SaveGroup& group, app::Language language) {
+  return [&group, language]() -> CommitJob {
     auto detached = std::make_shared<SaveGroup>(std::move(group));
     return [detached, language] {
       const std::vector<SaveGroup::Result> results = detached->commit();
@@ -124,12 +105,53 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
       return committed;
     };
   };
-  int code = runBatch(items, convert, settings, err);
+}
+
+}  // namespace
+
+int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convertOne,
+                    std::ostream& err) {
+  // An empty list is a run with nothing to do (a `find` that found nothing
+  // new), not a mistake.
+  if (request.inputs.empty() && !request.hasInputList) return usageError(err, text::kNoInput);
+  if (std::any_of(request.inputs.begin(), request.inputs.end(),
+                  [](const std::string& input) { return input == "-"; })) {
+    return usageError(err, text::kStandardInput);
+  }
+  unsigned jobs = 1;
+  if (!parseJobs(request.jobsText, jobs)) return usageError(err, text::badJobs(request.jobsText));
+  ReportFormat format = ReportFormat::kNone;
+  if (!request.reportPath.empty() && !reportFormatOf(request.reportPath, format)) {
+    return usageError(err, text::badReportName(request.reportPath));
+  }
+  std::vector<BatchItem> items;
+  std::string refusal;
+  if (!planBatch(request.inputs, request.outDir, request.reportPath, items, refusal,
+                 request.language)) {
+    return usageError(err, refusal);
+  }
+  std::ofstream reportFile;
+  if (format != ReportFormat::kNone) {
+    errno = 0;
+    reportFile.open(request.reportPath, std::ios::binary | std::ios::trunc);
+    if (!reportFile) return usageError(err, text::cannotOpenReport(request.reportPath, errno));
+  }
+
+  BatchSettings settings;
+  settings.jobs = jobs;
+  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
+  settings.quiet = request.quiet;
+  settings.reportFormat = format;
+  settings.report = &reportFile;
+  settings.language = request.language;
+  // Each worker process has its own group.
+  SaveGroup group(request.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
+  settings.commit = groupCommit(group, request.language);
+  int code = runBatch(items, groupedConverter(convertOne, group), settings, err);
   if (format != ReportFormat::kNone) {
     reportFile.close();
     if (reportFile.fail()) {
-      report(err, request.reportPath,
-             inLanguage(request.language, "cannot write the report", "報告を書き込めませんでした"));
+      report(err, request.reportPath, text::cannotWriteReport(request.language));
       code = std::max(code, kExitFailure);
     }
   }

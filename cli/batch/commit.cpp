@@ -10,7 +10,12 @@ namespace vemu::cli::detail {
 
 namespace {
 
+// What a commit says to the user itself, in one place.
+namespace text {
+
 const std::string kNotInPlace = "cannot put the file in place";
+
+}  // namespace text
 
 }  // namespace
 
@@ -23,7 +28,7 @@ void runCommitJob(GroupItems& items, const CommitJob& job) {
     } catch (const std::exception& thrown) {
       error = thrown.what();
     } catch (...) {
-      error = kNotInPlace;
+      error = text::kNotInPlace;
     }
   }
   std::unordered_map<std::size_t, const CommittedFile*> byIndex;
@@ -36,7 +41,7 @@ void runCommitJob(GroupItems& items, const CommitJob& job) {
     const auto found = byIndex.find(index);
     // Out of memory while reporting, say: say so rather than claim the file.
     const std::string* why = !error.empty()           ? &error
-                             : found == byIndex.end() ? &kNotInPlace
+                             : found == byIndex.end() ? &text::kNotInPlace
                              : found->second->saved   ? nullptr
                                                       : &found->second->message;
     if (why != nullptr) {

@@ -12,9 +12,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* inLanguage(app::Language language, const char* english, const char* japanese) {
-  return language == app::Language::kJapanese ? japanese : english;
+// What converting an item says to the user itself, in one place.
+namespace text {
+
+std::string cannotMakeFolder(app::Language language, const std::string& reason) {
+  return (language == app::Language::kJapanese ? "フォルダを作れません: "
+                                               : "cannot make the folder: ") +
+         reason;
 }
+
+}  // namespace text
 
 }  // namespace
 
@@ -30,10 +37,8 @@ FileResult convertItem(const BatchItem& item, std::size_t index, const ConvertFi
     // Two workers may make the same folder at once; the loser sees it made.
     if (!folder.empty() && !knownFolders.contains(folder) && !fs::create_directories(folder, ec) &&
         ec && !fs::is_directory(folder)) {
-      result =
-          failedResult(kExitFailure, fs::path(item.output).parent_path().string(),
-                       inLanguage(language, "cannot make the folder: ", "フォルダを作れません: ") +
-                           ec.message());
+      result = failedResult(kExitFailure, fs::path(item.output).parent_path().string(),
+                            text::cannotMakeFolder(language, ec.message()));
     } else {
       if (!folder.empty()) knownFolders.insert(folder);
       result = convert(item.input, item.output, index);

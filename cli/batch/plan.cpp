@@ -26,9 +26,54 @@ namespace {
 
 using app::Language;
 
-const char* inLanguage(Language language, const char* english, const char* japanese) {
+// What the plan says to the user, in one place: why an entry cannot be
+// converted, in the language chosen; why a plan is refused, in English, as
+// every usage error is.
+namespace text {
+
+std::string inLanguage(Language language, const char* english, const char* japanese) {
   return language == Language::kJapanese ? japanese : english;
 }
+std::string cannotReadFolder(Language language, int error) {
+  return inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
+         systemErrorText(error);
+}
+std::string cannotRead(Language language, int error) {
+  return inLanguage(language, "cannot read: ", "読めません: ") + systemErrorText(error);
+}
+std::string notRegularFile(Language language) {
+  return inLanguage(language, "not a regular file", "通常のファイルではありません");
+}
+std::string linkLeadsNowhere(Language language) {
+  return inLanguage(language, "the link leads to no file", "リンクの先にファイルがありません");
+}
+
+std::string outDirMissing(const std::string& outDir) {
+  return "--out-dir: '" + outDir + "' is not an existing folder";
+}
+std::string outDirInsideInput(const std::string& outDir, const std::string& input) {
+  return "--out-dir '" + outDir + "' is inside the input folder '" + input +
+         "', so inputs could be overwritten; nothing converted";
+}
+std::string notAFileName(const std::string& input) {
+  return "'" + input + "' does not name a file";
+}
+std::string sameOutput(const std::string& first, const std::string& second,
+                       const std::string& output) {
+  return "'" + first + "' and '" + second + "' would both be written to '" + output +
+         "'; nothing converted";
+}
+std::string outputIsInput(const std::string& output, const std::string& input) {
+  return "output '" + output + "' is the input file '" + input + "'; nothing converted";
+}
+std::string reportIsInput(const std::string& report, const std::string& input) {
+  return "--report: '" + report + "' is the input file '" + input + "'";
+}
+std::string reportIsOutput(const std::string& report, const std::string& input) {
+  return "--report: '" + report + "' is the output of '" + input + "'; nothing converted";
+}
+
+}  // namespace text
 
 // "*.suf" in any case; a name that is only the extension (".suf") is a
 // hidden file without one, as std::filesystem sees it.
@@ -76,16 +121,12 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
     const std::string folder = folderPath.string();
     const std::string outFolder = (outDir / relative).string();
     const auto unreadableFolder = [&](int error) {
-      found.push_back(listingFailure(
-          folder, inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-                      systemErrorText(error)));
+      found.push_back(listingFailure(folder, text::cannotReadFolder(language, error)));
     };
     // A shape-named pipe or device would block the reader or never end.
     const auto notRegular = [&](const std::string& name) {
-      return listingFailure(
-          joined(folder, name),
-          inLanguage(language, "not a regular file", "通常のファイルではありません"),
-          joined(outFolder, name));
+      return listingFailure(joined(folder, name), text::notRegularFile(language),
+                            joined(outFolder, name));
     };
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const listing = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
@@ -113,9 +154,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
         struct stat own {};
         if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
           const int error = errno;
-          here.push_back(listingFailure(
-              joined(folder, name),
-              inLanguage(language, "cannot read: ", "読めません: ") + systemErrorText(error)));
+          here.push_back(listingFailure(joined(folder, name), text::cannotRead(language, error)));
           continue;
         }
         type = S_ISDIR(own.st_mode)   ? DT_DIR
@@ -130,9 +169,7 @@ void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchI
         struct stat target = own;
         if (type == DT_LNK) {
           if (::fstatat(folderFd, name.c_str(), &target, 0) != 0) {
-            here.push_back(listingFailure(joined(folder, name),
-                                          inLanguage(language, "the link leads to no file",
-                                                     "リンクの先にファイルがありません"),
+            here.push_back(listingFailure(joined(folder, name), text::linkLeadsNowhere(language),
                                           joined(outFolder, name)));
             continue;
           }
@@ -217,22 +254,13 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-}  // namespace
-
-bool readInputList(std::istream& in, char separator, std::vector<std::string>& inputs) {
-  std::string entry;
-  while (std::getline(in, entry, separator)) {
-    if (!entry.empty()) inputs.push_back(entry);
-  }
-  return in.eof() && !in.bad();
-}
-
-bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
-               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal,
-               Language language) {
+// Lists what `inputs` name: each file to outDir/<its name>, each folder's
+// shape files to the same relative paths under outDir.
+bool listInputs(const std::vector<std::string>& inputs, const std::string& outDir,
+                std::vector<BatchItem>& items, std::string& refusal, Language language) {
   std::error_code ec;
   if (!fs::is_directory(outDir, ec)) {
-    refusal = "--out-dir: '" + outDir + "' is not an existing folder";
+    refusal = text::outDirMissing(outDir);
     return false;
   }
   const fs::path outCanonical = fs::canonical(outDir, ec);
@@ -240,11 +268,7 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     if (fs::is_directory(input, ec)) {
       const fs::path inCanonical = fs::canonical(input, ec);
       if (!ec && isWithin(outCanonical, inCanonical)) {
-        refusal = "--out-dir '";
-        refusal += outDir;
-        refusal += "' is inside the input folder '";
-        refusal += input;
-        refusal += "', so inputs could be overwritten; nothing converted";
+        refusal = text::outDirInsideInput(outDir, input);
         return false;
       }
       walkFolder(input, outDir, items, language);
@@ -252,7 +276,7 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     }
     const fs::path name = fs::path(input).filename();
     if (name.empty() || name == "." || name == "..") {
-      refusal = "'" + input + "' does not name a file";
+      refusal = text::notAFileName(input);
       return false;
     }
     BatchItem item;
@@ -262,9 +286,12 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     if (ec) item.bytes = 0;
     items.push_back(std::move(item));
   }
+  return true;
+}
 
-  // A file named twice (itself and through its folder, say) is converted
-  // once; two different files for one output are refused.
+// A file named twice (itself and through its folder, say) is converted
+// once; two different files for one output are refused.
+bool dropDuplicates(std::vector<BatchItem>& items, std::string& refusal) {
   std::unordered_map<std::string, std::string> inputByOutput;
   inputByOutput.reserve(items.size());
   std::erase_if(items, [&](const BatchItem& item) {
@@ -273,11 +300,17 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
     const auto [at, isNew] = inputByOutput.emplace(lexicallyNormal(item.output), input);
     if (isNew) return false;
     if (at->second == input) return true;
-    refusal = "'" + at->second + "' and '" + input + "' would both be written to '" + item.output +
-              "'; nothing converted";
+    refusal = text::sameOutput(at->second, input, item.output);
     return false;
   });
-  if (!refusal.empty()) return false;
+  return refusal.empty();
+}
+
+// Refuses a plan whose outputs or report would replace an input, or whose
+// report and an output would replace each other, whatever the spelling or
+// link: inputs are compared by identity.
+bool refuseOverwrites(const std::vector<BatchItem>& items, const std::string& reportPath,
+                      std::string& refusal) {
   std::map<FileId, const BatchItem*> byInput;
   for (const BatchItem& item : items) {
     if (!item.error.empty()) continue;
@@ -312,32 +345,47 @@ bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir
       if (!at->second) continue;
     }
     if (const BatchItem* input = isInput(item.output)) {
-      refusal = "output '" + item.output + "' is the input file '" + input->input +
-                "'; nothing converted";
+      refusal = text::outputIsInput(item.output, input->input);
       return false;
     }
   }
-  if (!reportPath.empty()) {
-    if (const BatchItem* input = isInput(reportPath)) {
-      refusal = "--report: '" + reportPath + "' is the input file '" + input->input + "'";
+  if (reportPath.empty()) return true;
+  if (const BatchItem* input = isInput(reportPath)) {
+    refusal = text::reportIsInput(reportPath, input->input);
+    return false;
+  }
+  // The report written over an output, or an output over the report, loses
+  // one of them. Only outputs whose names end as the report's does need a
+  // closer look.
+  std::error_code ec;
+  const fs::path report = fs::weakly_canonical(reportPath, ec);
+  const std::string reportName = fs::path(reportPath).filename().string();
+  for (const BatchItem& item : items) {
+    if (!item.error.empty() || !item.output.ends_with(reportName)) continue;
+    const fs::path output = fs::weakly_canonical(item.output, ec);
+    if (!ec && output == report) {
+      refusal = text::reportIsOutput(reportPath, item.input);
       return false;
-    }
-    // The report written over an output, or an output over the report, loses
-    // one of them. Only outputs whose names end as the report's does need a
-    // closer look.
-    const fs::path report = fs::weakly_canonical(reportPath, ec);
-    const std::string reportName = fs::path(reportPath).filename().string();
-    for (const BatchItem& item : items) {
-      if (!item.error.empty() || !item.output.ends_with(reportName)) continue;
-      const fs::path output = fs::weakly_canonical(item.output, ec);
-      if (!ec && output == report) {
-        refusal = "--report: '" + reportPath + "' is the output of '" + item.input +
-                  "'; nothing converted";
-        return false;
-      }
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool readInputList(std::istream& in, char separator, std::vector<std::string>& inputs) {
+  std::string entry;
+  while (std::getline(in, entry, separator)) {
+    if (!entry.empty()) inputs.push_back(entry);
+  }
+  return in.eof() && !in.bad();
+}
+
+bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
+               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal,
+               Language language) {
+  return listInputs(inputs, outDir, items, refusal, language) && dropDuplicates(items, refusal) &&
+         refuseOverwrites(items, reportPath, refusal);
 }
 
 }  // namespace vemu::cli

@@ -4,11 +4,29 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli_support.h"
+
 namespace vemu::cli::detail {
 
 namespace {
 
-constexpr const char* kProgram = "vemu-cli";
+// What the progress line says, in one place.
+namespace text {
+
+// "3/10 files, 1 failed, 0:05 elapsed"
+std::string counts(bool japanese, std::size_t done, std::size_t total, std::size_t failed,
+                   const std::string& elapsed) {
+  return std::to_string(done) + "/" + std::to_string(total) +
+         (japanese ? " ファイル、失敗 " : " files, ") + std::to_string(failed) +
+         (japanese ? " 件、経過 " : " failed, ") + elapsed + (japanese ? "" : " elapsed");
+}
+
+// ", about 1:20 left"
+std::string timeLeft(bool japanese, const std::string& left) {
+  return (japanese ? "、残り約 " : ", about ") + left + (japanese ? "" : " left");
+}
+
+}  // namespace text
 
 }  // namespace
 
@@ -31,16 +49,14 @@ void Progress::show(bool now) {
   lastShown_ = time;
   shown_ = true;
   const double elapsed = std::chrono::duration<double>(time - start_).count();
-  std::string line = std::string(kProgram) + ": " + std::to_string(done_) + "/" +
-                     std::to_string(total_) + (japanese_ ? " ファイル、失敗 " : " files, ") +
-                     std::to_string(failed_) + (japanese_ ? " 件、経過 " : " failed, ") +
-                     clockText(elapsed) + (japanese_ ? "" : " elapsed");
+  std::string line = std::string(kProgram) + ": " +
+                     text::counts(japanese_, done_, total_, failed_, clockText(elapsed));
   // The estimate goes by bytes: in an archive of mixed sizes the count of
   // files says little about the time.
   if (doneBytes_ > 0 && doneBytes_ < totalBytes_ && elapsed > 1.0) {
     const double left =
         elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
-    line += (japanese_ ? "、残り約 " : ", about ") + clockText(left) + (japanese_ ? "" : " left");
+    line += text::timeLeft(japanese_, clockText(left));
   }
   err_ << '\r' << line << "\x1b[K" << std::flush;
 }

@@ -1,6 +1,5 @@
 #include "batch/report.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <ostream>
@@ -8,27 +7,36 @@
 #include <utility>
 
 #include "batch/text_escape.h"
+#include "cli_support.h"
 
 namespace vemu::cli::detail {
 
 namespace {
 
-constexpr const char* kProgram = "vemu-cli";
+// What the report and the summary say to the user, in one place.
+namespace text {
 
-// Every line is one line, whatever bytes a message or a path holds.
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  return text;
+// The message of an item an interrupt left, in the report.
+constexpr const char* kNotStarted = "not converted: interrupted";
+
+// "12 converted, 1 failed", and how many an interrupt left.
+std::string summary(app::Language language, std::size_t converted, std::size_t failed,
+                    std::size_t notStarted) {
+  if (language == app::Language::kJapanese) {
+    return "変換 " + std::to_string(converted) + " 件、失敗 " + std::to_string(failed) + " 件" +
+           (notStarted > 0 ? "、中断のため未着手 " + std::to_string(notStarted) + " 件" : "");
+  }
+  return std::to_string(converted) + " converted, " + std::to_string(failed) + " failed" +
+         (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started (interrupted)" : "");
 }
+
+}  // namespace text
 
 std::uintmax_t totalBytes(const std::vector<BatchItem>& items) {
   return std::accumulate(
       items.begin(), items.end(), std::uintmax_t{0},
       [](std::uintmax_t sum, const BatchItem& item) { return sum + item.bytes; });
 }
-
-constexpr const char* kNotStarted = "not converted: interrupted";
 
 }  // namespace
 
@@ -41,7 +49,7 @@ void writeReport(std::ostream& out, ReportFormat format, const std::vector<Batch
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FileResult& result = results[i] ? *results[i] : notStarted;
     const bool converted = results[i] && result.converted();
-    const std::string message = !results[i] ? kNotStarted
+    const std::string message = !results[i] ? text::kNotStarted
                                 : converted ? std::string()
                                             : result.message;
     const ShapeCounts& counts = result.counts;
@@ -78,14 +86,13 @@ void RunReport::finish(std::size_t index, FileResult result) {
     ++converted_;
     if (!result.summary.empty()) {
       progress_.clear();
-      err_ << kProgram << ": " << oneLine(items_[index].input) << ": " << oneLine(result.summary)
-           << '\n';
+      report(err_, items_[index].input, result.summary);
     }
   } else {
     ++failed_;
     progress_.clear();
     const std::string& subject = result.subject.empty() ? items_[index].input : result.subject;
-    err_ << kProgram << ": " << oneLine(subject) << ": " << oneLine(result.message) << '\n';
+    report(err_, subject, result.message);
   }
   results_[index] = std::move(result);
   progress_.fileDone(!ok, items_[index].bytes);
@@ -95,17 +102,9 @@ void RunReport::finish(std::size_t index, FileResult result) {
 void RunReport::conclude(bool interrupted, std::size_t notStarted) {
   progress_.clear();
   if (!settings_.quiet) {
-    err_ << kProgram << ": ";
-    if (settings_.language == app::Language::kJapanese) {
-      err_ << "変換 " << converted_ << " 件、失敗 " << failed_ << " 件";
-      if (interrupted && notStarted > 0) err_ << "、中断のため未着手 " << notStarted << " 件";
-    } else {
-      err_ << converted_ << " converted, " << failed_ << " failed";
-      if (interrupted && notStarted > 0) {
-        err_ << ", " << notStarted << " not started (interrupted)";
-      }
-    }
-    err_ << '\n';
+    err_ << kProgram << ": "
+         << text::summary(settings_.language, converted_, failed_, interrupted ? notStarted : 0)
+         << '\n';
   }
   if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {
     writeReport(*settings_.report, settings_.reportFormat, items_, results_);

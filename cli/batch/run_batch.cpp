@@ -28,6 +28,22 @@ namespace {
 
 using app::Language;
 
+// What the run says to the user itself, in one place.
+namespace text {
+
+// How a worker ended, `status` as waitpid gives it.
+std::string workerStopped(Language language, int status) {
+  const bool japanese = language == Language::kJapanese;
+  return (japanese ? "変換していたプロセスが止まりました ("
+                   : "the process converting it stopped (") +
+         (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                              : (japanese ? "終了ステータス " : "exit status ") +
+                                    std::to_string(WEXITSTATUS(status))) +
+         ")";
+}
+
+}  // namespace text
+
 // Largest first: the long files start early and the small ones fill the
 // gaps at the end, so the workers finish close together. Entries the
 // listing could not convert have no place in it.
@@ -47,14 +63,7 @@ FileResult listingFailure(const BatchItem& item) {
 
 // A file whose worker stopped before it reported the file's result.
 FileResult lostResult(const BatchItem& item, int status, Language language) {
-  const bool japanese = language == Language::kJapanese;
-  return failedResult(
-      kExitFailure, item.input,
-      (japanese ? "変換していたプロセスが止まりました (" : "the process converting it stopped (") +
-          (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                               : (japanese ? "終了ステータス " : "exit status ") +
-                                     std::to_string(WEXITSTATUS(status))) +
-          ")");
+  return failedResult(kExitFailure, item.input, text::workerStopped(language, status));
 }
 
 // Hands the items out in the order of work, to worker processes or to this
