@@ -73,7 +73,7 @@ class PendingGroup {
   void add(std::size_t index, FileResult result);
   bool isDue() const { return items_.size() >= kMaxFiles || Clock::now() - since_ >= maxAge(); }
   // Commits the group. Without a committer, hands back its items with their
-  // final outcomes; with one, hands the work over and returns nothing.
+  // final results; with one, hands the work over and returns nothing.
   GroupItems commit();
 
  private:
