@@ -8,7 +8,7 @@
 #include "core/remap.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {
@@ -94,10 +94,10 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
                     SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent,
-                    SaveGroup* group) {
+                    SaveGroup* group, std::size_t groupTag) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   convertSelected(list, index, range, passes, extent);
-  if (!(group != nullptr ? group->add(path, shape, why) : SaveShape(path, shape, why))) {
+  if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
     return false;
   }
   saved.commit();

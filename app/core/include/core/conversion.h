@@ -11,7 +11,7 @@
 #include "core/open_result.h"
 #include "core/remap.h"
 #include "zark/shape_model.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
 
@@ -70,13 +70,13 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // are put back as they were before the call; the same holds when an error
 // passes out (OverflowError for a range beyond the double range, thrown
 // before anything is converted or written). With a `group`, the file is
-// added to it instead (SaveGroup::add): true then means written and waiting
-// for the group's commit, which alone puts it in place.
+// added to it instead (SaveGroup::add, tagged `groupTag`): true then means
+// written and waiting for the group's commit, which alone puts it in place.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const UVRange& range, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
                                   SphereExtent extent = SphereExtent::kClassic,
-                                  SaveGroup* group = nullptr);
+                                  SaveGroup* group = nullptr, std::size_t groupTag = 0);
 
 }  // namespace vemu::app
