@@ -66,6 +66,20 @@ std::string_view japaneseText(TextId id) {
     case kCliNoAttributesNamed: return "属性%1はありません。このファイルの属性: %2。何も書き込んでいません。";
     case kCliNoAttributeNamedNoneThere:
     case kCliNoAttributesNamedNoneThere: return "属性%1はありません。このファイルに属性はありません。何も書き込んでいません。";
+    case kCliNoProgramFolder: return "プログラムのフォルダが分かりません: %1";
+    case kCliModuleNotFound: return "画像のモジュール %1 が %2 にも %3 にも見つかりません";
+    case kCliModuleCannotLoad: return "画像のモジュールを読み込めません: %1";
+    case kBatchCannotReadFolder: return "フォルダを読めません: %1";
+    case kBatchCannotRead: return "読めません: %1";
+    case kBatchNotRegularFile: return "通常のファイルではありません";
+    case kBatchLinkLeadsNowhere: return "リンクの先にファイルがありません";
+    case kBatchCannotMakeFolder: return "フォルダを作れません: %1";
+    case kBatchWorkerStopped: return "変換していたプロセスが止まりました (%1)";
+    case kBatchExitStatus: return "終了ステータス %1";
+    case kBatchProgress: return "%1/%2 ファイル、失敗 %3 件、経過 %4";
+    case kBatchTimeLeft: return "、残り約 %1";
+    case kBatchSummary: return "変換 %1 件、失敗 %2 件";
+    case kBatchSummaryInterrupted: return "変換 %1 件、失敗 %2 件、中断のため未着手 %3 件";
     // Not yet translated: --verbose has always printed its line in English.
     case kCliConvertedNoAttribute:
     case kCliConvertedOneAttribute:

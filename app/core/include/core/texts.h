@@ -80,6 +80,22 @@ enum class TextId {
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
   kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
   kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
+  // The picture module that preview and texture load.
+  kCliNoProgramFolder,   // %1 the system's reason
+  kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
+  kCliModuleCannotLoad,  // %1 the loader's reason
+  // A batch's own messages.
+  kBatchCannotReadFolder,  // %1 the system's text
+  kBatchCannotRead,        // %1 the system's text
+  kBatchNotRegularFile,
+  kBatchLinkLeadsNowhere,
+  kBatchCannotMakeFolder,    // %1 the system's text
+  kBatchWorkerStopped,       // %1 how it ended: a signal's name or kBatchExitStatus
+  kBatchExitStatus,          // %1 the status
+  kBatchProgress,            // %1 files done, %2 of all, %3 failed, %4 time elapsed
+  kBatchTimeLeft,            // %1 time left; follows kBatchProgress
+  kBatchSummary,             // %1 converted, %2 failed
+  kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
   // --verbose's line for a converted file.
   kCliConvertedNoAttribute,
   kCliConvertedOneAttribute,  // %1 the name
