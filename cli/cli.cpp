@@ -1,13 +1,7 @@
 #include "cli.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -20,32 +14,35 @@
 #include <system_error>
 #include <utility>
 
-#include "batch.h"
+#include "batch/plan.h"
+#include "cli_support.h"
+#include "convert_batch.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/language.h"
 #include "core/messages.h"
 #include "core/preview.h"
 #include "core/remap.h"
-#include "core/save_failure_text.h"
 #include "core/shift_jis.h"
+#include "core/texts.h"
 #include "core/texture_view.h"
+#include "file_result.h"
 #include "info_json.h"
 #include "keep_layout.h"
-#include "preview_loader.h"
+#include "output_target.h"
+#include "picture_loader.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
 #include "zark/kept_layout.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 #include "zark/shape_writer.h"
 
 namespace vemu::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kProgram = "vemu-cli";
 
 struct ConvertOptions {
   std::vector<std::string> inputs;
@@ -82,33 +79,6 @@ struct PreviewOptions {
   app::Language language = app::Language::kEnglish;
 };
 
-// The tool's own texts about one file, in the language chosen.
-const char* inLanguage(app::Language language, const char* english, const char* japanese) {
-  return language == app::Language::kJapanese ? japanese : english;
-}
-
-// Every report is one line, whatever bytes a message or a path holds.
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  return text;
-}
-
-void report(std::ostream& err, const std::string& subject, const std::string& message) {
-  err << kProgram << ": " << oneLine(subject) << ": " << oneLine(message) << '\n';
-}
-
-// Every line the tool prints on stderr starts with its name, so that a
-// script's log says who spoke.
-std::string usageHint() {
-  return std::string(kProgram) + ": Run with --help for more information.\n";
-}
-
-int usageError(std::ostream& err, const std::string& message) {
-  err << kProgram << ": " << oneLine(message) << '\n' << usageHint();
-  return kExitUsage;
-}
-
 // "-" names standard input as INPUT and standard output as OUTPUT.
 bool isStandardStream(const std::string& path) { return path == "-"; }
 
@@ -138,17 +108,6 @@ class StreamSink final : public vemu::detail::ShapeTextSink {
 app::SphereExtent sphereExtentOf(const std::string& name) {
   return name == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
 }
-
-// What became of one file: a failure names the file it is about (the input,
-// or the output that could not be written) and says why, so that a single
-// conversion reports it at once and a batch records it.
-struct FileResult {
-  int code = kExitOk;
-  std::string subject;
-  std::string message;
-  ShapeCounts counts;
-  std::string summary;  // for --verbose: what a conversion did, without the file's name
-};
 
 FileResult failure(int code, const std::string& subject, std::string message) {
   return {code, subject, std::move(message), {}, {}};
@@ -182,13 +141,12 @@ struct OpenedShape {
 };
 
 // The names as the user reads them: decoded, each quoted.
-std::string quotedNames(const app::PlainAttributeRows& rows, bool selectedOnly) {
-  std::string names;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    if (selectedOnly && !rows.isRowSelected(r)) continue;
-    names += (names.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(rows.rowName(r)) + "'");
+std::string quotedNames(const std::vector<std::string>& names) {
+  std::string quoted;
+  for (const std::string& name : names) {
+    quoted += (quoted.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(name) + "'");
   }
-  return names;
+  return quoted;
 }
 
 FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
@@ -210,26 +168,27 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     if (named) unknown.erase(name);
   }
   if (unknown.empty()) return {};
-  // The names it does have, so that a typo or a wrong case is seen at once.
-  const std::string present = quotedNames(rows, false);
-  if (language == app::Language::kJapanese) {
-    std::string message = "属性";
-    for (const std::string& name : unknown) message += "「" + name + "」";
-    message += "はありません。";
-    message += present.empty() ? "このファイルに属性はありません。"
-                               : "このファイルの属性: " + present + "。";
-    return failure(kExitUsage, input, message + "何も書き込んでいません。");
-  }
-  std::string message = unknown.size() == 1 ? "no attribute named " : "no attributes named ";
-  bool first = true;
+  std::string unknownNames;
   for (const std::string& name : unknown) {
-    message += (first ? "'" : ", '") + name + "'";
-    first = false;
+    if (!unknownNames.empty()) {
+      unknownNames += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    }
+    unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
+  }
+  // The names it does have, so that a typo or a wrong case is seen at once.
+  std::vector<std::string> present;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
+  const bool one = unknown.size() == 1;
+  if (present.empty()) {
+    return failure(kExitUsage, input,
+                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
+                                 : app::TextId::kCliNoAttributesNamedNoneThere,
+                             language, {unknownNames}));
   }
   return failure(
       kExitUsage, input,
-      message + (present.empty() ? "; the file has no attribute" : "; the file has: " + present) +
-          "; nothing written");
+      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
+                language, {unknownNames, quotedNames(present)}));
 }
 
 // `readFrom`, when given, is read in place of `input`, which messages name.
@@ -242,9 +201,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     case app::OpenStatus::kOpened:
       break;
     case app::OpenStatus::kNoObject:
-      return failure(kExitFailure, input,
-                     inLanguage(language, "no object in file (nothing to convert)",
-                                "形状データにオブジェクトがありません (変換するものがありません)"));
+      return failure(kExitFailure, input, app::text(app::TextId::kCliNoObject, language));
     case app::OpenStatus::kRejected:
     case app::OpenStatus::kFailed:
       return failure(kExitFailure, input, app::openFailureText(result, language));
@@ -259,58 +216,77 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
 // What --verbose says of a converted file, e.g. "converted 2 attributes
 // ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
 std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
-  std::size_t attributes = 0;
-  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-    if (opened.rows.isRowSelected(r)) ++attributes;
-  }
-  std::size_t vertices = 0;
-  app::forEachSelectedVertex(opened.rows, opened.index,
-                             [&vertices](const TZARK_Vertex&) { ++vertices; });
-  const app::UVRange& range = opened.range;
-  std::string summary =
-      "converted " + std::to_string(attributes) + (attributes == 1 ? " attribute" : " attributes");
-  if (attributes > 0) summary += " (" + quotedNames(opened.rows, true) + ")";
-  summary += ", " + std::to_string(vertices) + (vertices == 1 ? " vertex" : " vertices") + ", V " +
-             NumberText(range.RangeVMin, '.') + ".." + NumberText(range.RangeVMax, '.') + ", d " +
-             NumberText(app::VRemapper(range, sphereExtentOf(options.extent)).d(), '.');
-  if (options.passes != 1) summary += ", " + std::to_string(options.passes) + " passes";
-  if (options.keepLayout) summary += ", kept the layout";
-  return summary;
+  const app::ConversionSummary summary = app::summarizeConversion(
+      opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
+  const app::Language language = options.language;
+  const std::size_t attributes = summary.attributes.size();
+  const std::string names = quotedNames(summary.attributes);
+  const std::string converted =
+      attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
+      : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})
+                        : app::text(app::TextId::kCliConvertedAttributes, language,
+                                    {std::to_string(attributes), names});
+  const std::string visited =
+      summary.vertices == 1
+          ? app::text(app::TextId::kCliOneVertex, language)
+          : app::text(app::TextId::kCliVertices, language, {std::to_string(summary.vertices)});
+  const std::string vMin = NumberText(summary.vMin, '.');
+  const std::string vMax = NumberText(summary.vMax, '.');
+  const std::string d = NumberText(summary.d, '.');
+  const std::string line =
+      options.passes == 1
+          ? app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d})
+          : app::text(app::TextId::kCliSummaryPasses, language,
+                      {converted, visited, vMin, vMax, d, std::to_string(options.passes)});
+  return options.keepLayout ? app::text(app::TextId::kCliSummaryKeptLayout, language, {line})
+                            : line;
 }
 
-// --keep-layout: the converted model saved as the text of its input, with
-// only the V numbers that changed written anew. A failure to copy the input
-// is about the input; a failure to write, about the output.
-FileResult saveKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* shape,
-                             const std::string& input, const std::string& output,
-                             const ConvertOptions& options, SaveGroup* group) {
+// --keep-layout: the converted model written as the text of its input, with
+// only the V numbers that changed written anew, to `target` as the default
+// text would be. A failure to read the input again is about the input; a
+// failure to write, about the output.
+FileResult writeKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* shape,
+                              const std::string& input, const std::string& output,
+                              const OutputTarget& target, const ConvertOptions& options,
+                              SaveGroup* group, std::size_t tag) {
+  const app::Language language = options.language;
   KeptLayoutResult copied;
-  if (isStandardStream(output) && options.standardOutput != nullptr) {
+  const auto inputFailure = [&](KeptOutput where) {
+    return failure(kExitFailure, input, keptLayoutFailureText(copied, language, where, output));
+  };
+  if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
     std::ostream& out = *options.standardOutput;
     StreamSink sink(out);
     if (writeKeptLayoutText(kept, shape, sink, copied) && out.flush()) return {};
     if (copied.problem != KeptLayoutProblem::kNone) {
-      return failure(kExitFailure, input, keptLayoutFailureText(copied, options.language, true));
+      return inputFailure(KeptOutput::kStandardOutput);
     }
     return failure(kExitFailure, output,
-                   inLanguage(options.language, "cannot write to standard output",
-                              "標準出力に書き込めませんでした"));
+                   app::text(app::TextId::kCliCannotWriteStandardOutput, language));
+  }
+  if (target.kind != OutputTarget::Kind::kFile) {
+    const int error = writeKeptLayoutStream(target, output, kept, shape, copied);
+    if (error == 0) return {};
+    if (copied.problem != KeptLayoutProblem::kNone) return inputFailure(KeptOutput::kStream);
+    return failure(
+        kExitFailure, output,
+        app::text(app::TextId::kCliCannotWriteStream, language, {vemu::systemErrorText(error)}));
   }
   SaveFailure why;
-  if (group != nullptr ? addKeptLayout(*group, output, kept, shape, why, copied)
+  if (group != nullptr ? addKeptLayout(*group, tag, output, kept, shape, why, copied)
                        : saveKeptLayout(output, kept, shape, why, copied)) {
     return {};
   }
-  if (copied.problem != KeptLayoutProblem::kNone) {
-    return failure(kExitFailure, input, keptLayoutFailureText(copied, options.language, false));
-  }
-  return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
+  if (copied.problem != KeptLayoutProblem::kNone) return inputFailure(KeptOutput::kFile);
+  return failure(kExitFailure, output, app::saveFailureTextForCli(why, language));
 }
 
-// With a `group`, a converted file's output waits in it for the group's
-// commit.
+// With a `group`, a converted file's output waits in it, tagged `tag`, for
+// the group's commit.
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options, SaveGroup* group = nullptr) {
+                       const ConvertOptions& options, SaveGroup* group = nullptr,
+                       std::size_t tag = 0) {
   return catchErrors(input, options.language, [&] {
     // --keep-layout: the load notes where each V stands, and the input is
     // read again to be copied.
@@ -332,40 +308,49 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
+    // Whatever can fail is done before the output is written: a file reported
+    // failed is never on disk, and one written is reported converted.
+    if (options.verbose) result.summary = conversionSummary(opened, options);
     const app::SphereExtent extent = sphereExtentOf(options.extent);
-    if (options.keepLayout) {
+    // A batch's outputs are files it makes in its folder.
+    const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
+    if (target.kind == OutputTarget::Kind::kSocket) {
+      return failure(kExitFailure, output,
+                     app::text(app::TextId::kCliOutputIsSocket, options.language));
+    }
+    if (kept) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
-      FileResult saved =
-          saveKeepingLayout(*kept, opened.shape.get(), input, output, options, group);
-      if (saved.code != kExitOk) return saved;
-    } else if (isStandardStream(output) && options.standardOutput != nullptr) {
+      FileResult written =
+          writeKeepingLayout(*kept, opened.shape.get(), input, output, target, options, group, tag);
+      if (written.code != kExitOk) return written;
+    } else if (target.kind == OutputTarget::Kind::kStandardOutput &&
+               options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
         return failure(kExitFailure, output,
-                       inLanguage(options.language, "cannot write to standard output",
-                                  "標準出力に書き込めませんでした"));
+                       app::text(app::TextId::kCliCannotWriteStandardOutput, options.language));
+      }
+    } else if (target.kind != OutputTarget::Kind::kFile) {
+      // A stream takes the text as it comes, as standard output does: there
+      // is no file to replace whole.
+      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStream, options.language,
+                                 {vemu::systemErrorText(error)}));
       }
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent, group)) {
+                               options.passes, why, app::OnSaveFailure::kKeep, extent, group,
+                               tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
-    if (options.verbose) result.summary = conversionSummary(opened, options);
     return result;
   });
-}
-
-bool parsePasses(const std::string& text, unsigned& passes) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), passes);
-  return ec == std::errc{} && end == text.data() + text.size();
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -384,114 +369,29 @@ bool overwritesFile(const std::string& output, const std::string& read) {
          sameFile(read, output);
 }
 
-// ": " and the system's reason, when the failed stream left one in errno.
-std::string becauseOf(int errnoValue) {
-  return errnoValue == 0 ? std::string() : ": " + vemu::systemErrorText(errnoValue);
-}
-
-bool parseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty()) {
-    jobs = availableProcessors();
-    return true;
-  }
-  return parsePasses(text, jobs) && jobs > 0;
-}
-
+// A batch's report lists each file's counts, which cost a walk over every
+// vertex: only a batch counts them.
 int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
-  // An empty list is a run with nothing to do (a `find` that found nothing
-  // new), not a mistake.
-  if (options.inputs.empty() && options.filesFrom.empty()) {
-    return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
-  }
-  if (std::any_of(options.inputs.begin(), options.inputs.end(), isStandardStream)) {
-    return usageError(err, "convert: standard input ('-') has no file name for --out-dir; use -o");
-  }
-  unsigned jobs = 1;
-  if (!parseJobs(options.jobsText, jobs)) {
-    return usageError(err, "--jobs: '" + options.jobsText + "' is not a whole number of 1 or more");
-  }
-  ReportFormat format = ReportFormat::kNone;
-  if (!options.reportPath.empty()) {
-    std::string extension = fs::path(options.reportPath).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".csv") {
-      format = ReportFormat::kCsv;
-    } else if (extension == ".jsonl") {
-      format = ReportFormat::kJsonLines;
-    } else {
-      return usageError(err, "--report: '" + options.reportPath + "' must end in .csv or .jsonl");
-    }
-  }
-  std::vector<BatchItem> items;
-  std::string refusal;
-  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal,
-                 options.language)) {
-    return usageError(err, refusal);
-  }
-  std::ofstream reportFile;
-  if (format != ReportFormat::kNone) {
-    errno = 0;
-    reportFile.open(options.reportPath, std::ios::binary | std::ios::trunc);
-    if (!reportFile) {
-      return usageError(err,
-                        "--report: cannot write '" + options.reportPath + "'" + becauseOf(errno));
-    }
-  }
-
-  BatchSettings settings;
-  settings.jobs = jobs;
-  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
-  settings.quiet = options.quiet;
-  settings.reportFormat = format;
-  settings.report = &reportFile;
-  settings.language = options.language;
-  // Each worker process has its own group.
-  SaveGroup group(options.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
-  const ConvertFileFunction convert = [&options, &group](const std::string& input,
-                                                         const std::string& output) {
-    const FileResult result = convertFile(input, output, options, &group);
-    FileOutcome outcome;
-    outcome.converted = result.code == kExitOk;
-    outcome.pending = outcome.converted;
-    outcome.subject = outcome.pending ? output : result.subject;
-    outcome.message = result.message;
-    outcome.objects = result.counts.objects;
-    outcome.primitives = result.counts.primitives;
-    outcome.vertices = result.counts.vertices;
-    outcome.summary = result.summary;
-    return outcome;
-  };
-  settings.commit = [&group, language = options.language]() -> CommitJob {
-    // The job owns the files gathered so far; new ones gather in `group`.
-    auto detached = std::make_shared<SaveGroup>(std::move(group));
-    return [detached, language](const std::vector<FileOutcome*>& outcomes) {
-      const std::vector<SaveGroup::Result> results = detached->commit();
-      for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
-        if (results[i].saved) continue;
-        FileOutcome failed;
-        failed.subject = outcomes[i]->subject;
-        failed.message = app::saveFailureTextForCli(results[i].why, language);
-        *outcomes[i] = std::move(failed);
-      }
-    };
-  };
-  int code = cli::runBatch(items, convert, settings, err);
-  if (format != ReportFormat::kNone) {
-    reportFile.close();
-    if (reportFile.fail()) {
-      report(err, options.reportPath,
-             inLanguage(options.language, "cannot write the report", "報告を書き込めませんでした"));
-      code = std::max(code, kExitFailure);
-    }
-  }
-  return code;
+  ConvertBatchRequest request;
+  request.inputs = options.inputs;
+  request.hasInputList = !options.filesFrom.empty();
+  request.outDir = options.outDir;
+  request.jobsText = options.jobsText;
+  request.reportPath = options.reportPath;
+  request.quiet = options.quiet;
+  request.syncEach = options.syncEach;
+  request.language = options.language;
+  return runConvertBatch(
+      request,
+      [&options](const std::string& input, const std::string& output, SaveGroup& group,
+                 std::size_t tag) { return convertFile(input, output, options, &group, tag); },
+      err);
 }
 
 int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   options.standardOutput = &out;
-  if (!parsePasses(options.passesText, options.passes)) {
+  if (!parseWholeNumber(options.passesText, options.passes)) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
@@ -519,6 +419,13 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.inPlace && overwritesFile(options.output, options.inputs.front())) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing converted (" +
                                "--in-place allows it)");
+  }
+  // Standard error carries the tool's own messages: a converted file there
+  // would be mixed with them.
+  if (outputTargetOf(options.output).kind == OutputTarget::Kind::kStandardError) {
+    return usageError(err, "-o: '" + options.output +
+                               "' is standard error, where vemu-cli reports; nothing converted " +
+                               "(-o - writes to standard output)");
   }
   const FileResult result = convertFile(options.inputs.front(), options.output, options);
   if (result.code == kExitOk && !result.summary.empty()) {
@@ -556,7 +463,7 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
 
 // The three views of the selection, drawn as the window draws them, into a
 // picture of the format the output's extension names. The drawing needs Qt,
-// which only the preview module loads.
+// which only the picture module loads.
 int runPreview(const PreviewOptions& options, std::ostream& err) {
   if (overwritesFile(options.output, options.input)) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
@@ -567,21 +474,24 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   });
   if (result.code != kExitOk) return reportResult(err, result);
   std::string error;
-  const preview::PreviewCreateFunction create = preview::loadPreviewModule(error);
-  const preview::ImageFilesCreateFunction createFiles =
-      create != nullptr ? preview::loadImageFilesModule(error) : nullptr;
+  const pictures::PreviewCreateFunction create =
+      pictures::loadPreviewSheetEntry(options.language, error);
+  const pictures::ImageFilesCreateFunction createFiles =
+      create != nullptr ? pictures::loadImageFilesEntry(options.language, error) : nullptr;
   if (createFiles == nullptr) {
     err << kProgram << ": " << oneLine(error) << '\n';
     return kExitFailure;
   }
-  const std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
-  const std::unique_ptr<preview::ImageFiles> files(createFiles(preview::kPreviewModuleVersion));
+  const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
+  const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
   if (!sheet || !files) {
-    err << kProgram << ": the preview module belongs to another build of vemu-cli\n";
+    err << kProgram << ": " << app::text(app::TextId::kCliModuleOfAnotherBuild, options.language)
+        << '\n';
     return kExitFailure;
   }
   if (!files->canWrite(options.output, error)) {
-    report(err, options.output, error + "; nothing written");
+    report(err, options.output,
+           app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
     return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
@@ -624,28 +534,25 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         FileResult result = openShape(options.input, options.attributes, options.language, opened);
         if (result.code != kExitOk) return result;
         std::string error;
-        const preview::ImageFilesCreateFunction create = preview::loadImageFilesModule(error);
+        const pictures::ImageFilesCreateFunction create =
+            pictures::loadImageFilesEntry(options.language, error);
         if (create == nullptr) return failure(kExitFailure, options.input, error);
-        const std::unique_ptr<preview::ImageFiles> files(create(preview::kPreviewModuleVersion));
+        const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
         if (!files) {
           return failure(kExitFailure, options.input,
-                         inLanguage(options.language,
-                                    "the preview module belongs to another build of vemu-cli",
-                                    "プレビューのモジュールが別のビルドの vemu-cli のものです"));
+                         app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
         }
         if (!files->canWrite(options.output, error)) {
-          return failure(kExitUsage, options.output, error + "; nothing written");
+          return failure(kExitUsage, options.output,
+                         app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
         } else if (!files->loadImage(options.texture, texture, error)) {
           // The picture reader's own reason is English in both languages.
-          return failure(
-              kExitFailure, options.texture,
-              options.language == app::Language::kJapanese
-                  ? "テクスチャの画像を読めませんでした: " + error + "。何も書き込んでいません。"
-                  : error + "; nothing written");
+          return failure(kExitFailure, options.texture,
+                         app::text(app::TextId::kCliTextureUnreadable, options.language, {error}));
         }
 
         app::TextureRenderOptions render;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <system_error>
 
-#include "batch.h"
+#include "batch/text_escape.h"
+#include "core/conversion.h"
 #include "core/shift_jis.h"
 
 namespace vemu::cli {
@@ -27,8 +28,6 @@ class OneRow final : public app::AttributeRows {
   std::size_t rows_;
   std::size_t row_;
 };
-
-bool carriesUV(TZARK_PrimKind kind) { return kind == pkUVPoly || kind == pkUVShade; }
 
 std::string rangeJson(bool hasRange, double min, double max) {
   if (!hasRange) return "null";
@@ -56,7 +55,7 @@ std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& r
     std::size_t withUV = 0;
     const auto primitives = index.primitivesOf(r);
     for (const TZARK_Primitive* prim : primitives) {
-      if (carriesUV(prim->Kind)) ++withUV;
+      if (app::carriesUV(prim->Kind)) ++withUV;
       for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) ++vertices;
     }
     const char* uv = withUV == 0 ? "none" : withUV == primitives.size() ? "all" : "some";

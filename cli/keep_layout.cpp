@@ -1,43 +1,66 @@
 #include "keep_layout.h"
 
+#include "core/texts.h"
 #include "zark/errors.h"
+#include "zark/shape_save.h"
 
 namespace vemu::cli {
+namespace {
+
+// The kept-layout text as a stream's producer.
+class KeptText final : public vemu::detail::TextProducer {
+ public:
+  KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
+      : input_(input), shape_(shape), result_(result) {}
+  bool produce(vemu::detail::ShapeTextSink& sink) override {
+    return writeKeptLayoutText(input_, shape_, sink, result_);
+  }
+
+ private:
+  const KeptLayoutInput& input_;
+  const TZARK_Object* shape_;
+  KeptLayoutResult& result_;
+};
+
+}  // namespace
 
 std::string keptStreamFailureText(int errnoValue, app::Language language) {
-  if (language == app::Language::kJapanese) {
-    return "レイアウトを保つための入力の控えを作れませんでした: " + systemErrorText(errnoValue) +
-           "。何も書き込んでいません。";
-  }
-  return "cannot keep a copy of the input to keep its layout: " + systemErrorText(errnoValue) +
-         "; nothing written";
+  return app::text(app::TextId::kCliKeptCopyNotMade, language, {systemErrorText(errnoValue)});
 }
 
 std::string keptLayoutFailureText(const KeptLayoutResult& result, app::Language language,
-                                  bool toStream) {
-  const bool japanese = language == app::Language::kJapanese;
-  std::string text;
+                                  KeptOutput where, const std::string& output) {
+  using app::TextId;
+  std::string cause;
   switch (result.problem) {
     case KeptLayoutProblem::kInputUnreadable:
-      text = japanese ? "レイアウトを保つためにファイルを読み直せませんでした: "
-                      : "cannot read the file again to keep its layout: ";
-      text += systemErrorText(result.errnoValue);
+      cause = app::text(TextId::kCliKeptInputUnreadable, language,
+                        {systemErrorText(result.errnoValue)});
       break;
     case KeptLayoutProblem::kInputChanged:
-      text = japanese ? "変換の間にファイルが変わったため、レイアウトを保てません"
-                      : "the file changed while it was converted, so its layout cannot be kept";
+      cause = app::text(TextId::kCliKeptInputChanged, language);
       break;
     case KeptLayoutProblem::kNone:
-      text = japanese ? "レイアウトを保てませんでした" : "cannot keep the layout";
+      cause = app::text(TextId::kCliKeptLayoutNotKept, language);
       break;
   }
-  if (toStream) {
-    text += japanese ? "。標準出力に書いたものは不完全です。"
-                     : "; what reached standard output is incomplete";
-  } else {
-    text += japanese ? "。何も書き込んでいません。" : "; nothing written";
+  switch (where) {
+    case KeptOutput::kFile:
+      break;
+    case KeptOutput::kStandardOutput:
+      return app::text(TextId::kCliKeptStandardOutputIncomplete, language, {cause});
+    case KeptOutput::kStream:
+      return app::text(TextId::kCliKeptOutputIncomplete, language, {cause, output});
   }
-  return text;
+  return app::text(TextId::kCliKeptNothingWritten, language, {cause});
+}
+
+int writeKeptLayoutStream(const OutputTarget& target, const std::string& output,
+                          const KeptLayoutInput& input, const TZARK_Object* shape,
+                          KeptLayoutResult& result) {
+  result = KeptLayoutResult{};
+  KeptText text(input, shape, result);
+  return writeTextStream(target, output, text);
 }
 
 }  // namespace vemu::cli

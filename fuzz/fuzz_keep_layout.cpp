@@ -24,6 +24,7 @@
 #include "fuzz_support.h"
 #include "zark/errors.h"
 #include "zark/kept_layout.h"
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/zark_source.h"

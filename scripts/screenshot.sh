@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Photographs the desktop program for the README: starts vemu on the example
+# Photographs the desktop program for the README and docs/: starts vemu on the example
 # globe in a virtual X display, waits until the globe is drawn, saves the
 # window and closes the program.
 #

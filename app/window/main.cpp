@@ -14,6 +14,7 @@
 #include "vemu_mainform.h"
 #include "vemu_version.h"
 #include "window_language.h"
+#include "window_style.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 #include "zark_form.h"

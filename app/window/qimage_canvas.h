@@ -2,7 +2,7 @@
 
 // The previews' pixels: vemu::app::Canvas drawn with QPainter on a QImage.
 // Needs Qt GUI only (no widgets and no application object), so the
-// command-line tool's preview module shares it with the window.
+// command-line tool's picture module shares it with the window.
 
 #include <QImage>
 #include <QPainter>

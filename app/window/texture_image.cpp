@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/preview_module.h"
+#include "core/picture_module.h"
 
 namespace vemu::app {
 namespace {
@@ -50,8 +50,8 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 bool readTextureImage(const QString& path, PixelImage& image, std::string& error) {
-  using preview::kMaxImageBytes;
-  using preview::kMaxImageSide;
+  using pictures::kMaxImageBytes;
+  using pictures::kMaxImageSide;
   const QFileInfo info(path);
   if (!info.exists()) {
     error = "no such file";

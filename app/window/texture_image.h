@@ -13,7 +13,7 @@ namespace vemu::app {
 
 // Reads the picture at `path` (any format Qt reads) into `image` as
 // 0xAARRGGBB pixels. Refuses, before decoding, a picture wider or taller
-// than preview::kMaxImageSide or taking more than preview::kMaxImageBytes
+// than pictures::kMaxImageSide or taking more than pictures::kMaxImageBytes
 // decoded. A file Qt decodes only in part (cut short, damaged data) is
 // refused too, and Qt's own complaints are kept off the console. On failure
 // returns false, leaves `image` as it was and puts a one-line reason, without

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,14 +18,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <exception>
 #include <utility>
 
-#include "core/messages.h"
 #include "display_text.h"
 #include "texture_image.h"
-#include "vemu_mainform.h"
-#include "window_language.h"
+#include "window_style.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
@@ -33,8 +31,6 @@ namespace {
 // Degrees turned per pixel dragged, and the zoom per wheel notch.
 constexpr double kDegreesPerPixel = 0.5;
 constexpr double kZoomPerNotch = 1.15;
-constexpr double kMinZoom = 0.05;
-constexpr double kMaxZoom = 100.0;
 // More names than this are counted, not listed, so the line stays one line.
 constexpr std::size_t kNamesListed = 3;
 
@@ -53,17 +49,6 @@ QString imageNameFilter() {
 }
 
 }  // namespace
-
-std::optional<PixelImage> loadTextureImage(const QString& path, QString& error) {
-  PixelImage texture;
-  std::string reason;
-  if (!readTextureImage(path, texture, reason)) {
-    error = TextureWindow::tr("「%1」をテクスチャとして読めませんでした。\n%2")
-                .arg(QDir::toNativeSeparators(path), messageToDisplay(reason));
-    return std::nullopt;
-  }
-  return texture;
-}
 
 QString conversionSummaryText(const ConversionSummary& summary, char separator) {
   if (summary.vertices == 0) return TextureWindow::tr("Go: 選択された頂点はありません");
@@ -136,26 +121,25 @@ void TexturePane::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const QPoint moved = at - dragFrom_;
   dragFrom_ = at;
-  window_.turnBy(moved.x() * kDegreesPerPixel, moved.y() * kDegreesPerPixel);
+  window_.commands().turnBy(moved.x() * kDegreesPerPixel, moved.y() * kDegreesPerPixel);
 }
 
 void TexturePane::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) window_.resetTurn();
+  if (event->button() == Qt::LeftButton) window_.commands().resetTurn();
 }
 
 void TexturePane::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;
-  if (notches != 0.0) window_.zoomBy(std::pow(kZoomPerNotch, notches));
+  if (notches != 0.0) window_.commands().zoomBy(std::pow(kZoomPerNotch, notches));
   event->accept();
 }
 
 TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const AttributeRows& rows,
                              QWidget* parent)
-    : QWidget(parent, Qt::Window), commands_(std::move(commands)), rows_(rows) {
+    : QWidget(parent, Qt::Window), commands_(*this, std::move(commands), rows) {
   setObjectName(QStringLiteral("TextureWindow"));
   setWindowTitle(tr("テクスチャ確認 - Vemu"));
   setFont(designedFont());
-  builtin_ = builtinTexture();
   createControls();
   resize(720, 480);
 }
@@ -216,23 +200,37 @@ void TextureWindow::createControls() {
   layout->addLayout(panes, 1);
   layout->addWidget(summaryLabel_);
 
-  connect(viewChoice_, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
-  connect(planeChoice_, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
-  connect(bilinearBox_, &QCheckBox::toggled, this, [this] { optionsChanged(); });
+  connect(viewChoice_, &QComboBox::currentIndexChanged, this, [this] { viewChanged(); });
+  connect(planeChoice_, &QComboBox::currentIndexChanged, this, [this] { viewChanged(); });
+  connect(bilinearBox_, &QCheckBox::toggled, this,
+          [this](bool checked) { commands_.setBilinear(checked); });
   connect(extentChoice_, &QComboBox::currentIndexChanged, this, [this](int choice) {
-    if (MainCommands* commands = commands_()) {
-      commands->setSphereExtent(choice == 1 ? SphereExtent::kRange : SphereExtent::kClassic);
-    }
-    refresh();
+    commands_.setExtent(choice == 1 ? SphereExtent::kRange : SphereExtent::kClassic);
   });
-  connect(pickButton_, &QPushButton::clicked, this, [this] { pickTexture(); });
-  connect(builtinButton_, &QPushButton::clicked, this, [this] { useBuiltinTexture(); });
-  optionsChanged();
+  connect(pickButton_, &QPushButton::clicked, this, [this] { commands_.pickTexture(); });
+  connect(builtinButton_, &QPushButton::clicked, this, [this] { commands_.useBuiltinTexture(); });
+  viewChanged();
+  commands_.setBilinear(bilinearBox_->isChecked());
   textureLabel_->setText(textureName());
 }
 
+void TextureWindow::viewChanged() {
+  const bool isUv = viewChoice_->currentIndex() == 1;
+  planeChoice_->setEnabled(!isUv);
+  static constexpr TextureViewKind kPlanes[] = {TextureViewKind::kXY, TextureViewKind::kXZ,
+                                                TextureViewKind::kYZ};
+  commands_.setView(isUv ? TextureViewKind::kUV
+                         : kPlanes[std::clamp(planeChoice_->currentIndex(), 0, 2)]);
+}
+
+bool TextureWindow::loadTexture(const QString& path) {
+  return commands_.loadTexture(QFile::encodeName(path).toStdString());
+}
+
 QString TextureWindow::textureName() const {
-  return picked_ ? QFileInfo(texturePath_).fileName() : tr("標準テクスチャ");
+  const std::string& path = commands_.texturePath();
+  return path.empty() ? tr("標準テクスチャ")
+                      : QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
 }
 
 QString TextureWindow::summaryText() const { return summaryLabel_->text(); }
@@ -241,131 +239,78 @@ const TexturePane& TextureWindow::pane(UvSource source) const {
   return source == UvSource::kModel ? *before_ : *after_;
 }
 
-void TextureWindow::optionsChanged() {
-  const bool isUv = viewChoice_->currentIndex() == 1;
-  planeChoice_->setEnabled(!isUv);
-  static constexpr TextureViewKind kPlanes[] = {TextureViewKind::kXY, TextureViewKind::kXZ,
-                                                TextureViewKind::kYZ};
-  options_.view =
-      isUv ? TextureViewKind::kUV : kPlanes[std::clamp(planeChoice_->currentIndex(), 0, 2)];
-  options_.bilinear = bilinearBox_->isChecked();
-  redrawPanes();
-}
-
-void TextureWindow::refresh() {
-  MainCommands* commands = commands_();
-  const SphereExtent extent = commands ? commands->sphereExtent() : SphereExtent::kClassic;
-  {
-    const QSignalBlocker blocker(extentChoice_);
-    extentChoice_->setCurrentIndex(extent == SphereExtent::kRange ? 1 : 0);
-  }
-  if (commands == nullptr || !commands->state().CurrentShape) {
-    summaryLabel_->setText(tr("形状データが開かれていません"));
-  } else {
-    const MainState& state = commands->state();
-    summaryLabel_->setText(
-        conversionSummaryText(summarizeConversion(rows_, state.AttributeIndex, state.Range, extent),
-                              commands->decimalSeparator()));
-  }
-  redrawPanes();
-}
-
-void TextureWindow::redrawPanes() {
-  before_->invalidate();
-  after_->invalidate();
-}
-
 TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source) const {
+  const TexturePicture drawn = commands_.render(target, source);
   Picture picture;
-  const MainCommands* commands = commands_();
-  if (commands == nullptr || !commands->state().CurrentShape) {
-    target.pixels.assign(static_cast<std::size_t>(std::max(target.width, 0)) *
-                             static_cast<std::size_t>(std::max(target.height, 0)),
-                         0xff000000u);
-    picture.note = tr("形状データが開かれていません");
-    return picture;
-  }
-  const MainState& state = commands->state();
-  TextureRenderOptions options = options_;
-  options.source = source;
-  options.extent = commands->sphereExtent();
-  try {
-    picture.stats =
-        renderTextureView(target, rows_, state.AttributeIndex, state.Range, *texture_, options);
-  } catch (const std::exception& error) {
-    // Only a range beyond the double range gets here; "before" still draws.
-    picture.note =
-        tr("変換できません: %1").arg(messageToDisplay(errorText(error, windowLanguage())));
-    return picture;
-  }
-  if (picture.stats.primitives == 0) {
-    picture.note = tr("選択されたアトリビュートがありません");
+  picture.stats = drawn.stats;
+  switch (drawn.note) {
+    case PictureNote::kNone:
+      break;
+    case PictureNote::kNoShape:
+      picture.note = tr("形状データが開かれていません");
+      break;
+    case PictureNote::kNoSelection:
+      picture.note = tr("選択されたアトリビュートがありません");
+      break;
+    case PictureNote::kCannotConvert:
+      picture.note = tr("変換できません: %1").arg(messageToDisplay(drawn.reason));
+      break;
   }
   return picture;
 }
 
-void TextureWindow::turnBy(double yawDegrees, double pitchDegrees) {
-  if (options_.view == TextureViewKind::kUV) return;  // the layout is flat
-  options_.yawDegrees = std::remainder(options_.yawDegrees + yawDegrees, 360.0);
-  options_.pitchDegrees = std::remainder(options_.pitchDegrees + pitchDegrees, 360.0);
-  redrawPanes();
-}
-
-void TextureWindow::zoomBy(double factor) {
-  options_.zoom = std::clamp(options_.zoom * factor, kMinZoom, kMaxZoom);
-  redrawPanes();
-}
-
-void TextureWindow::resetTurn() {
-  options_.yawDegrees = 0.0;
-  options_.pitchDegrees = 0.0;
-  options_.zoom = 1.0;
-  redrawPanes();
-}
-
-bool TextureWindow::loadTexture(const QString& path) {
-  QString error;
-  std::optional<PixelImage> loaded = loadTextureImage(path, error);
-  if (!loaded) {
-    showMessage(error);
-    return false;
-  }
-  picked_ = std::move(loaded);
-  texture_ = &*picked_;
-  texturePath_ = path;
-  textureLabel_->setText(textureName());
-  textureLabel_->setToolTip(QDir::toNativeSeparators(path));
-  redrawPanes();
-  return true;
-}
-
-void TextureWindow::useBuiltinTexture() {
-  texture_ = &builtin_;
-  picked_.reset();
-  texturePath_.clear();
-  textureLabel_->setText(textureName());
-  textureLabel_->setToolTip({});
-  redrawPanes();
-}
-
-void TextureWindow::pickTexture() {
+std::optional<std::string> TextureWindow::runTextureDialog(const std::string& proposedPath) {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::kOpen;
   request.nameFilter = imageNameFilter();
-  request.proposedPath = dialogPath_;
+  request.proposedPath = QFile::decodeName(QByteArray::fromStdString(proposedPath));
   const std::optional<QString> chosen =
       runDialog_ ? runDialog_(request) : runFileDialog(this, request);
-  if (!chosen) return;
-  dialogPath_ = *chosen;  // the dialog starts there next time
-  loadTexture(*chosen);
+  if (!chosen) return std::nullopt;
+  return QFile::encodeName(*chosen).toStdString();
 }
 
-void TextureWindow::showMessage(const QString& text) {
+std::optional<PixelImage> TextureWindow::readTexture(const std::string& path, std::string& reason) {
+  PixelImage texture;
+  if (!readTextureImage(QFile::decodeName(QByteArray::fromStdString(path)), texture, reason)) {
+    return std::nullopt;
+  }
+  return texture;
+}
+
+void TextureWindow::showTextureRefused(const std::string& path, const std::string& reason) {
+  const QString text =
+      tr("「%1」をテクスチャとして読めませんでした。\n%2")
+          .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))),
+               messageToDisplay(reason));
   if (showMessage_) {
     showMessage_(text);
   } else {
     showMessageBox(this, text);
   }
+}
+
+void TextureWindow::showTexture(const std::string& path) {
+  textureLabel_->setText(textureName());
+  textureLabel_->setToolTip(
+      path.empty() ? QString()
+                   : QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))));
+}
+
+void TextureWindow::showExtent(SphereExtent extent) {
+  const QSignalBlocker blocker(extentChoice_);
+  extentChoice_->setCurrentIndex(extent == SphereExtent::kRange ? 1 : 0);
+}
+
+void TextureWindow::showSummary(const std::optional<ConversionSummary>& summary,
+                                char decimalSeparator) {
+  summaryLabel_->setText(summary ? conversionSummaryText(*summary, decimalSeparator)
+                                 : tr("形状データが開かれていません"));
+}
+
+void TextureWindow::redrawPictures() {
+  before_->invalidate();
+  after_->invalidate();
 }
 
 void TextureWindow::showEvent(QShowEvent* event) {

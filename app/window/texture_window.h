@@ -1,18 +1,21 @@
 #pragma once
 
 // The texture-check window: the selection drawn textured before and after
-// the conversion, side by side, or its UV layout. It reads the main window's
-// state whenever it draws, and draws only when something changed: a new
-// file, a selection, Go, a turn, a new size. It never changes the model; the
-// one thing it sets is the sphere's extent that Go converts with.
+// the conversion, side by side, or its UV layout. Its logic is
+// TextureCommands; the window implements TextureCheckView, forwards its
+// controls' signals, and draws a picture only when it is stale: after a new
+// file, a selection, Go, a turn, a new size.
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/main_commands.h"
+#include "core/texture_check_view.h"
+#include "core/texture_commands.h"
 #include "core/texture_view.h"
 #include "file_dialogs.h"
 
@@ -22,11 +25,6 @@ class QLabel;
 class QPushButton;
 
 namespace vemu::app {
-
-// Reads the image at `path` as a texture (readTextureImage). On failure
-// returns nothing and sets `error` to a message naming the file and saying
-// why (missing, not an image, cut short, empty, too large).
-std::optional<PixelImage> loadTextureImage(const QString& path, QString& error);
 
 // One line saying what Go will do: the attributes, the vertex count, the
 // range and d. `separator` is the range fields' decimal separator.
@@ -67,7 +65,7 @@ class TexturePane final : public QWidget {
   QPoint dragFrom_;
 };
 
-class TextureWindow final : public QWidget {
+class TextureWindow final : public QWidget, private TextureCheckView {
   Q_OBJECT
 
  public:
@@ -80,19 +78,22 @@ class TextureWindow final : public QWidget {
   void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }
   void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
 
+  // The texture check's state and commands.
+  TextureCommands& commands() noexcept { return commands_; }
+  const TextureCommands& commands() const noexcept { return commands_; }
+
   // Reads the main window's state again: both pictures and the summary line.
-  void refresh();
+  void refresh() { commands_.refresh(); }
 
   // Loads the texture at `path`, as the pick button does after its dialog.
   // A texture that cannot be read is refused with a message; the old one stays.
   bool loadTexture(const QString& path);
-  // Back to the built-in texture.
-  void useBuiltinTexture();
 
-  const PixelImage& texture() const noexcept { return *texture_; }
+  const PixelImage& texture() const noexcept { return commands_.texture(); }
   QString textureName() const;
   QString summaryText() const;
   const TexturePane& pane(UvSource source) const;
+  const TextureRenderOptions& options() const noexcept { return commands_.options(); }
 
   // Rendering of one pane, for the panes.
   struct Picture {
@@ -101,33 +102,25 @@ class TextureWindow final : public QWidget {
   };
   Picture render(PixelImage& target, UvSource source) const;
 
-  // The turn shared by both panes; a change redraws both.
-  void turnBy(double yawDegrees, double pitchDegrees);
-  void zoomBy(double factor);
-  void resetTurn();
-  const TextureRenderOptions& options() const noexcept { return options_; }
-
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void createControls();
-  void optionsChanged();
-  void pickTexture();
-  void redrawPanes();
-  void showMessage(const QString& text);
+  // TextureCheckView.
+  std::optional<std::string> runTextureDialog(const std::string& proposedPath) override;
+  std::optional<PixelImage> readTexture(const std::string& path, std::string& reason) override;
+  void showTextureRefused(const std::string& path, const std::string& reason) override;
+  void showTexture(const std::string& path) override;
+  void showExtent(SphereExtent extent) override;
+  void showSummary(const std::optional<ConversionSummary>& summary, char decimalSeparator) override;
+  void redrawPictures() override;
 
-  std::function<MainCommands*()> commands_;
-  const AttributeRows& rows_;
+  void createControls();
+  void viewChanged();
+
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
-
-  TextureRenderOptions options_;
-  PixelImage builtin_;
-  std::optional<PixelImage> picked_;  // the user's texture, if any
-  const PixelImage* texture_ = &builtin_;
-  QString texturePath_;  // the user's texture's file
-  QString dialogPath_;   // where the pick dialog starts: the last file chosen
+  TextureCommands commands_;
 
   QComboBox* viewChoice_ = nullptr;
   QComboBox* planeChoice_ = nullptr;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "attribute_list.h"
 #include "core/main_commands.h"
 #include "core/main_view.h"
 #include "file_dialogs.h"
@@ -28,39 +28,6 @@ namespace vemu::app {
 
 class PreviewBox;
 class TextureWindow;
-
-// The list widget as MainView's AttributeRows; rows show the names decoded
-// from Shift-JIS. The selection the commands work with is kept here and
-// handed to the widget in one step once a command is over: Qt's selection
-// model spends time in the square of its ranges on every single row
-// selected, which froze the window for many seconds on a file with a few
-// thousand attributes. Changes made through this interface raise no
-// AttributeListClick.
-class AttributeListRows final : public AttributeRows {
- public:
-  explicit AttributeListRows(QListWidget& list) : list_(list) {}
-
-  void clearRows() override;
-  void addRow(const std::string& name) override;
-  std::size_t rowCount() const override { return selected_.size(); }
-  void setRowSelected(std::size_t row, bool selected) override;
-  bool isRowSelected(std::size_t row) const override { return selected_[row] != 0; }
-
-  // Shows the selection in the widget, if it changed since last shown.
-  void showSelection();
-  // Takes over the selection the user made in the widget.
-  void takeUserSelection();
-
-  // True while the program itself changes the widget.
-  bool isProgramChange() const noexcept { return programChanges_ > 0; }
-
- private:
-  class ProgramChange;
-  QListWidget& list_;
-  std::vector<char> selected_;  // one per row
-  bool widgetBehind_ = false;
-  int programChanges_ = 0;
-};
 
 class TVemu_mainform final : public QWidget, public MainView {
   Q_OBJECT
@@ -162,10 +129,5 @@ class TVemu_mainform final : public QWidget, public MainView {
   // Declared last: made once the controls exist, gone before they are.
   std::unique_ptr<MainCommands> commands_;
 };
-
-// The windows' designed font, and a metric-compatible installed face in its
-// place: fontconfig knows no alias for these names.
-void installFontSubstitutes();
-QFont designedFont();
 
 }  // namespace vemu::app

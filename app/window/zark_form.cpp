@@ -7,8 +7,8 @@
 
 #include "core/messages.h"
 #include "display_text.h"
-#include "vemu_mainform.h"
 #include "window_language.h"
+#include "window_style.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {

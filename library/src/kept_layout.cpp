@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "v_span_hook.h"
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -580,11 +581,12 @@ bool saveKeptLayout(const std::string& FileName, const KeptLayoutInput& input,
   return saveText(FileName, text, why);
 }
 
-bool addKeptLayout(SaveGroup& group, const std::string& FileName, const KeptLayoutInput& input,
-                   const TZARK_Object* Shape, SaveFailure& why, KeptLayoutResult& result) noexcept {
+bool addKeptLayout(SaveGroup& group, std::size_t tag, const std::string& FileName,
+                   const KeptLayoutInput& input, const TZARK_Object* Shape, SaveFailure& why,
+                   KeptLayoutResult& result) noexcept {
   result = KeptLayoutResult{};
   KeptText text(input, Shape, result);
-  return group.add(FileName, text, why);
+  return group.add(tag, FileName, text, why);
 }
 
 }  // namespace vemu

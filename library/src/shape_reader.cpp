@@ -8,6 +8,7 @@
 
 #include "v_span_hook.h"
 #include "zark/errors.h"
+#include "zark/number_parse.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 

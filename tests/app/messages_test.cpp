@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "core/conversion.h"
 #include "core/main_commands.h"
-#include "core/save_failure_text.h"
 #include "zark/alloc_hooks.h"
 #include "zark/errors.h"
 
@@ -203,11 +203,9 @@ TEST(SaveFailedMessage, EachCauseInBothLanguages) {
   const std::string path = "/data/球.suf";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(saveFailedMessage(path, c.why, Language::kJapanese), saveFailureTextJa(path, c.why));
     EXPECT_EQ(saveFailedMessage(path, c.why, Language::kEnglish),
               "Could not write \"/data/球.suf\". Nothing was saved or converted.\n" +
                   std::string(c.windowEn));
-    EXPECT_EQ(saveFailureTextForCli(c.why, Language::kEnglish), saveFailureTextEn(c.why));
     EXPECT_EQ(saveFailureTextForCli(c.why, Language::kJapanese), c.cliJa);
   }
 

@@ -1,11 +1,10 @@
-#include "core/save_failure_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "core/main_commands.h"
+#include "core/language.h"
+#include "core/messages.h"
 
 namespace vemu::app {
 namespace {
@@ -58,10 +57,10 @@ TEST(SaveFailureText, EachCauseSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The first line stays the window's message for any failed save.
-    EXPECT_EQ(saveFailureTextJa(path, c.why),
+    EXPECT_EQ(saveFailedMessage(path, c.why, Language::kJapanese),
               std::string("「/data/球.suf」に書き込めませんでした。") +
                   "ファイルは保存されておらず、変換も行われていません。\n" + c.causeJa);
-    EXPECT_EQ(saveFailureTextEn(c.why), c.textEn);
+    EXPECT_EQ(saveFailureTextForCli(c.why, Language::kEnglish), c.textEn);
   }
 }
 
@@ -70,11 +69,11 @@ TEST(SaveFailureText, EachCauseSaysWhy) {
 TEST(SaveFailureText, ExistingFileIsMentionedOnlyWhenThereWasOne) {
   SaveFailure why{C::kFolderNotWritable, EACCES, "/srv/shared", true};
   EXPECT_EQ(
-      saveFailureTextJa("/srv/shared/a.suf", why),
+      saveFailedMessage("/srv/shared/a.suf", why, Language::kJapanese),
       "「/srv/shared/a.suf」に書き込めませんでした。ファイルは保存されておらず、変換も行われて"
       "いません。\nフォルダ「/srv/shared」に書き込む権限がありません。\n既存のファイルはその"
       "まま残っています。");
-  EXPECT_EQ(saveFailureTextEn(why),
+  EXPECT_EQ(saveFailureTextForCli(why, Language::kEnglish),
             "cannot write the file: no permission to write in the folder '/srv/shared'; the "
             "existing file was left as it was");
 }

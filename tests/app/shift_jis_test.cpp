@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/conversion.h"
+#include "core/messages.h"
 #include "zark/errors.h"
 
 namespace vemu::app {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "core/conversion.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
 

@@ -5,6 +5,7 @@
 #include "keep_layout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "zark/errors.h"
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -266,10 +268,15 @@ TEST_F(KeptLayoutRun, StandardStreamsAndPipes) {
   const std::string tool = testing::quoted(VEMU_CLI_EXE);
   const std::string out = testing::quoted(output);
   const std::string in = testing::quoted(input);
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& command : {
            "cat " + in + " | " + tool + " convert - -o - --keep-layout > " + out,
            tool + " convert - -o " + out + " --keep-layout < " + in,
            tool + " convert " + in + " -o - --keep-layout > " + out,
+           tool + " convert " + in + " -o /dev/stdout --keep-layout | cat > " + out,
+           "cat " + testing::quoted(fifo) + " > " + out + " & " + tool + " convert " + in + " -o " +
+               testing::quoted(fifo) + " --keep-layout && wait",
        }) {
     SCOPED_TRACE(command);
     fs::remove(output);
@@ -293,6 +300,31 @@ TEST_F(KeptLayoutRun, StreamThatCannotBeKeptIsAFailureOfTheInput) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// An output path that names a stream takes the kept text as it comes, as
+// "-o -" does; a stream that refuses it fails the output.
+TEST_F(KeptLayoutRun, DevicesAtTheOutputPathAreWrittenAsStreams) {
+  const std::string expected = keptOnce();
+  const struct {
+    const char* output;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"/dev/stdout", kExitOk, expected, ""},
+      {"/dev/fd/1", kExitOk, expected, ""},
+      {"/dev/null", kExitOk, "", ""},
+      {"/dev/full", kExitFailure, "",
+       "vemu-cli: /dev/full: cannot write: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const CliRun run = runInProcess({"convert", input, "-o", c.output, "--keep-layout"});
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 TEST(KeptLayoutTexts, FailuresInBothLanguages) {
   KeptLayoutResult changed;
   changed.problem = KeptLayoutProblem::kInputChanged;
@@ -301,18 +333,25 @@ TEST(KeptLayoutTexts, FailuresInBothLanguages) {
   unreadable.errnoValue = EIO;
   const auto en = app::Language::kEnglish;
   const auto ja = app::Language::kJapanese;
-  EXPECT_EQ(keptLayoutFailureText(changed, en, false),
+  const std::string pipe = "out.fifo";
+  EXPECT_EQ(keptLayoutFailureText(changed, en, KeptOutput::kFile, pipe),
             "the file changed while it was converted, so its layout cannot be kept; nothing "
             "written");
-  EXPECT_EQ(keptLayoutFailureText(changed, ja, true),
+  EXPECT_EQ(keptLayoutFailureText(changed, ja, KeptOutput::kStandardOutput, "-"),
             "変換の間にファイルが変わったため、レイアウトを保てません。"
             "標準出力に書いたものは不完全です。");
-  EXPECT_EQ(keptLayoutFailureText(unreadable, en, true),
+  EXPECT_EQ(keptLayoutFailureText(unreadable, en, KeptOutput::kStandardOutput, "-"),
             "cannot read the file again to keep its layout: Input/output error; what reached "
             "standard output is incomplete");
-  EXPECT_EQ(keptLayoutFailureText(unreadable, ja, false),
+  EXPECT_EQ(keptLayoutFailureText(unreadable, ja, KeptOutput::kFile, pipe),
             "レイアウトを保つためにファイルを読み直せませんでした: Input/output "
             "error。何も書き込んでいません。");
+  EXPECT_EQ(keptLayoutFailureText(changed, en, KeptOutput::kStream, pipe),
+            "the file changed while it was converted, so its layout cannot be kept; what "
+            "reached 'out.fifo' is incomplete");
+  EXPECT_EQ(keptLayoutFailureText(unreadable, ja, KeptOutput::kStream, pipe),
+            "レイアウトを保つためにファイルを読み直せませんでした: Input/output "
+            "error。「out.fifo」に書いたものは不完全です。");
   EXPECT_EQ(keptStreamFailureText(ENOSPC, ja),
             "レイアウトを保つための入力の控えを作れませんでした: No space left on "
             "device。何も書き込んでいません。");

@@ -28,14 +28,15 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs vemu-cli with exactly the variables in `environment` ("A=1 B=2"),
-// nothing inherited.
+// Runs vemu-cli (or the copy of it at `program`) with exactly the variables
+// in `environment` ("A=1 B=2"), nothing inherited.
 ToolRun runWithEnvironment(const TempDir& dir, const std::string& environment,
-                           const std::string& arguments) {
+                           const std::string& arguments,
+                           const std::string& program = VEMU_CLI_EXE) {
   const std::string outPath = dir.file("stdout.txt");
   const std::string errPath = dir.file("stderr.txt");
-  const std::string command = "env -i " + environment + " " + quoted(VEMU_CLI_EXE) + " " +
-                              arguments + " >" + quoted(outPath) + " 2>" + quoted(errPath);
+  const std::string command = "env -i " + environment + " " + quoted(program) + " " + arguments +
+                              " >" + quoted(outPath) + " 2>" + quoted(errPath);
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
 }
@@ -107,6 +108,65 @@ TEST(VemuCliLanguage, FileErrorsFollowTheEnvironmentAndLang) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.suf")));
+}
+
+// preview and texture need the picture module; a copy of the tool with the
+// module neither beside it nor in ../lib/vemu says so in the language of the
+// other messages.
+TEST(VemuCliLanguage, MissingPictureModuleFollowsTheEnvironmentAndLang) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path() / "bin");
+  const std::string lonely = dir.file("bin/vemu-cli");
+  fs::copy_file(VEMU_CLI_EXE, lonely);
+  const std::string good = dir.file("good.suf");
+  const std::string picture = dir.file("out.png");
+  writeFile(good, "obj suf g {\natr a\nprim uvpoly ( 0 0 0 0 0  1 1 1 0 255 )\n}\n");
+  // The folders as the tool finds its own: links resolved.
+  const std::string beside = fs::canonical(dir.path() / "bin").string();
+  const std::string installed = (fs::canonical(dir.path()) / "lib" / "vemu").string();
+  const std::string english =
+      "the picture module vemu-pictures.so was found neither in " + beside + " nor in " + installed;
+  const std::string japanese = "画像のモジュール vemu-pictures.so が " + beside + " にも " +
+                               installed + " にも見つかりません";
+
+  for (const EnvironmentCase& e : kEnvironments) {
+    SCOPED_TRACE(e.name);
+    const std::string& text = e.expect == Expect::kJapanese ? japanese : english;
+    for (const std::string command : {"preview", "texture"}) {
+      SCOPED_TRACE(command);
+      const ToolRun run =
+          runWithEnvironment(dir, e.environment,
+                             std::string(e.langBefore) + " " + command + " " + e.langAfter + " " +
+                                 quoted(good) + " -o " + quoted(picture),
+                             lonely);
+      EXPECT_EQ(run.code, 1);
+      // texture names its input first, as for its other failures.
+      EXPECT_EQ(run.err, "vemu-cli: " + (command == "texture" ? good + ": " : "") + text + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_FALSE(fs::exists(picture));
+    }
+  }
+
+  // A file of that name that is no module: found, but it cannot be loaded.
+  writeFile(dir.file("bin/vemu-pictures.so"), "not a module\n");
+  const struct {
+    const char* environment;
+    std::string start;
+  } unloadable[] = {
+      {"LANG=en_US.UTF-8", "vemu-cli: cannot load the picture module: "},
+      {"LANG=ja_JP.UTF-8", "vemu-cli: 画像のモジュールを読み込めません: "},
+  };
+  for (const auto& u : unloadable) {
+    SCOPED_TRACE(u.environment);
+    const ToolRun run = runWithEnvironment(
+        dir, u.environment, "preview " + quoted(good) + " -o " + quoted(picture), lonely);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.starts_with(u.start)) << run.err;
+    EXPECT_NE(run.err.find("vemu-pictures.so"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(picture));
+  }
 }
 
 // Help and usage errors are for the authors of scripts: English whatever the

@@ -3,9 +3,14 @@
 // prints on stderr.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -189,6 +194,58 @@ TEST_F(UnixConventionsTest, DashAsOutputWritesTheFilesBytesToStandardOutput) {
   EXPECT_EQ(err.str(), "vemu-cli: -: cannot write to standard output\n");
 }
 
+// -v only tells: a run does the same with it as without it, and one that
+// fails leaves an existing OUTPUT as it was, whichever way it writes. A V
+// range whose sphere lies beyond the double range cannot be converted, but
+// 0 passes only load and save it.
+TEST_F(UnixConventionsTest, VerboseNeverChangesWhatARunDoes) {
+  const std::string huge =
+      "obj suf s {\natr a\nprim uvpoly ( 0 0 0  0 -1.5e308  1 0 0  0 1.5e308 )\n}\n";
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  const std::string batchOutput = dir.file("out/shape.suf");
+  const struct {
+    const char* name;
+    std::string shape;
+    const char* passes;
+    int code;
+  } cases[] = {
+      {"converted", kShape, "1", kExitOk},
+      {"huge V, loaded and saved", huge, "0", kExitOk},
+      {"huge V, converted", huge, "1", kExitFailure},
+  };
+  for (const auto& c : cases) {
+    writeFile(input, c.shape);
+    for (const bool verbose : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (verbose ? ", -v" : ""));
+      const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--passes", c.passes});
+        if (verbose) args.emplace_back("-v");
+        return runInProcess(args);
+      };
+      writeFile(output, "old");
+      const CliRun single = run({"convert", input, "-o", output});
+      EXPECT_EQ(single.code, c.code) << single.err;
+      EXPECT_EQ(readFile(output) == "old", single.code != kExitOk);
+      const std::string written = readFile(output);
+
+      writeFile(batchOutput, "old");
+      const CliRun batch = run({"convert", input, "--out-dir", outDir});
+      EXPECT_EQ(batch.code, c.code) << batch.err;
+      EXPECT_EQ(readFile(batchOutput), batch.code == kExitOk ? written : "old");
+
+      const CliRun streamed = run({"convert", input, "-o", "-"});
+      EXPECT_EQ(streamed.code, c.code) << streamed.err;
+      EXPECT_EQ(streamed.out, streamed.code == kExitOk ? written : "");
+    }
+  }
+  // What -v says of the sphere that could not be made.
+  EXPECT_EQ(
+      runInProcess({"convert", input, "-o", output, "--passes", "0", "-v"}).err,
+      "vemu-cli: " + input +
+          ": converted 1 attribute ('a'), 2 vertices, V -1.5E308..1.5E308, d INF, 0 passes\n");
+}
+
 TEST(InfoJson, NumbersAreTheShortestRoundTrip) {
   // clang-format off
   const struct { double value; const char* text; } cases[] = {
@@ -265,6 +322,82 @@ TEST_F(UnixConventionsTest, DashReadsStandardInputInAPipe) {
       shell(kTool + " convert " + testing::quoted(input) + " -o - >&- 2>" + testing::quoted(err)),
       1);
   EXPECT_EQ(readFile(err), "vemu-cli: -: cannot write to standard output\n");
+}
+
+// A path that names a stream is written as "-" writes standard output, in
+// order, with no file to replace: standard output under its other names, a
+// device, a named pipe. Standard error, where the tool reports, and a socket,
+// which has no file to open, are refused with nothing converted.
+TEST_F(UnixConventionsTest, DevicesAndPipesAtTheOutputPathAreWrittenAsStreams) {
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output}).code, kExitOk);
+  const std::string converted = readFile(output);
+  const std::string socketPath = dir.file("socket");
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(socketFd);
+
+  const struct {
+    std::string output;
+    int code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"/dev/stdout", kExitOk, converted, ""},
+      {"/dev/fd/1", kExitOk, converted, ""},
+      {"/proc/self/fd/1", kExitOk, converted, ""},
+      {"/dev/null", kExitOk, "", ""},
+      {"/dev/full", kExitFailure, "",
+       "vemu-cli: /dev/full: cannot write: No space left on device\n"},
+      {"/dev/stderr", kExitUsage, "",
+       "vemu-cli: -o: '/dev/stderr' is standard error, where vemu-cli reports; nothing converted "
+       "(-o - writes to standard output)\nvemu-cli: Run with --help for more information.\n"},
+      {socketPath, kExitFailure, "",
+       "vemu-cli: " + socketPath +
+           ": it is a socket, which cannot be opened as a file; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const CliRun run = runInProcess({"convert", input, "-o", c.output});
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// The real process: /dev/stdout into a pipe, and into a file the shell opened
+// for appending, which keeps what it held; a named pipe with a reader.
+TEST_F(UnixConventionsTest, OutputToDevStdoutInAPipe) {
+  ASSERT_EQ(runInProcess({"convert", input, "-o", output}).code, kExitOk);
+  const std::string converted = readFile(output);
+  const std::string piped = dir.file("piped.suf");
+  const std::string err = dir.file("err.txt");
+  const std::string convert = kTool + " convert " + testing::quoted(input) + " -o ";
+  // The tool's own status, not cat's.
+  const std::string status = dir.file("status.txt");
+  EXPECT_EQ(shell("(" + convert + "/dev/stdout 2>" + testing::quoted(err) + "; echo $? > " +
+                  testing::quoted(status) + ") | cat > " + testing::quoted(piped)),
+            0);
+  EXPECT_EQ(readFile(status), "0\n");
+  EXPECT_EQ(readFile(piped), converted);
+  EXPECT_EQ(readFile(err), "");
+
+  const std::string log = dir.file("log.txt");
+  writeFile(log, "kept\n");
+  EXPECT_EQ(shell(convert + "/dev/stdout >> " + testing::quoted(log)), 0);
+  EXPECT_EQ(readFile(log), "kept\n" + converted);
+
+  const std::string fifo = dir.file("fifo");
+  const std::string read = dir.file("read.suf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(shell("cat " + testing::quoted(fifo) + " > " + testing::quoted(read) + " & " + convert +
+                  testing::quoted(fifo) + " && wait"),
+            0);
+  EXPECT_EQ(readFile(read), converted);
 }
 
 TEST_F(UnixConventionsTest, InfoJsonParsesAsJson) {

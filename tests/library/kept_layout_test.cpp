@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/zark_source.h"
@@ -334,8 +335,15 @@ TEST_F(KeptLayoutTest, SavesLikeSaveShapeAndRefusesAnInputThatChanged) {
   EXPECT_EQ(readFile(output), expected);
   SaveGroup group;
   EXPECT_TRUE(
-      addKeptLayout(group, (dir_ / "grouped.suf").string(), kept, shape.get(), why, result));
-  EXPECT_TRUE(group.commit().at(0).saved);
+      addKeptLayout(group, 7, (dir_ / "grouped.suf").string(), kept, shape.get(), why, result));
+  // A file taken back from its group leaves nothing behind.
+  EXPECT_TRUE(
+      addKeptLayout(group, 8, (dir_ / "dropped.suf").string(), kept, shape.get(), why, result));
+  EXPECT_EQ(group.drop(8), 1U);
+  const std::vector<SaveGroup::Result> committed = group.commit();
+  ASSERT_EQ(committed.size(), 1U);
+  EXPECT_EQ(committed[0].tag, 7U);
+  EXPECT_TRUE(committed[0].saved);
   EXPECT_EQ(readFile(dir_ / "grouped.suf"), expected);
 
   // Rewritten in place after the load: not the text the model came from.

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "cli.h"
-#include "core/preview_module.h"
+#include "core/picture_module.h"
 #include "vemu_mainform.h"
 #include "window_test_support.h"
 #include "zark/shape_reader.h"
@@ -294,7 +294,7 @@ TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
       {"not an image",    bench.write("notes.png", "just some text\n"),          "not a picture"},
       {"empty file",      bench.write("empty.png", ""),                          "the file is empty"},
       {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "cannot read the picture"},
-      {"too wide",        writeImage(bench, "wide.png", solid(preview::kMaxImageSide + 1, 1, Qt::blue)), "too large"},
+      {"too wide",        writeImage(bench, "wide.png", solid(pictures::kMaxImageSide + 1, 1, Qt::blue)), "too large"},
       {"a folder",        bench.dir.path(),                                      "not a file"},
   };
   // clang-format on

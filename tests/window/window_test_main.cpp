@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vemu_application.h"
-#include "vemu_mainform.h"
+#include "window_style.h"
 
 int main(int argc, char** argv) {
   // Runs without a display also when started by hand or for test discovery.

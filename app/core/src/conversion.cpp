@@ -1,12 +1,14 @@
 #include "core/conversion.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/remap.h"
-#include "core/shift_jis.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {
@@ -33,54 +35,24 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   return result;
 }
 
-std::string loadErrorText(const ZarkError& error) {
-  std::string text = error.what();
-  // The word quoted is the file's bytes, Shift-JIS as a rule: shown decoded,
-  // never as raw bytes inside a UTF-8 message.
-  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
-    text = ConversionError(shiftJisToUtf8(conversion->token())).what();
+ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
+                                      const UVRange& range, SphereExtent extent) {
+  ConversionSummary summary;
+  const std::size_t rows = std::min(list.rowCount(), index.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
   }
-  if (error.lineNumber() > 0) return std::to_string(error.lineNumber()) + "行目: " + text;
-  return text;
-}
-
-OpenFailure openFailureOf(const ZarkSourceState& source) {
-  OpenFailure failure;
-  failure.lineNumber = source.zarkMessageLine;
-  switch (source.zarkMessageCode) {
-    case ZarkMessageCode::kNone:
-      failure.kind = OpenFailureKind::kNoObject;
-      break;
-    case ZarkMessageCode::kUnknownFormat:
-      failure.kind = OpenFailureKind::kUnknownFormat;
-      break;
-    case ZarkMessageCode::kGrammar:
-      failure.kind = OpenFailureKind::kGrammar;
-      break;
-    case ZarkMessageCode::kOutOfMemory:
-      failure.kind = OpenFailureKind::kOutOfMemory;
-      break;
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
+  summary.vMin = range.RangeVMin;
+  summary.vMax = range.RangeVMax;
+  try {
+    const VRemapper remap(range, extent);
+    summary.d = remap.d();
+    summary.changesNothing = remap.changesNothing();
+  } catch (const OverflowError&) {
+    summary.d = std::numeric_limits<double>::infinity();
   }
-  return failure;
-}
-
-OpenFailure openFailureOf(const ZarkError& error) {
-  OpenFailure failure;
-  failure.lineNumber = error.lineNumber();
-  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
-    failure.kind = OpenFailureKind::kNotANumber;
-    failure.token = conversion->token();
-  } else if (dynamic_cast<const OverflowError*>(&error) != nullptr) {
-    failure.kind = OpenFailureKind::kOverflow;
-  } else if (const auto* io = dynamic_cast<const InOutError*>(&error)) {
-    failure.kind = OpenFailureKind::kInOut;
-    failure.ioCode = io->code();
-    failure.errnoValue = io->errnoValue();
-  } else {
-    failure.kind = OpenFailureKind::kOther;
-    failure.text = error.what();
-  }
-  return failure;
+  return summary;
 }
 
 namespace {
@@ -122,10 +94,10 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const UVRange& range, unsigned passes,
                     SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent,
-                    SaveGroup* group) {
+                    SaveGroup* group, std::size_t groupTag) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   convertSelected(list, index, range, passes, extent);
-  if (!(group != nullptr ? group->add(path, shape, why) : SaveShape(path, shape, why))) {
+  if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
     return false;
   }
   saved.commit();

@@ -6,6 +6,7 @@
 
 #include "core/conversion.h"
 #include "core/messages.h"
+#include "core/texts.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
 
@@ -27,10 +28,10 @@ class BusyScope {
 }  // namespace
 
 std::string loadFailedMessage(const std::string& path, const std::string& reason) {
-  return "「" + path + "」を開けませんでした。\n" + reason;
+  return text(TextId::kCouldNotOpen, Language::kJapanese, {path, reason});
 }
 
-std::string noObjectMessage() { return "形状データにオブジェクトがありません。"; }
+std::string noObjectMessage() { return text(TextId::kNoObject, Language::kJapanese); }
 
 MainCommands::MainCommands(MainView& view) : view_(view) {}
 

@@ -1,41 +1,45 @@
 #include "core/messages.h"
 
+#include <cstdint>
 #include <new>
+#include <string_view>
 
-#include "core/main_commands.h"
-#include "core/save_failure_text.h"
 #include "core/shift_jis.h"
-#include "zark/errors.h"
+#include "core/texts.h"
 
 namespace vemu::app {
 namespace {
 
-std::string withLine(std::int32_t lineNumber, const std::string& text) {
-  if (lineNumber <= 0) return text;
-  return "line " + std::to_string(lineNumber) + ": " + text;
+constexpr Language kEn = Language::kEnglish;
+
+std::string atLine(std::int32_t lineNumber, const std::string& said, Language language) {
+  if (lineNumber <= 0) return said;
+  return text(TextId::kAtLine, language, {std::to_string(lineNumber), said});
 }
 
 std::string inOutTextEn(int code, int errnoValue) {
   switch (code) {
     case kIoFileNotFound:
-      return "file not found";
+      return text(TextId::kFileNotFound, kEn);
     case kIoInvalidFileName:
-      return "invalid file name";
+      return text(TextId::kInvalidFileName, kEn);
     case kIoTooManyOpenFiles:
-      return "too many open files";
+      return text(TextId::kTooManyOpenFiles, kEn);
     case kIoAccessDenied:
-      return "access denied";
+      return text(TextId::kAccessDenied, kEn);
     case kIoReadBeyondEnd:
-      return "read past the end of the file";
+      return text(TextId::kReadPastEnd, kEn);
     case kIoDiskFull:
-      return "disk full";
+      return text(TextId::kDiskFullOnRead, kEn);
     case kIoInvalidNumericInput:
-      return "input is not a number";
+      return text(TextId::kInputNotANumber, kEn);
     case kIoSystemError:
-      if (errnoValue != 0) return "I/O error: " + systemErrorText(errnoValue);
+      if (errnoValue != 0) {
+        return text(TextId::kInOutErrorWithReason, kEn, {systemErrorText(errnoValue)});
+      }
       [[fallthrough]];
     default:
-      return "I/O error " + std::to_string(code);
+      return text(TextId::kInOutErrorCode, kEn, {std::to_string(code)});
   }
 }
 
@@ -45,18 +49,18 @@ std::string failureTextEn(const OpenFailure& failure) {
     case OpenFailureKind::kNone:
       return {};
     case OpenFailureKind::kNoObject:
-      return "the file holds no object";
+      return text(TextId::kNoObject, kEn);
     case OpenFailureKind::kUnknownFormat:
-      return "unknown shape file format at line " + line;
+      return text(TextId::kUnknownFormatAtLine, kEn, {line});
     case OpenFailureKind::kGrammar:
-      return "the shape data is malformed at line " + line;
+      return text(TextId::kMalformedAtLine, kEn, {line});
     case OpenFailureKind::kOutOfMemory:
-      return "out of memory at line " + line;
+      return text(TextId::kOutOfMemoryAtLine, kEn, {line});
     case OpenFailureKind::kNotANumber:
-      return withLine(failure.lineNumber,
-                      "'" + shiftJisToUtf8(failure.token) + "' is not a number");
+      return atLine(failure.lineNumber,
+                    text(TextId::kNotANumber, kEn, {shiftJisToUtf8(failure.token)}), kEn);
     case OpenFailureKind::kOverflow:
-      return withLine(failure.lineNumber, "floating-point overflow");
+      return atLine(failure.lineNumber, text(TextId::kOverflow, kEn), kEn);
     case OpenFailureKind::kInOut:
       return inOutTextEn(failure.ioCode, failure.errnoValue);
     case OpenFailureKind::kOther:
@@ -65,102 +69,90 @@ std::string failureTextEn(const OpenFailure& failure) {
   return failure.text;
 }
 
-// A phrase made into a sentence for a message box: "file not found" reads
-// "File not found." there.
-std::string sentence(std::string text) {
-  if (text.empty()) return text;
-  if (text.front() >= 'a' && text.front() <= 'z')
-    text.front() = static_cast<char>(text.front() - 'a' + 'A');
-  if (text.back() != '.') text += '.';
-  return text;
+// A phrase made into a sentence for an English message box: "file not
+// found" reads "File not found." there.
+std::string sentence(std::string phrase) {
+  if (phrase.empty()) return phrase;
+  if (phrase.front() >= 'a' && phrase.front() <= 'z')
+    phrase.front() = static_cast<char>(phrase.front() - 'a' + 'A');
+  if (phrase.back() != '.') phrase += '.';
+  return phrase;
 }
 
-// The cause of a failed save, in Japanese for vemu-cli, which names the
-// output in front of the message rather than inside it.
-std::string saveCauseJaForCli(const SaveFailure& why) {
+// The window names the file in a sentence of its message; vemu-cli names it
+// in front of a one-line message, and says the rest as a phrase.
+enum class Audience { kWindow, kCli };
+
+std::string saveCauseText(const SaveFailure& why, const std::string& path, Audience audience,
+                          Language language) {
+  const bool window = audience == Audience::kWindow;
+  const auto say = [&](TextId windowText, TextId cliText, std::string_view argument = {}) {
+    return text(window ? windowText : cliText, language, {argument});
+  };
   switch (why.cause) {
     case SaveFailureCause::kFolderMissing:
-      return "保存先のフォルダ「" + why.folder + "」がありません。";
+      return say(TextId::kSaveFolderMissing, TextId::kCliSaveFolderMissing, why.folder);
     case SaveFailureCause::kFolderNotWritable:
-      return "フォルダ「" + why.folder + "」に書き込む権限がありません。";
+      return say(TextId::kSaveFolderNotWritable, TextId::kCliSaveFolderNotWritable, why.folder);
     case SaveFailureCause::kReadOnlyFileSystem:
-      return "フォルダ「" + why.folder + "」は読み取り専用のディスクにあります。";
+      return say(TextId::kSaveFolderReadOnlyDisk, TextId::kCliSaveFolderReadOnlyDisk, why.folder);
     case SaveFailureCause::kIsFolder:
-      return "出力先はフォルダです。";
+      return say(TextId::kSaveTargetIsFolder, TextId::kCliSaveTargetIsFolder, path);
     case SaveFailureCause::kTargetNotWritable:
-      return "出力先のファイルは読み取り専用です。";
+      return say(TextId::kSaveTargetReadOnly, TextId::kCliSaveTargetReadOnly, path);
     case SaveFailureCause::kTargetNotRegular:
-      return "出力先は通常のファイルではありません。";
+      return say(TextId::kSaveTargetNotRegular, TextId::kCliSaveTargetNotRegular, path);
     case SaveFailureCause::kDiskFull:
-      return "ディスクがいっぱいです。";
+      return say(TextId::kSaveDiskFull, TextId::kCliSaveDiskFull);
     case SaveFailureCause::kOther:
       break;
   }
-  return why.errnoValue != 0 ? "システムのエラー: " + systemErrorText(why.errnoValue) + "。"
-                             : std::string("原因は分かりません。");
-}
-
-std::string saveCauseEnForWindow(const std::string& path, const SaveFailure& why) {
-  switch (why.cause) {
-    case SaveFailureCause::kFolderMissing:
-      return "The folder \"" + why.folder + "\" does not exist.";
-    case SaveFailureCause::kFolderNotWritable:
-      return "No permission to write in the folder \"" + why.folder + "\".";
-    case SaveFailureCause::kReadOnlyFileSystem:
-      return "The folder \"" + why.folder + "\" is on a read-only disk.";
-    case SaveFailureCause::kIsFolder:
-      return "\"" + path + "\" is a folder.";
-    case SaveFailureCause::kTargetNotWritable:
-      return "\"" + path + "\" is read-only.";
-    case SaveFailureCause::kTargetNotRegular:
-      return "\"" + path + "\" is not a regular file.";
-    case SaveFailureCause::kDiskFull:
-      return "The disk is full.";
-    case SaveFailureCause::kOther:
-      break;
-  }
-  return why.errnoValue != 0 ? "System error: " + sentence(systemErrorText(why.errnoValue))
-                             : std::string("The cause is unknown.");
+  if (why.errnoValue == 0) return say(TextId::kSaveCauseUnknown, TextId::kCliSaveCauseUnknown);
+  std::string reason = systemErrorText(why.errnoValue);
+  if (window && language == Language::kEnglish) reason = sentence(reason);
+  return say(TextId::kSaveSystemError, TextId::kCliSaveSystemError, reason);
 }
 
 }  // namespace
 
+std::string loadErrorText(const ZarkError& error) {
+  std::string said = error.what();
+  // The word quoted is the file's bytes, Shift-JIS as a rule: shown decoded,
+  // never as raw bytes inside a UTF-8 message.
+  if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
+    said = ConversionError(shiftJisToUtf8(conversion->token())).what();
+  }
+  return atLine(error.lineNumber(), said, Language::kJapanese);
+}
+
 std::string openFailureText(const OpenResult& result, Language language) {
   if (result.status == OpenStatus::kOpened) return {};
-  if (language == Language::kJapanese) {
-    return result.status == OpenStatus::kNoObject ? noObjectMessage() : result.reason;
-  }
-  if (result.status == OpenStatus::kNoObject) {
-    OpenFailure noObject;
-    noObject.kind = OpenFailureKind::kNoObject;
-    return failureTextEn(noObject);
-  }
+  if (result.status == OpenStatus::kNoObject) return text(TextId::kNoObject, language);
+  if (language == Language::kJapanese) return result.reason;
   return failureTextEn(result.failure);
 }
 
 std::string loadFailedMessage(const std::string& path, const OpenResult& result,
                               Language language) {
-  if (language == Language::kJapanese) {
-    return loadFailedMessage(path, openFailureText(result, language));
-  }
-  return "Could not open \"" + path + "\".\n" + sentence(openFailureText(result, language));
+  std::string reason = openFailureText(result, language);
+  if (language == Language::kEnglish) reason = sentence(reason);
+  return text(TextId::kCouldNotOpen, language, {path, reason});
 }
 
 std::string saveFailedMessage(const std::string& path, const SaveFailure& why, Language language) {
-  if (language == Language::kJapanese) return saveFailureTextJa(path, why);
   // The model's values are restored after a failed save, so nothing was
   // converted either.
-  std::string text = "Could not write \"" + path + "\". Nothing was saved or converted.\n";
-  text += saveCauseEnForWindow(path, why);
-  if (why.targetExisted) text += "\nThe existing file is unchanged.";
-  return text;
+  std::string message = text(TextId::kCouldNotWrite, language, {path}) + '\n' +
+                        saveCauseText(why, path, Audience::kWindow, language);
+  if (why.targetExisted) message += '\n' + text(TextId::kSaveTargetUnchanged, language);
+  return message;
 }
 
 std::string saveFailureTextForCli(const SaveFailure& why, Language language) {
-  if (language == Language::kEnglish) return saveFailureTextEn(why);
-  std::string text = "書き込めませんでした。" + saveCauseJaForCli(why);
-  if (why.targetExisted) text += "既存のファイルはそのまま残っています。";
-  return text;
+  std::string message =
+      text(TextId::kCliCannotWrite, language, {saveCauseText(why, {}, Audience::kCli, language)});
+  if (why.targetExisted) message = text(TextId::kCliSaveTargetUnchanged, language, {message});
+  return message;
 }
 
 std::string zarkErrorText(const ZarkError& error, Language language) {
@@ -172,7 +164,8 @@ std::string errorText(const std::exception& error, Language language) {
   if (language == Language::kJapanese) return error.what();
   if (const auto* zark = dynamic_cast<const ZarkError*>(&error))
     return zarkErrorText(*zark, language);
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "out of memory";
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+    return text(TextId::kOutOfMemory, kEn);
   return error.what();
 }
 

@@ -5,8 +5,6 @@
 #include <limits>
 #include <optional>
 
-#include "zark/errors.h"
-
 namespace vemu::app {
 namespace {
 
@@ -18,8 +16,6 @@ constexpr double kMinShade = 0.4;
 // may take: the rest is the margin.
 constexpr double kFitShare = 0.9;
 constexpr double kPi = 3.14159265358979323846;
-
-bool hasUv(TZARK_PrimKind kind) { return kind == pkUVPoly || kind == pkUVShade; }
 
 std::uint32_t scaleColour(std::uint32_t argb, double shade) {
   const auto channel = [&](int shift) {
@@ -373,7 +369,7 @@ TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
   const auto toY = [&](double v) { return top + (1.0 - v) * span; };
   forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
-    if (!hasUv(prim.Kind)) {
+    if (!carriesUV(prim.Kind)) {
       ++stats.untexturedPrimitives;
       return;
     }
@@ -419,7 +415,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   if (!transform) {
     forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
       ++stats.primitives;
-      if (!hasUv(prim.Kind)) ++stats.untexturedPrimitives;
+      if (!carriesUV(prim.Kind)) ++stats.untexturedPrimitives;
     });
     return stats;
   }
@@ -428,7 +424,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   std::vector<ScreenVertex> polygon;
   forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
-    const bool textured = hasUv(prim.Kind);
+    const bool textured = carriesUV(prim.Kind);
     if (!textured) ++stats.untexturedPrimitives;
 
     polygon.clear();
@@ -462,26 +458,6 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
     }
   });
   return stats;
-}
-
-ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
-                                      const UVRange& range, SphereExtent extent) {
-  ConversionSummary summary;
-  const std::size_t rows = std::min(list.rowCount(), index.size());
-  for (std::size_t r = 0; r < rows; ++r) {
-    if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
-  }
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
-  summary.vMin = range.RangeVMin;
-  summary.vMax = range.RangeVMax;
-  try {
-    const VRemapper remap(range, extent);
-    summary.d = remap.d();
-    summary.changesNothing = remap.changesNothing();
-  } catch (const OverflowError&) {
-    summary.d = std::numeric_limits<double>::infinity();
-  }
-  return summary;
 }
 
 }  // namespace vemu::app

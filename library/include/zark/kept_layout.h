@@ -16,12 +16,14 @@
 //   ... convert V ...
 //   saveKeptLayout(output, input, shape.get(), why, result);
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 #include "zark/shape_writer.h"
 
 namespace vemu {
@@ -117,9 +119,9 @@ struct KeptLayoutResult {
                                   const TZARK_Object* Shape, SaveFailure& why,
                                   KeptLayoutResult& result) noexcept;
 
-// The same into `group`, as SaveGroup::add: written now, put in place by the
-// group's commit.
-[[nodiscard]] bool addKeptLayout(SaveGroup& group, const std::string& FileName,
+// The same into `group`, as SaveGroup::add with `tag`: written now, put in
+// place by the group's commit (or taken back with SaveGroup::drop(tag)).
+[[nodiscard]] bool addKeptLayout(SaveGroup& group, std::size_t tag, const std::string& FileName,
                                  const KeptLayoutInput& input, const TZARK_Object* Shape,
                                  SaveFailure& why, KeptLayoutResult& result) noexcept;
 

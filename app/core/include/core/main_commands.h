@@ -34,10 +34,11 @@ struct MainState {
   UVRange Range;                     // computed on open; Go converts with it
 };
 
-// The message shown when the file at `path` could not be opened: it names
-// the file, then gives the reason (with the line, where there is one).
+// The designed (Japanese) message shown when the file at `path` could not be
+// opened: it names the file, then gives the reason (with the line, where
+// there is one).
 std::string loadFailedMessage(const std::string& path, const std::string& reason);
-// The message shown when an opened file holds no object.
+// The designed (Japanese) message shown when an opened file holds no object.
 std::string noObjectMessage();
 
 class MainCommands {

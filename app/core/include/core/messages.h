@@ -1,7 +1,8 @@
 #pragma once
 
-// The one rendering of every failure text that the window and vemu-cli show,
-// in either language. The Japanese texts are the designed ones, byte for
+// The messages about a file that the window and vemu-cli show, in either
+// language, made from what an open, a save or an error says as data and the
+// texts of core/texts.h. The Japanese texts are the designed ones, byte for
 // byte; the English ones say the same in plain words. Every text is UTF-8;
 // paths are inserted as their bytes are, and a word quoted from a file is
 // decoded from Shift-JIS first.
@@ -9,11 +10,19 @@
 #include <exception>
 #include <string>
 
-#include "core/conversion.h"
 #include "core/language.h"
-#include "zark/shape_writer.h"
+#include "core/open_result.h"
+#include "zark/errors.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
+
+// The Japanese text for an error that the reader passed on: its own message,
+// the word that is no number decoded from Shift-JIS. An error about the
+// file's content (a word that is no number, a number beyond the double range)
+// names the line it arose on: "<n>行目: <message>"; others, such as
+// input/output errors, are their message alone.
+[[nodiscard]] std::string loadErrorText(const ZarkError& error);
 
 // Why a file could not be opened, in `language`: the reader's message with
 // its line (unknown format, grammar, exhausted memory), a word that is no
@@ -28,13 +37,16 @@ namespace vemu::app {
 [[nodiscard]] std::string loadFailedMessage(const std::string& path, const OpenResult& result,
                                             Language language);
 
-// The window's message for a failed save of `path`, several lines as
-// saveFailureTextJa (which kJapanese returns unchanged).
+// The window's message for a failed save of `path` (the path and
+// `why.folder` inserted as their bytes are). The first line says that
+// nothing was saved or converted; the second gives the cause; a third says
+// that the existing file is untouched, only when there was one.
 [[nodiscard]] std::string saveFailedMessage(const std::string& path, const SaveFailure& why,
                                             Language language);
 
-// A failed save for vemu-cli: one line without the path (the tool puts
-// "<output>: " in front). kEnglish returns saveFailureTextEn unchanged.
+// A failed save for vemu-cli, on one line, e.g. "cannot write the file: the
+// disk is full; the existing file was left as it was". It does not name the
+// file: the tool puts "<output>: " in front of it.
 [[nodiscard]] std::string saveFailureTextForCli(const SaveFailure& why, Language language);
 
 // The text for an error that ended a command outside the open: a library

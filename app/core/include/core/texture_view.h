@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/attribute_selection.h"
+// The texture check shows summarizeConversion beside its pictures.
+#include "core/conversion.h"
 #include "core/remap.h"
 
 namespace vemu::app {
@@ -76,19 +78,5 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
 // grid every 15 degrees with six coloured latitude bands, each labelled with
 // its latitude, so stretched or pinched poles show at a glance.
 PixelImage builtinTexture();
-
-// What Go will do, in numbers, for the one-line summary.
-struct ConversionSummary {
-  std::vector<std::string> attributes;  // the selected rows' names, bytes as in the file
-  std::size_t vertices = 0;             // the vertices the walk visits
-  double vMin = 0.0, vMax = 0.0, d = 0.0;
-  bool changesNothing = false;
-};
-
-// Summarises the conversion of the selection with `range` and `extent`; the
-// names are those of the records `index` holds for the selected rows. A range
-// whose d lies beyond the double range gives d = infinity, never a throw.
-ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
-                                      const UVRange& range, SphereExtent extent);
 
 }  // namespace vemu::app

@@ -1,7 +1,7 @@
-// The module behind `vemu-cli preview`, loaded as the tool loads it, and the
-// tool itself run as a user runs it.
+// The picture module behind `vemu-cli preview` and `texture`, loaded as the
+// tool loads it, and the tool itself run as a user runs it.
 
-#include "core/preview_module.h"
+#include "core/picture_module.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -21,18 +21,18 @@ namespace {
 
 using namespace vemu::app::testing;
 
-preview::PreviewCreateFunction moduleEntry() {
-  void* handle = dlopen(VEMU_PREVIEW_MODULE, RTLD_NOW | RTLD_LOCAL);
+pictures::PreviewCreateFunction moduleEntry() {
+  void* handle = dlopen(VEMU_PICTURE_MODULE, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
-  return reinterpret_cast<preview::PreviewCreateFunction>(
-      dlsym(handle, preview::kPreviewModuleEntry));
+  return reinterpret_cast<pictures::PreviewCreateFunction>(
+      dlsym(handle, pictures::kPreviewSheetEntry));
 }
 
-TEST(PreviewModule, DrawsTheViewsAsTheWindowLaysThemOut) {
-  const preview::PreviewCreateFunction create = moduleEntry();
+TEST(PictureModule, DrawsTheViewsAsTheWindowLaysThemOut) {
+  const pictures::PreviewCreateFunction create = moduleEntry();
   ASSERT_NE(create, nullptr) << dlerror();
-  EXPECT_EQ(create(preview::kPreviewModuleVersion + 1), nullptr);
-  std::unique_ptr<preview::PreviewSheet> sheet(create(preview::kPreviewModuleVersion));
+  EXPECT_EQ(create(pictures::kPictureModuleVersion + 1), nullptr);
+  std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
   ASSERT_NE(sheet, nullptr);
 
   initializeZarkSource();
@@ -139,7 +139,7 @@ TEST(VemuCliPreview, ReportsBadInputAndAMissingModule) {
   const ToolRun run = runTool(lonely, {"preview", examplePath("globe.suf"), "-o", png});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.count('\n'), 1);
-  EXPECT_TRUE(run.err.contains("vemu-preview.so")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("vemu-pictures.so")) << run.err.toStdString();
   EXPECT_FALSE(QFile::exists(png));
 }
 

@@ -2,7 +2,7 @@
 // canvases, the picture reader and writer, the only parts of the tool that
 // need Qt.
 
-#include "core/preview_module.h"
+#include "core/picture_module.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +82,7 @@ bool writeImage(const QImage& image, const std::string& path, std::string& error
   return true;
 }
 
-class QtPreviewSheet final : public vemu::preview::PreviewSheet {
+class QtPreviewSheet final : public vemu::pictures::PreviewSheet {
  public:
   QtPreviewSheet() {
     for (auto& canvas : canvases_) {
@@ -103,7 +103,7 @@ class QtPreviewSheet final : public vemu::preview::PreviewSheet {
   std::array<std::unique_ptr<QImageCanvas>, 3> canvases_;
 };
 
-class QtImageFiles final : public vemu::preview::ImageFiles {
+class QtImageFiles final : public vemu::pictures::ImageFiles {
  public:
   bool loadImage(const std::string& path, vemu::app::PixelImage& image,
                  std::string& error) override {
@@ -142,14 +142,14 @@ class QtImageFiles final : public vemu::preview::ImageFiles {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) vemu::preview::ImageFiles*
+extern "C" __attribute__((visibility("default"))) vemu::pictures::ImageFiles*
 vemu_image_files_create(int version) {
-  if (version != vemu::preview::kPreviewModuleVersion) return nullptr;
+  if (version != vemu::pictures::kPictureModuleVersion) return nullptr;
   return new QtImageFiles;
 }
 
-extern "C" __attribute__((visibility("default"))) vemu::preview::PreviewSheet* vemu_preview_create(
+extern "C" __attribute__((visibility("default"))) vemu::pictures::PreviewSheet* vemu_preview_create(
     int version) {
-  if (version != vemu::preview::kPreviewModuleVersion) return nullptr;
+  if (version != vemu::pictures::kPictureModuleVersion) return nullptr;
   return new QtPreviewSheet;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// `vemu-cli preview` draws through Qt, which the command-line tool does not
-// link: loading Qt's libraries costs every run many megabytes of memory. The
-// pictures come from a module loaded only when a preview is asked for.
+// `vemu-cli preview` and `texture` draw, read and write pictures through Qt,
+// which the command-line tool does not link: loading Qt's libraries costs
+// every run many megabytes of memory. The pictures come from a module loaded
+// only by those two commands.
 //
 // The tool runs the previews' geometry itself (RenderView) on canvases the
-// module lends it, then asks the module to write the picture. Both sides
-// are built from one source tree; kPreviewModuleVersion guards against a
-// module of another build.
+// module lends it, then asks the module to write the picture; the texture
+// check reads its texture and writes its picture through the module's image
+// files. Both sides are built from one source tree; kPictureModuleVersion
+// guards against a module of another build.
 
 #include <memory>
 #include <string>
@@ -16,11 +18,11 @@
 #include "core/preview.h"
 #include "core/texture_view.h"
 
-namespace vemu::preview {
+namespace vemu::pictures {
 
-inline constexpr int kPreviewModuleVersion = 3;
-inline constexpr const char* kPreviewModuleFile = "vemu-preview.so";
-inline constexpr const char* kPreviewModuleEntry = "vemu_preview_create";
+inline constexpr int kPictureModuleVersion = 3;
+inline constexpr const char* kPictureModuleFile = "vemu-pictures.so";
+inline constexpr const char* kPreviewSheetEntry = "vemu_preview_create";
 inline constexpr const char* kImageFilesEntry = "vemu_image_files_create";
 
 // The largest texture read: beyond either, a picture is refused before it is
@@ -76,8 +78,8 @@ class ImageFiles {
 using PreviewCreateFunction = PreviewSheet* (*)(int version);
 using ImageFilesCreateFunction = ImageFiles* (*)(int version);
 
-}  // namespace vemu::preview
+}  // namespace vemu::pictures
 
-// The entries the module exports under kPreviewModuleEntry and kImageFilesEntry.
-extern "C" vemu::preview::PreviewSheet* vemu_preview_create(int version);
-extern "C" vemu::preview::ImageFiles* vemu_image_files_create(int version);
+// The entries the module exports under kPreviewSheetEntry and kImageFilesEntry.
+extern "C" vemu::pictures::PreviewSheet* vemu_preview_create(int version);
+extern "C" vemu::pictures::ImageFiles* vemu_image_files_create(int version);

@@ -1,0 +1,132 @@
+#pragma once
+
+// Every text the converter's core and vemu-cli say to their user, by id, in
+// either language: one table per language (texts_ja.cpp, texts_en.cpp), so a
+// wording is changed, or a language added, in one place. The window's own
+// texts are Qt translations; the library keeps its own Japanese messages,
+// which the Japanese side shows as they are.
+//
+// A text is UTF-8 and may hold placeholders %1 ... %9, which text() fills
+// with its arguments in order of number; an argument is inserted as its bytes
+// are, never read for placeholders itself.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/language.h"
+
+namespace vemu::app {
+
+enum class TextId {
+  // Why a file could not be opened. In Japanese the library's own message is
+  // shown for the reader's refusals and errors, so the ids marked "English"
+  // have no Japanese text.
+  kAtLine,               // %1 line number, %2 text
+  kNoObject,             // the file holds no object
+  kUnknownFormatAtLine,  // English; %1 line number
+  kMalformedAtLine,      // English; %1 line number
+  kOutOfMemoryAtLine,    // English; %1 line number
+  kNotANumber,           // English; %1 the word, decoded
+  kOverflow,             // English
+  kOutOfMemory,          // English
+  kFileNotFound,         // English, and the five below: input/output errors by code
+  kInvalidFileName,
+  kTooManyOpenFiles,
+  kAccessDenied,
+  kReadPastEnd,
+  kDiskFullOnRead,
+  kInputNotANumber,
+  kInOutErrorWithReason,  // English; %1 the system's text
+  kInOutErrorCode,        // English; %1 the code
+
+  // The window's messages, several lines.
+  kCouldNotOpen,            // %1 path, %2 the reason
+  kCouldNotWrite,           // %1 path; the first line of a failed save
+  kSaveFolderMissing,       // %1 folder; the second line: the cause
+  kSaveFolderNotWritable,   // %1 folder
+  kSaveFolderReadOnlyDisk,  // %1 folder
+  kSaveTargetIsFolder,      // %1 path
+  kSaveTargetReadOnly,      // %1 path
+  kSaveTargetNotRegular,    // %1 path
+  kSaveDiskFull,
+  kSaveSystemError,  // %1 the system's text
+  kSaveCauseUnknown,
+  kSaveTargetUnchanged,  // a third line, when a file was at the path
+
+  // vemu-cli's messages, one line each after "vemu-cli: FILE: ".
+  kCliCannotWrite,             // %1 the cause, one of the nine below
+  kCliSaveFolderMissing,       // %1 folder
+  kCliSaveFolderNotWritable,   // %1 folder
+  kCliSaveFolderReadOnlyDisk,  // %1 folder
+  kCliSaveTargetIsFolder,
+  kCliSaveTargetReadOnly,
+  kCliSaveTargetNotRegular,
+  kCliSaveDiskFull,
+  kCliSaveSystemError,  // %1 the system's text
+  kCliSaveCauseUnknown,
+  kCliSaveTargetUnchanged,  // %1 the message it is added to
+  kCliNoObject,
+  kCliCannotWriteStandardOutput,
+  kCliCannotWriteStream,  // %1 the system's text
+  kCliOutputIsSocket,
+  kCliCannotWriteReport,
+  kCliModuleOfAnotherBuild,
+  kCliTextureUnreadable,           // %1 the picture reader's reason (English)
+  kCliPictureNotWritable,          // %1 the picture writer's reason (English)
+  kCliUnknownAttribute,            // %1 the name, one of them
+  kCliUnknownAttributeSeparator,   // between two of those
+  kCliNoAttributeNamed,            // %1 the unknown name, %2 the names the file has
+  kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
+  kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
+  kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
+  // The picture module that preview and texture load.
+  kCliNoProgramFolder,   // %1 the system's reason
+  kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
+  kCliModuleCannotLoad,  // %1 the loader's reason
+  // A batch's own messages.
+  kBatchCannotReadFolder,  // %1 the system's text
+  kBatchCannotRead,        // %1 the system's text
+  kBatchNotRegularFile,
+  kBatchLinkLeadsNowhere,
+  kBatchCannotMakeFolder,    // %1 the system's text
+  kBatchWorkerStopped,       // %1 how it ended: a signal's name or kBatchExitStatus
+  kBatchExitStatus,          // %1 the status
+  kBatchProgress,            // %1 files done, %2 of all, %3 failed, %4 time elapsed
+  kBatchTimeLeft,            // %1 time left; follows kBatchProgress
+  kBatchSummary,             // %1 converted, %2 failed
+  kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
+  // --keep-layout's failures to read the input again, about the input.
+  kCliKeptCopyNotMade,      // %1 the system's text: a stream's bytes could not be kept
+  kCliKeptInputUnreadable,  // %1 the system's text
+  kCliKeptInputChanged,
+  kCliKeptLayoutNotKept,             // no cause known
+  kCliKeptNothingWritten,            // %1 the cause, one of the three above
+  kCliKeptStandardOutputIncomplete,  // %1 the cause
+  kCliKeptOutputIncomplete,          // %1 the cause, %2 the output (a device, a pipe)
+  // --verbose's line for a converted file.
+  kCliConvertedNoAttribute,
+  kCliConvertedOneAttribute,  // %1 the name
+  kCliConvertedAttributes,    // %1 how many, %2 the names
+  kCliOneVertex,
+  kCliVertices,           // %1 how many
+  kCliSummary,            // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
+  kCliSummaryKeptLayout,  // %1 the summary it ends (--keep-layout)
+  // kCliSummary's, %6 how many passes (not 1); keep last (the tests walk the ids).
+  kCliSummaryPasses,
+};
+
+// The text of `id` in `language` with its placeholders left in.
+[[nodiscard]] std::string_view textPattern(TextId id, Language language);
+
+// `pattern` with each %1 ... %9 replaced by that argument (a placeholder
+// beyond the arguments given stays as it is); one pass, so an argument that
+// holds "%1" is left alone.
+[[nodiscard]] std::string fillText(std::string_view pattern,
+                                   std::initializer_list<std::string_view> arguments);
+
+// The text of `id` in `language`, filled with `arguments`.
+[[nodiscard]] std::string text(TextId id, Language language,
+                               std::initializer_list<std::string_view> arguments = {});
+
+}  // namespace vemu::app

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the texture check's commands need of the user-interface layer: the
+// Qt window implements it, tests implement it with a fake. The commands
+// never touch a widget, open a dialog or decode a picture themselves.
+//
+// Paths are bytes as the file system takes them; other texts are UTF-8.
+
+#include <optional>
+#include <string>
+
+#include "core/remap.h"
+#include "core/texture_view.h"
+
+namespace vemu::app {
+
+class TextureCheckView {
+ public:
+  virtual ~TextureCheckView() = default;
+
+  // The dialog that picks a texture picture among the formats the view
+  // reads. Runs modally, starting from `proposedPath` (empty: the working
+  // folder); returns the chosen path, or nothing when the user cancels.
+  virtual std::optional<std::string> runTextureDialog(const std::string& proposedPath) = 0;
+
+  // Reads the picture at `path` as a texture. On failure returns nothing and
+  // sets `reason` to one line saying why, without the path.
+  virtual std::optional<PixelImage> readTexture(const std::string& path, std::string& reason) = 0;
+
+  // Tells the user that the picture at `path` was refused as a texture, and
+  // why (`reason` as readTexture gave it); returns when the user has read it.
+  virtual void showTextureRefused(const std::string& path, const std::string& reason) = 0;
+
+  // Shows which texture the pictures use: the picture at `path`, or the
+  // built-in one when `path` is empty.
+  virtual void showTexture(const std::string& path) = 0;
+
+  // Shows the sphere's extent Go converts with. Raises no
+  // TextureCommands::setExtent.
+  virtual void showExtent(SphereExtent extent) = 0;
+
+  // Shows what Go will do, its numbers written with `decimalSeparator`; no
+  // summary when no shape is open.
+  virtual void showSummary(const std::optional<ConversionSummary>& summary,
+                           char decimalSeparator) = 0;
+
+  // Both pictures are stale: the view asks TextureCommands::render for each
+  // when it next shows them.
+  virtual void redrawPictures() = 0;
+};
+
+}  // namespace vemu::app

@@ -1,0 +1,101 @@
+#pragma once
+
+// The texture check's state and commands, free of any window toolkit: the
+// selection of the main window drawn textured before and after the
+// conversion, or its UV layout. The window forwards its controls' signals
+// here and implements TextureCheckView for the rest.
+//
+// The commands read the main window's state whenever they draw or sum up,
+// and never change the model; the one thing they set there is the sphere's
+// extent that Go converts with.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/attribute_selection.h"
+#include "core/main_commands.h"
+#include "core/texture_check_view.h"
+#include "core/texture_view.h"
+
+namespace vemu::app {
+
+// Why a picture shows nothing of the shape.
+enum class PictureNote {
+  kNone,           // it shows the selection
+  kNoShape,        // no shape is open (or the main window's state is gone)
+  kNoSelection,    // no attribute is selected
+  kCannotConvert,  // "after" only: the conversion fails; see the reason
+};
+
+struct TexturePicture {
+  TextureRenderStats stats;
+  PictureNote note = PictureNote::kNone;
+  std::string reason;  // kCannotConvert: why, in the main commands' language
+};
+
+// The turn's limits: the zoom stays within these factors.
+inline constexpr double kMinTextureZoom = 0.05;
+inline constexpr double kMaxTextureZoom = 100.0;
+
+class TextureCommands {
+ public:
+  // `main` gives the main window's commands, or null once they are gone;
+  // `rows` is the main window's attribute list. `view` and `rows` must
+  // outlive the commands; `main` is called on every use.
+  TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main,
+                  const AttributeRows& rows);
+  TextureCommands(const TextureCommands&) = delete;
+  TextureCommands& operator=(const TextureCommands&) = delete;
+
+  // Reads the main window's state again: shows its extent and the summary,
+  // and marks both pictures stale. Call after every main-window command.
+  void refresh();
+
+  // Draws one picture into `target` (its width and height set by the
+  // caller) with the current options, texture and main-window state. Without
+  // a shape the picture is opaque black with kNoShape.
+  TexturePicture render(PixelImage& target, UvSource source) const;
+
+  // The options both pictures are drawn with; each change redraws both.
+  const TextureRenderOptions& options() const noexcept { return options_; }
+  void setView(TextureViewKind view);
+  void setBilinear(bool bilinear);
+  // Turns both pictures by the given degrees (kept within +-180); none in the
+  // flat UV layout.
+  void turnBy(double yawDegrees, double pitchDegrees);
+  // Scales the zoom by `factor`, within kMinTextureZoom and kMaxTextureZoom.
+  void zoomBy(double factor);
+  // Back to no turn and a zoom of 1.
+  void resetTurn();
+
+  // Sets the sphere's extent that Go converts with (nothing without the main
+  // commands), then refreshes.
+  void setExtent(SphereExtent extent);
+
+  // The pick command: the dialog, starting from the last picture chosen,
+  // then loadTexture. A cancel changes nothing.
+  void pickTexture();
+  // Loads the picture at `path` as the texture. A picture the view cannot
+  // read is refused with a message and the texture in use stays; returns
+  // whether it was loaded.
+  bool loadTexture(const std::string& path);
+  // Back to the built-in texture.
+  void useBuiltinTexture();
+
+  // The texture in use, and its file (empty for the built-in one).
+  const PixelImage& texture() const noexcept { return picked_ ? *picked_ : builtin_; }
+  const std::string& texturePath() const noexcept { return texturePath_; }
+
+ private:
+  TextureCheckView& view_;
+  std::function<MainCommands*()> main_;
+  const AttributeRows& rows_;
+  TextureRenderOptions options_;
+  PixelImage builtin_;
+  std::optional<PixelImage> picked_;  // the user's texture, if any
+  std::string texturePath_;           // its file
+  std::string dialogPath_;            // where the pick dialog starts: the last file chosen
+};
+
+}  // namespace vemu::app

@@ -1,0 +1,101 @@
+// The English texts: the designed Japanese said in plain words.
+
+#include "texts_tables.h"
+
+namespace vemu::app::detail {
+
+std::string_view englishText(TextId id) {
+  using enum TextId;
+  // clang-format off
+  switch (id) {
+    case kAtLine: return "line %1: %2";
+    case kNoObject: return "the file holds no object";
+    case kUnknownFormatAtLine: return "unknown shape file format at line %1";
+    case kMalformedAtLine: return "the shape data is malformed at line %1";
+    case kOutOfMemoryAtLine: return "out of memory at line %1";
+    case kNotANumber: return "'%1' is not a number";
+    case kOverflow: return "floating-point overflow";
+    case kOutOfMemory: return "out of memory";
+    case kFileNotFound: return "file not found";
+    case kInvalidFileName: return "invalid file name";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kReadPastEnd: return "read past the end of the file";
+    case kDiskFullOnRead: return "disk full";
+    case kInputNotANumber: return "input is not a number";
+    case kInOutErrorWithReason: return "I/O error: %1";
+    case kInOutErrorCode: return "I/O error %1";
+
+    case kCouldNotOpen: return "Could not open \"%1\".\n%2";
+    case kCouldNotWrite: return "Could not write \"%1\". Nothing was saved or converted.";
+    case kSaveFolderMissing: return "The folder \"%1\" does not exist.";
+    case kSaveFolderNotWritable: return "No permission to write in the folder \"%1\".";
+    case kSaveFolderReadOnlyDisk: return "The folder \"%1\" is on a read-only disk.";
+    case kSaveTargetIsFolder: return "\"%1\" is a folder.";
+    case kSaveTargetReadOnly: return "\"%1\" is read-only.";
+    case kSaveTargetNotRegular: return "\"%1\" is not a regular file.";
+    case kSaveDiskFull: return "The disk is full.";
+    case kSaveSystemError: return "System error: %1";
+    case kSaveCauseUnknown: return "The cause is unknown.";
+    case kSaveTargetUnchanged: return "The existing file is unchanged.";
+
+    case kCliCannotWrite: return "cannot write the file: %1";
+    case kCliSaveFolderMissing: return "the folder '%1' does not exist";
+    case kCliSaveFolderNotWritable: return "no permission to write in the folder '%1'";
+    case kCliSaveFolderReadOnlyDisk: return "the folder '%1' is on a read-only disk";
+    case kCliSaveTargetIsFolder: return "it is a folder";
+    case kCliSaveTargetReadOnly: return "the file is read-only";
+    case kCliSaveTargetNotRegular: return "it is not a regular file";
+    case kCliSaveDiskFull: return "the disk is full";
+    case kCliSaveSystemError: return "%1";
+    case kCliSaveCauseUnknown: return "unknown cause";
+    case kCliSaveTargetUnchanged: return "%1; the existing file was left as it was";
+    case kCliNoObject: return "no object in file (nothing to convert)";
+    case kCliCannotWriteStandardOutput: return "cannot write to standard output";
+    case kCliCannotWriteStream: return "cannot write: %1";
+    case kCliOutputIsSocket: return "it is a socket, which cannot be opened as a file; nothing written";
+    case kCliCannotWriteReport: return "cannot write the report";
+    case kCliModuleOfAnotherBuild: return "the picture module belongs to another build of vemu-cli";
+    case kCliTextureUnreadable: return "%1; nothing written";
+    case kCliPictureNotWritable: return "%1; nothing written";
+    case kCliUnknownAttribute: return "'%1'";
+    case kCliUnknownAttributeSeparator: return ", ";
+    case kCliNoAttributeNamed: return "no attribute named %1; the file has: %2; nothing written";
+    case kCliNoAttributesNamed: return "no attributes named %1; the file has: %2; nothing written";
+    case kCliNoAttributeNamedNoneThere: return "no attribute named %1; the file has no attribute; nothing written";
+    case kCliNoAttributesNamedNoneThere: return "no attributes named %1; the file has no attribute; nothing written";
+    case kCliNoProgramFolder: return "cannot find the program's folder: %1";
+    case kCliModuleNotFound: return "the picture module %1 was found neither in %2 nor in %3";
+    case kCliModuleCannotLoad: return "cannot load the picture module: %1";
+    case kBatchCannotReadFolder: return "cannot read the folder: %1";
+    case kBatchCannotRead: return "cannot read: %1";
+    case kBatchNotRegularFile: return "not a regular file";
+    case kBatchLinkLeadsNowhere: return "the link leads to no file";
+    case kBatchCannotMakeFolder: return "cannot make the folder: %1";
+    case kBatchWorkerStopped: return "the process converting it stopped (%1)";
+    case kBatchExitStatus: return "exit status %1";
+    case kBatchProgress: return "%1/%2 files, %3 failed, %4 elapsed";
+    case kBatchTimeLeft: return ", about %1 left";
+    case kBatchSummary: return "%1 converted, %2 failed";
+    case kBatchSummaryInterrupted: return "%1 converted, %2 failed, %3 not started (interrupted)";
+    case kCliKeptCopyNotMade: return "cannot keep a copy of the input to keep its layout: %1; nothing written";
+    case kCliKeptInputUnreadable: return "cannot read the file again to keep its layout: %1";
+    case kCliKeptInputChanged: return "the file changed while it was converted, so its layout cannot be kept";
+    case kCliKeptLayoutNotKept: return "cannot keep the layout";
+    case kCliKeptNothingWritten: return "%1; nothing written";
+    case kCliKeptStandardOutputIncomplete: return "%1; what reached standard output is incomplete";
+    case kCliKeptOutputIncomplete: return "%1; what reached '%2' is incomplete";
+    case kCliConvertedNoAttribute: return "converted 0 attributes";
+    case kCliConvertedOneAttribute: return "converted 1 attribute (%1)";
+    case kCliConvertedAttributes: return "converted %1 attributes (%2)";
+    case kCliOneVertex: return "1 vertex";
+    case kCliVertices: return "%1 vertices";
+    case kCliSummary: return "%1, %2, V %3..%4, d %5";
+    case kCliSummaryKeptLayout: return "%1, kept the layout";
+    case kCliSummaryPasses: return "%1, %2, V %3..%4, d %5, %6 passes";
+  }
+  // clang-format on
+  return {};
+}
+
+}  // namespace vemu::app::detail

@@ -1,0 +1,104 @@
+// The Japanese texts, as designed.
+
+#include "texts_tables.h"
+
+namespace vemu::app::detail {
+
+std::string_view japaneseText(TextId id) {
+  using enum TextId;
+  // clang-format off
+  switch (id) {
+    case kAtLine: return "%1行目: %2";
+    case kNoObject: return "形状データにオブジェクトがありません。";
+    // The library's own message is shown for these.
+    case kUnknownFormatAtLine:
+    case kMalformedAtLine:
+    case kOutOfMemoryAtLine:
+    case kNotANumber:
+    case kOverflow:
+    case kOutOfMemory:
+    case kFileNotFound:
+    case kInvalidFileName:
+    case kTooManyOpenFiles:
+    case kAccessDenied:
+    case kReadPastEnd:
+    case kDiskFullOnRead:
+    case kInputNotANumber:
+    case kInOutErrorWithReason:
+    case kInOutErrorCode: return {};
+
+    case kCouldNotOpen: return "「%1」を開けませんでした。\n%2";
+    case kCouldNotWrite: return "「%1」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。";
+    case kSaveFolderMissing: return "保存先のフォルダ「%1」がありません。";
+    case kSaveFolderNotWritable: return "フォルダ「%1」に書き込む権限がありません。";
+    case kSaveFolderReadOnlyDisk: return "フォルダ「%1」は読み取り専用のディスクにあります。";
+    case kSaveTargetIsFolder: return "「%1」はフォルダです。";
+    case kSaveTargetReadOnly: return "「%1」は読み取り専用です。";
+    case kSaveTargetNotRegular: return "「%1」は通常のファイルではありません。";
+    case kSaveDiskFull: return "ディスクがいっぱいです。";
+    case kSaveSystemError: return "システムのエラー: %1";
+    case kSaveCauseUnknown: return "原因は分かりません。";
+    case kSaveTargetUnchanged: return "既存のファイルはそのまま残っています。";
+
+    case kCliCannotWrite: return "書き込めませんでした。%1";
+    case kCliSaveFolderMissing: return "保存先のフォルダ「%1」がありません。";
+    case kCliSaveFolderNotWritable: return "フォルダ「%1」に書き込む権限がありません。";
+    case kCliSaveFolderReadOnlyDisk: return "フォルダ「%1」は読み取り専用のディスクにあります。";
+    case kCliSaveTargetIsFolder: return "出力先はフォルダです。";
+    case kCliSaveTargetReadOnly: return "出力先のファイルは読み取り専用です。";
+    case kCliSaveTargetNotRegular: return "出力先は通常のファイルではありません。";
+    case kCliSaveDiskFull: return "ディスクがいっぱいです。";
+    case kCliSaveSystemError: return "システムのエラー: %1。";
+    case kCliSaveCauseUnknown: return "原因は分かりません。";
+    case kCliSaveTargetUnchanged: return "%1既存のファイルはそのまま残っています。";
+    case kCliNoObject: return "形状データにオブジェクトがありません (変換するものがありません)";
+    case kCliCannotWriteStandardOutput: return "標準出力に書き込めませんでした";
+    case kCliCannotWriteStream: return "書き込めませんでした: %1。";
+    case kCliOutputIsSocket: return "ソケットはファイルとして開けません。何も書き込んでいません。";
+    case kCliCannotWriteReport: return "報告を書き込めませんでした";
+    case kCliModuleOfAnotherBuild: return "画像のモジュールが別のビルドの vemu-cli のものです";
+    case kCliTextureUnreadable: return "テクスチャの画像を読めませんでした: %1。何も書き込んでいません。";
+    // The picture writer's reason is English, and so is what follows it.
+    case kCliPictureNotWritable: return "%1; nothing written";
+    case kCliUnknownAttribute: return "「%1」";
+    case kCliUnknownAttributeSeparator: return "";
+    case kCliNoAttributeNamed:
+    case kCliNoAttributesNamed: return "属性%1はありません。このファイルの属性: %2。何も書き込んでいません。";
+    case kCliNoAttributeNamedNoneThere:
+    case kCliNoAttributesNamedNoneThere: return "属性%1はありません。このファイルに属性はありません。何も書き込んでいません。";
+    case kCliNoProgramFolder: return "プログラムのフォルダが分かりません: %1";
+    case kCliModuleNotFound: return "画像のモジュール %1 が %2 にも %3 にも見つかりません";
+    case kCliModuleCannotLoad: return "画像のモジュールを読み込めません: %1";
+    case kBatchCannotReadFolder: return "フォルダを読めません: %1";
+    case kBatchCannotRead: return "読めません: %1";
+    case kBatchNotRegularFile: return "通常のファイルではありません";
+    case kBatchLinkLeadsNowhere: return "リンクの先にファイルがありません";
+    case kBatchCannotMakeFolder: return "フォルダを作れません: %1";
+    case kBatchWorkerStopped: return "変換していたプロセスが止まりました (%1)";
+    case kBatchExitStatus: return "終了ステータス %1";
+    case kBatchProgress: return "%1/%2 ファイル、失敗 %3 件、経過 %4";
+    case kBatchTimeLeft: return "、残り約 %1";
+    case kBatchSummary: return "変換 %1 件、失敗 %2 件";
+    case kBatchSummaryInterrupted: return "変換 %1 件、失敗 %2 件、中断のため未着手 %3 件";
+    case kCliKeptCopyNotMade: return "レイアウトを保つための入力の控えを作れませんでした: %1。何も書き込んでいません。";
+    case kCliKeptInputUnreadable: return "レイアウトを保つためにファイルを読み直せませんでした: %1";
+    case kCliKeptInputChanged: return "変換の間にファイルが変わったため、レイアウトを保てません";
+    case kCliKeptLayoutNotKept: return "レイアウトを保てませんでした";
+    case kCliKeptNothingWritten: return "%1。何も書き込んでいません。";
+    case kCliKeptStandardOutputIncomplete: return "%1。標準出力に書いたものは不完全です。";
+    case kCliKeptOutputIncomplete: return "%1。「%2」に書いたものは不完全です。";
+    // Not yet translated: --verbose has always printed its line in English.
+    case kCliConvertedNoAttribute:
+    case kCliConvertedOneAttribute:
+    case kCliConvertedAttributes:
+    case kCliOneVertex:
+    case kCliVertices:
+    case kCliSummary:
+    case kCliSummaryKeptLayout:
+    case kCliSummaryPasses: return englishText(id);
+  }
+  // clang-format on
+  return {};
+}
+
+}  // namespace vemu::app::detail
