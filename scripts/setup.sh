@@ -23,6 +23,8 @@ packages=(
   time
   # the manual pages' check (groff, man -l) and the JSON check of vemu-cli's tests
   man-db python3
+  # the Debian package: its library dependencies (dpkg-shlibdeps, file) and its check
+  dpkg-dev file lintian
 )
 
 missing=()
