@@ -56,7 +56,7 @@ std::string_view englishText(TextId id) {
     case kCliOutputIsSocket: return "it is a socket, which cannot be opened as a file; nothing written";
     case kCliCannotWriteReport: return "cannot write the report";
     case kCliModuleOfAnotherBuild: return "the picture module belongs to another build of vemu-cli";
-    case kCliTextureUnreadable: return "%1; nothing written";
+    case kCliTextureUnreadable:
     case kCliPictureNotWritable: return "%1; nothing written";
     case kCliUnknownAttribute: return "'%1'";
     case kCliUnknownAttributeSeparator: return ", ";
