@@ -32,6 +32,7 @@
 #include "info_json.h"
 #include "output_target.h"
 #include "picture_loader.h"
+#include "sphere_options.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
@@ -61,7 +62,8 @@ struct ConvertOptions {
   bool syncEach = false;     // a batch makes every output durable, not only those replacing a file
   bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
-  std::string extent = "classic";
+  SphereOptionTexts sphereTexts;
+  app::SphereOptions sphere;               // read from sphereTexts before any file
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
   app::Language language = app::Language::kEnglish;
 };
@@ -127,10 +129,6 @@ class StreamSink final : public vemu::detail::ShapeTextSink {
   std::ostream& out_;
 };
 
-app::SphereExtent sphereExtentOf(const std::string& name) {
-  return name == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
-}
-
 // What became of one file: a failure names the file it is about (the input,
 // or the output that could not be written) and says why, so that a single
 // conversion reports it at once and a batch records it.
@@ -140,10 +138,13 @@ struct FileResult {
   std::string message;
   ShapeCounts counts;
   std::string summary;  // for --verbose: what a conversion did, without the file's name
+  // When the default classic extent met normalised V: the line that says so,
+  // without the file's name.
+  std::string hint;
 };
 
 FileResult failure(int code, const std::string& subject, std::string message) {
-  return {code, subject, std::move(message), {}, {}};
+  return {code, subject, std::move(message), {}, {}, {}};
 }
 
 int reportResult(std::ostream& err, const FileResult& result) {
@@ -244,10 +245,10 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
 }
 
 // What --verbose says of a converted file, e.g. "converted 2 attributes
-// ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
-std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
-  const app::ConversionSummary summary = app::summarizeConversion(
-      opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
+// ('ocean', 'land'), 1200 vertices, V 0..1, d 2, normalized units".
+std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& fit,
+                              const ConvertOptions& options) {
+  const app::ConversionSummary summary = app::summarizeConversion(opened.rows, opened.index, fit);
   const app::Language language = options.language;
   const std::size_t attributes = summary.attributes.size();
   const std::string names = quotedNames(summary.attributes);
@@ -263,11 +264,35 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
   const std::string vMin = NumberText(summary.vMin, '.');
   const std::string vMax = NumberText(summary.vMax, '.');
   const std::string d = NumberText(summary.d, '.');
-  if (options.passes == 1) {
-    return app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d});
+  std::string line =
+      app::text(summary.fromPoles ? app::TextId::kCliSummaryPoles : app::TextId::kCliSummary,
+                language, {converted, visited, vMin, vMax, d});
+  line += app::text(!summary.units ? app::TextId::kCliSummaryNoUv
+                    : summary.units == app::UvUnits::kNormalized
+                        ? app::TextId::kCliSummaryNormalizedUnits
+                        : app::TextId::kCliSummaryTexelUnits,
+                    language);
+  if (summary.fromPoles && summary.outsidePoles == 1) {
+    line += app::text(app::TextId::kCliSummaryOneOutsidePoles, language);
+  } else if (summary.fromPoles && summary.outsidePoles > 1) {
+    line += app::text(app::TextId::kCliSummaryOutsidePoles, language,
+                      {std::to_string(summary.outsidePoles)});
   }
-  return app::text(app::TextId::kCliSummaryPasses, language,
-                   {converted, visited, vMin, vMax, d, std::to_string(options.passes)});
+  if (options.passes != 1) {
+    line += app::text(app::TextId::kCliSummaryPasses, language, {std::to_string(options.passes)});
+  }
+  return line;
+}
+
+// The line that tells a user the default extent met normalised V, or nothing.
+// Said only where the classic extent is the default one, not one chosen.
+std::string classicExtentHint(const app::SphereFit& fit, const ConvertOptions& options) {
+  if (!options.sphereTexts.extent.empty() || options.passes == 0 || !fit.classicOnNormalizedV()) {
+    return {};
+  }
+  return app::text(app::TextId::kCliHintClassicOnNormalizedV, options.language,
+                   {NumberText(fit.range.RangeVMin, '.'), NumberText(fit.range.RangeVMax, '.'),
+                    NumberText(fit.sphere.d, '.')});
 }
 
 // With a `group`, a converted file's output waits in it for the group's
@@ -282,8 +307,10 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (options.countShapes) result.counts = countShape(opened.shape.get());
     // Whatever can fail is done before the output is written: a file reported
     // failed is never on disk, and one written is reported converted.
-    if (options.verbose) result.summary = conversionSummary(opened, options);
-    const app::SphereExtent extent = sphereExtentOf(options.extent);
+    const app::SphereFit fit =
+        app::fitSphere(opened.rows, opened.index, opened.range, options.sphere);
+    if (options.verbose) result.summary = conversionSummary(opened, fit, options);
+    result.hint = classicExtentHint(fit, options);
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
     if (target.kind == OutputTarget::Kind::kSocket) {
@@ -291,7 +318,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
     if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
@@ -301,7 +328,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else if (target.kind != OutputTarget::Kind::kFile) {
       // A stream takes the text as it comes, as standard output does: there
       // is no file to replace whole.
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStream, options.language,
@@ -309,8 +336,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
       }
     } else {
       SaveFailure why;
-      if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent, group)) {
+      if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, fit.sphere,
+                               options.passes, why, app::OnSaveFailure::kKeep, group)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
@@ -454,6 +481,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
+  if (std::string error; !parseSphereOptions(options.sphereTexts, options.sphere, error)) {
+    return usageError(err, error);
+  }
   if (!options.filesFrom.empty()) {
     const bool fromStdin = options.filesFrom == "-";
     std::ifstream file;
@@ -490,6 +520,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (result.code == kExitOk && !result.summary.empty()) {
     report(err, options.inputs.front(), result.summary);
   }
+  if (result.code == kExitOk && !result.hint.empty() && !options.quiet) {
+    report(err, options.inputs.front(), result.hint);
+  }
   return reportResult(err, result);
 }
 
@@ -514,7 +547,8 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                         text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
                              << NumberText(range.RangeUMax, '.') << '\n'
                              << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
-                             << NumberText(range.RangeVMax, '.') << '\n';
+                             << NumberText(range.RangeVMax, '.') << '\n'
+                             << "uv-units: " << uvUnitsName(opened.rows, opened.index) << '\n';
                         out << text.str();
                         return result;
                       }));
@@ -573,7 +607,8 @@ struct TextureOptions {
   double pitch = 0.0;
   int size = 512;
   bool smooth = false;
-  std::string extent = "classic";
+  SphereOptionTexts sphereTexts;
+  std::string uvUnits = "auto";
   app::Language language = app::Language::kEnglish;
 };
 
@@ -581,6 +616,10 @@ struct TextureOptions {
 // a picture of the format the output's extension names; the picture reading
 // and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
+  app::SphereOptions sphere;
+  if (std::string error; !parseSphereOptions(options.sphereTexts, sphere, error)) {
+    return usageError(err, error);
+  }
   if (overwritesFile(options.output, options.input)) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
   }
@@ -622,7 +661,16 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         render.yawDegrees = options.yaw;
         render.pitchDegrees = options.pitch;
         render.bilinear = options.smooth;
-        render.extent = sphereExtentOf(options.extent);
+        // "After" is what convert with the same options writes.
+        const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
+        render.sphere = fit.sphere;
+        const app::UvUnitsChoice unitsChoice =
+            options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
+            : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
+                                            : app::UvUnitsChoice::kAuto;
+        render.period =
+            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
+                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
         app::PixelImage half;
         half.width = options.size;
         half.height = options.size;
@@ -633,7 +681,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                             static_cast<std::size_t>(sheet.height));
         for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
           render.source = source;
-          app::renderTextureView(half, opened.rows, opened.index, opened.range, texture, render);
+          app::renderTextureView(half, opened.rows, opened.index, texture, render);
           // Left half before, right half after.
           const auto left =
               static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
@@ -648,6 +696,33 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         }
         return result;
       }));
+}
+
+// --extent, --range and --poles, as convert and texture both take them.
+void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
+  CLI::Option* extent =
+      command
+          .add_option("--extent", texts.extent,
+                      "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
+                      "(for V in texel units; the default), range, d = VMax - VMin (VMin and "
+                      "VMax the poles), or auto: range for normalized U and V, classic for texels")
+          ->check(CLI::IsMember({"classic", "range", "auto"}))
+          ->type_name("classic|range|auto");
+  CLI::Option* range =
+      command
+          .add_option("--range", texts.range,
+                      "Which vertices give the V range: file (the default: every attribute, "
+                      "as the window does), or selected: only the converted attributes' "
+                      "primitives that carry U and V")
+          ->check(CLI::IsMember({"file", "selected"}))
+          ->type_name("file|selected");
+  command
+      .add_option("--poles", texts.poles,
+                  "The V of the sphere's bottom and top pole (d = VMAX - VMIN), instead of "
+                  "--extent and --range; a V outside them goes to the nearest pole")
+      ->type_name("VMIN:VMAX")
+      ->excludes(extent)
+      ->excludes(range);
 }
 
 // INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
@@ -767,13 +842,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
 
-    convert
-        ->add_option("--extent", convertOptions.extent,
-                     "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
-                     "(for V in texel units; the default), or range, d = VMax - VMin (VMin "
-                     "and VMax the poles)")
-        ->check(CLI::IsMember({"classic", "range"}))
-        ->type_name("classic|range");
+    addSphereOptions(*convert, convertOptions.sphereTexts);
 
     InfoOptions infoOptions;
     CLI::App* info = app.add_subcommand(
@@ -825,11 +894,14 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
     texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
+    addSphereOptions(*texture, textureOptions.sphereTexts);
     texture
-        ->add_option("--extent", textureOptions.extent,
-                     "classic (default) or range, as for convert")
-        ->check(CLI::IsMember({"classic", "range"}))
-        ->type_name("classic|range");
+        ->add_option("--uv-units", textureOptions.uvUnits,
+                     "Units of U and V: auto (the default: detected, as info shows them), "
+                     "normalized (the picture spans 0..1) or texels (one unit is one pixel of "
+                     "the picture)")
+        ->check(CLI::IsMember({"auto", "normalized", "texels"}))
+        ->type_name("auto|normalized|texels");
 
     // A first word that is no command would otherwise be reported as a
     // missing command.

@@ -64,13 +64,20 @@ std::string_view englishText(TextId id) {
     case kCliNoAttributesNamed: return "no attributes named %1; the file has: %2; nothing written";
     case kCliNoAttributeNamedNoneThere: return "no attribute named %1; the file has no attribute; nothing written";
     case kCliNoAttributesNamedNoneThere: return "no attributes named %1; the file has no attribute; nothing written";
+    case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
     case kCliConvertedNoAttribute: return "converted 0 attributes";
     case kCliConvertedOneAttribute: return "converted 1 attribute (%1)";
     case kCliConvertedAttributes: return "converted %1 attributes (%2)";
     case kCliOneVertex: return "1 vertex";
     case kCliVertices: return "%1 vertices";
     case kCliSummary: return "%1, %2, V %3..%4, d %5";
-    case kCliSummaryPasses: return "%1, %2, V %3..%4, d %5, %6 passes";
+    case kCliSummaryPoles: return "%1, %2, poles %3..%4, d %5";
+    case kCliSummaryNormalizedUnits: return ", normalized units";
+    case kCliSummaryTexelUnits: return ", texel units";
+    case kCliSummaryNoUv: return ", no U and V";
+    case kCliSummaryOneOutsidePoles: return ", 1 V outside the poles";
+    case kCliSummaryOutsidePoles: return ", %1 V outside the poles";
+    case kCliSummaryPasses: return ", %1 passes";
   }
   // clang-format on
   return {};

@@ -80,14 +80,24 @@ enum class TextId {
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
   kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
   kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
-  // --verbose's line for a converted file.
+  // The line convert prints when the default classic extent met V in
+  // normalised units; %1 V min, %2 V max, %3 d.
+  kCliHintClassicOnNormalizedV,
+  // --verbose's line for a converted file: kCliSummary or kCliSummaryPoles,
+  // then the units, then what applies of the rest, in this order.
   kCliConvertedNoAttribute,
   kCliConvertedOneAttribute,  // %1 the name
   kCliConvertedAttributes,    // %1 how many, %2 the names
   kCliOneVertex,
-  kCliVertices,       // %1 how many
-  kCliSummary,        // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
-  kCliSummaryPasses,  // the same, %6 how many passes (not 1); keep last (the tests walk the ids)
+  kCliVertices,      // %1 how many
+  kCliSummary,       // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
+  kCliSummaryPoles,  // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
+  kCliSummaryNormalizedUnits,
+  kCliSummaryTexelUnits,
+  kCliSummaryNoUv,  // no primitive carries U and V
+  kCliSummaryOneOutsidePoles,
+  kCliSummaryOutsidePoles,  // %1 how many V lay outside the poles (not 1)
+  kCliSummaryPasses,        // %1 how many passes (not 1); keep last (the tests walk the ids)
 };
 
 // The text of `id` in `language` with its placeholders left in.
