@@ -19,9 +19,10 @@
 #include "core/preview.h"
 #include "core/remap.h"
 #include "core/texture_view.h"
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/token_reader.h"
 
 namespace fs = std::filesystem;

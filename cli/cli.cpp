@@ -1,13 +1,7 @@
 #include "cli.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -19,7 +13,9 @@
 #include <system_error>
 #include <utility>
 
-#include "batch.h"
+#include "batch/plan.h"
+#include "cli_support.h"
+#include "convert_batch.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/language.h"
@@ -29,6 +25,7 @@
 #include "core/shift_jis.h"
 #include "core/texts.h"
 #include "core/texture_view.h"
+#include "file_result.h"
 #include "info_json.h"
 #include "output_target.h"
 #include "picture_loader.h"
@@ -37,14 +34,13 @@
 #include "zark/errors.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 #include "zark/shape_writer.h"
 
 namespace vemu::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kProgram = "vemu-cli";
 
 struct ConvertOptions {
   std::vector<std::string> inputs;
@@ -81,28 +77,6 @@ struct PreviewOptions {
   app::Language language = app::Language::kEnglish;
 };
 
-// Every report is one line, whatever bytes a message or a path holds.
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  return text;
-}
-
-void report(std::ostream& err, const std::string& subject, const std::string& message) {
-  err << kProgram << ": " << oneLine(subject) << ": " << oneLine(message) << '\n';
-}
-
-// Every line the tool prints on stderr starts with its name, so that a
-// script's log says who spoke.
-std::string usageHint() {
-  return std::string(kProgram) + ": Run with --help for more information.\n";
-}
-
-int usageError(std::ostream& err, const std::string& message) {
-  err << kProgram << ": " << oneLine(message) << '\n' << usageHint();
-  return kExitUsage;
-}
-
 // "-" names standard input as INPUT and standard output as OUTPUT.
 bool isStandardStream(const std::string& path) { return path == "-"; }
 
@@ -129,22 +103,8 @@ class StreamSink final : public vemu::detail::ShapeTextSink {
   std::ostream& out_;
 };
 
-// What became of one file: a failure names the file it is about (the input,
-// or the output that could not be written) and says why, so that a single
-// conversion reports it at once and a batch records it.
-struct FileResult {
-  int code = kExitOk;
-  std::string subject;
-  std::string message;
-  ShapeCounts counts;
-  std::string summary;  // for --verbose: what a conversion did, without the file's name
-  // When the default classic extent met normalised V: the line that says so,
-  // without the file's name.
-  std::string hint;
-};
-
 FileResult failure(int code, const std::string& subject, std::string message) {
-  return {code, subject, std::move(message), {}, {}, {}};
+  return failedResult(code, subject, std::move(message));
 }
 
 int reportResult(std::ostream& err, const FileResult& result) {
@@ -295,10 +255,11 @@ std::string classicExtentHint(const app::SphereFit& fit, const ConvertOptions& o
                     NumberText(fit.sphere.d, '.')});
 }
 
-// With a `group`, a converted file's output waits in it for the group's
-// commit.
+// With a `group`, a converted file's output waits in it, tagged `tag`, for
+// the group's commit.
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options, SaveGroup* group = nullptr) {
+                       const ConvertOptions& options, SaveGroup* group = nullptr,
+                       std::size_t tag = 0) {
   return catchErrors(input, options.language, [&] {
     OpenedShape opened;
     FileResult result = openShape(input, options.attributes, options.language, opened);
@@ -337,21 +298,12 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, fit.sphere,
-                               options.passes, why, app::OnSaveFailure::kKeep, group)) {
+                               options.passes, why, app::OnSaveFailure::kKeep, group, tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
     return result;
   });
-}
-
-bool parsePasses(const std::string& text, unsigned& passes) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), passes);
-  return ec == std::errc{} && end == text.data() + text.size();
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -370,114 +322,29 @@ bool overwritesFile(const std::string& output, const std::string& read) {
          sameFile(read, output);
 }
 
-// ": " and the system's reason, when the failed stream left one in errno.
-std::string becauseOf(int errnoValue) {
-  return errnoValue == 0 ? std::string() : ": " + vemu::systemErrorText(errnoValue);
-}
-
-bool parseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty()) {
-    jobs = availableProcessors();
-    return true;
-  }
-  return parsePasses(text, jobs) && jobs > 0;
-}
-
+// A batch's report lists each file's counts, which cost a walk over every
+// vertex: only a batch counts them.
 int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
-  // An empty list is a run with nothing to do (a `find` that found nothing
-  // new), not a mistake.
-  if (options.inputs.empty() && options.filesFrom.empty()) {
-    return usageError(err, "convert: no INPUT given (files, folders or --files-from LIST)");
-  }
-  if (std::any_of(options.inputs.begin(), options.inputs.end(), isStandardStream)) {
-    return usageError(err, "convert: standard input ('-') has no file name for --out-dir; use -o");
-  }
-  unsigned jobs = 1;
-  if (!parseJobs(options.jobsText, jobs)) {
-    return usageError(err, "--jobs: '" + options.jobsText + "' is not a whole number of 1 or more");
-  }
-  ReportFormat format = ReportFormat::kNone;
-  if (!options.reportPath.empty()) {
-    std::string extension = fs::path(options.reportPath).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".csv") {
-      format = ReportFormat::kCsv;
-    } else if (extension == ".jsonl") {
-      format = ReportFormat::kJsonLines;
-    } else {
-      return usageError(err, "--report: '" + options.reportPath + "' must end in .csv or .jsonl");
-    }
-  }
-  std::vector<BatchItem> items;
-  std::string refusal;
-  if (!planBatch(options.inputs, options.outDir, options.reportPath, items, refusal,
-                 options.language)) {
-    return usageError(err, refusal);
-  }
-  std::ofstream reportFile;
-  if (format != ReportFormat::kNone) {
-    errno = 0;
-    reportFile.open(options.reportPath, std::ios::binary | std::ios::trunc);
-    if (!reportFile) {
-      return usageError(err,
-                        "--report: cannot write '" + options.reportPath + "'" + becauseOf(errno));
-    }
-  }
-
-  BatchSettings settings;
-  settings.jobs = jobs;
-  settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
-  settings.quiet = options.quiet;
-  settings.reportFormat = format;
-  settings.report = &reportFile;
-  settings.language = options.language;
-  // Each worker process has its own group.
-  SaveGroup group(options.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
-  const ConvertFileFunction convert = [&options, &group](const std::string& input,
-                                                         const std::string& output) {
-    const FileResult result = convertFile(input, output, options, &group);
-    FileOutcome outcome;
-    outcome.converted = result.code == kExitOk;
-    outcome.pending = outcome.converted;
-    outcome.subject = outcome.pending ? output : result.subject;
-    outcome.message = result.message;
-    outcome.objects = result.counts.objects;
-    outcome.primitives = result.counts.primitives;
-    outcome.vertices = result.counts.vertices;
-    outcome.summary = result.summary;
-    return outcome;
-  };
-  settings.commit = [&group, language = options.language]() -> CommitJob {
-    // The job owns the files gathered so far; new ones gather in `group`.
-    auto detached = std::make_shared<SaveGroup>(std::move(group));
-    return [detached, language](const std::vector<FileOutcome*>& outcomes) {
-      const std::vector<SaveGroup::Result> results = detached->commit();
-      for (std::size_t i = 0; i < outcomes.size() && i < results.size(); ++i) {
-        if (results[i].saved) continue;
-        FileOutcome failed;
-        failed.subject = outcomes[i]->subject;
-        failed.message = app::saveFailureTextForCli(results[i].why, language);
-        *outcomes[i] = std::move(failed);
-      }
-    };
-  };
-  int code = cli::runBatch(items, convert, settings, err);
-  if (format != ReportFormat::kNone) {
-    reportFile.close();
-    if (reportFile.fail()) {
-      report(err, options.reportPath,
-             app::text(app::TextId::kCliCannotWriteReport, options.language));
-      code = std::max(code, kExitFailure);
-    }
-  }
-  return code;
+  ConvertBatchRequest request;
+  request.inputs = options.inputs;
+  request.hasInputList = !options.filesFrom.empty();
+  request.outDir = options.outDir;
+  request.jobsText = options.jobsText;
+  request.reportPath = options.reportPath;
+  request.quiet = options.quiet;
+  request.syncEach = options.syncEach;
+  request.language = options.language;
+  return runConvertBatch(
+      request,
+      [&options](const std::string& input, const std::string& output, SaveGroup& group,
+                 std::size_t tag) { return convertFile(input, output, options, &group, tag); },
+      err);
 }
 
 int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   options.standardOutput = &out;
-  if (!parsePasses(options.passesText, options.passes)) {
+  if (!parseWholeNumber(options.passesText, options.passes)) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }

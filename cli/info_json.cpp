@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <system_error>
 
-#include "batch.h"
+#include "batch/text_escape.h"
 #include "core/conversion.h"
 #include "core/shift_jis.h"
 #include "core/sphere_fit.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "zark/shape_reader.h"
+#include "zark/number_parse.h"
 
 namespace vemu::cli {
 namespace {

@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "zark/number_parse.h"
 #include "zark/number_text.h"
-#include "zark/shape_reader.h"
 
 namespace {
 

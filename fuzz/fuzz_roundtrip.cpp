@@ -41,7 +41,7 @@
 #include "zark/errors.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 

@@ -1,3 +1,5 @@
+#include "zark/number_parse.h"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "powers_of_ten.h"
 #include "zark/errors.h"
-#include "zark/shape_reader.h"
 
 namespace vemu::detail {
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "zark/errors.h"
+#include "zark/number_parse.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 

@@ -1,9 +1,11 @@
 // The real executable on archives: a list piped from find, Ctrl-C in the
-// middle of a run, and an output disk that fills up halfway.
+// middle of a run (and while stderr is blocked), and an output disk that
+// fills up halfway.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@
 #include <vector>
 
 #include "app_test_support.h"
-#include "batch.h"
+#include "batch/batch.h"
 #include "cli.h"
 #include "cli_test_support.h"
 
@@ -158,6 +160,76 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "),
             std::string::npos)
       << err;
+}
+
+// Ctrl-C while stderr is a full pipe (a pager not yet reading, say): the
+// write under way when the signal comes goes on once the pipe drains, so
+// neither the failures nor the summary are lost.
+TEST(VemuCliArchive, InterruptWhileStderrIsBlockedKeepsEveryLine) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  fs::create_directories(in);
+  fs::create_directories(dir.path() / "out");
+  // Enough failures, with long names, to fill the pipe many times over.
+  constexpr int kFiles = 1500;
+  for (int i = 0; i < kFiles; ++i) {
+    writeFile((in / (std::string(150, 'x') + std::to_string(10000 + i) + ".suf")).string(), "");
+  }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  const std::string inText = in.string(), outText = dir.file("out");
+  std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),    const_cast<char*>("convert"),
+                          const_cast<char*>(inText.c_str()),  const_cast<char*>("--out-dir"),
+                          const_cast<char*>(outText.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, VEMU_CLI_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  ASSERT_EQ(spawned, 0);
+
+  // Wait until the pipe is full and nothing more comes: the tool is then
+  // blocked writing to it.
+  const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  int queued = 0;
+  for (int last = -1, still = 0; still < 20 && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::ioctl(pipeFds[0], FIONREAD, &queued), 0);
+    still = queued == last && queued > capacity / 2 ? still + 1 : 0;
+    last = queued;
+  }
+  ASSERT_GT(queued, capacity / 2) << "stderr never filled up";
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  std::string err;
+  char buffer[65536];
+  for (ssize_t n = 0; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0) << std::strerror(errno);
+    err.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), vemu::cli::kExitInterrupted);
+  // Every file that started failed, each with its line, and the summary
+  // counts them.
+  std::size_t failures = 0;
+  for (std::size_t at = err.find(": no object in file"); at != std::string::npos;
+       at = err.find(": no object in file", at + 1)) {
+    ++failures;
+  }
+  EXPECT_GT(failures, 100u);
+  EXPECT_LT(failures, static_cast<std::size_t>(kFiles));
+  const std::string summary = "vemu-cli: 0 converted, " + std::to_string(failures) + " failed, " +
+                              std::to_string(kFiles - failures) + " not started (interrupted)\n";
+  EXPECT_TRUE(err.ends_with(summary)) << err.substr(err.size() > 300 ? err.size() - 300 : 0);
 }
 
 // The output disk fills up halfway: the files that fit are converted and

@@ -1,7 +1,7 @@
 // Converting archives: folder trees, worker processes, refusals, the input
 // list, the report and the summary.
 
-#include "batch.h"
+#include "batch/batch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "batch/text_escape.h"
 #include "cli.h"
 #include "cli_test_support.h"
 
@@ -289,6 +290,40 @@ TEST_F(ArchiveTest, UnreadableFolderIsReportedAndTheRestConverts) {
   EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 5 converted, 4 failed\n")) << run.err;
 }
 
+// A file that fails (here its V range is beyond what the sphere can take)
+// is never put in place, and the files around it are, whatever the jobs: what
+// the run reports, -v lines included, is what is on disk.
+TEST_F(ArchiveTest, FailedFileIsNeverPutInPlaceWhateverTheJobs) {
+  const fs::path mixed = dir.path() / "mixed";
+  fs::create_directory(mixed);
+  const std::string huge =
+      "obj suf h {\natr a\nprim uvpoly ( 0 0 0 0 -1.5e308 1 0 0 0 1.5e308 )\n}\n";
+  writeFile((mixed / "b-huge.suf").string(), huge);
+  for (const char* name : {"a.suf", "c.suf", "d.suf"}) {
+    writeFile((mixed / name).string(), shapeText(3, name[0]));
+  }
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path out = dir.path() / (std::string("out") + jobs);
+    fs::create_directory(out);
+    const std::string report = dir.file(std::string("report") + jobs + ".csv");
+    const CliRun run = runInProcess({"convert", mixed.string(), "--out-dir", out.string(), "-v",
+                                     "--jobs", jobs, "--report", report});
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_NE(run.err.find("vemu-cli: " + (mixed / "b-huge.suf").string() + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nvemu-cli: 3 converted, 1 failed\n")) << run.err;
+    EXPECT_EQ(filesUnder(out), (std::vector<std::string>{"a.suf", "c.suf", "d.suf"}));
+    const std::string text = readFile(report);
+    EXPECT_NE(text.find((mixed / "b-huge.suf").string() + "," + (out / "b-huge.suf").string() +
+                        ",failed,"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(countOf(text, ",converted,"), 3u) << text;
+  }
+}
+
 // The engine alone, with a converter that writes a marker.
 class EngineTest : public ::testing::Test {
  protected:
@@ -299,21 +334,20 @@ class EngineTest : public ::testing::Test {
     }
     return items;
   }
-  static FileOutcome Marker(const std::string& input, const std::string& output) {
+  static FileResult Marker(const std::string& input, const std::string& output, std::size_t) {
     writeFile(output, input);
-    FileOutcome outcome;
-    outcome.converted = true;
-    return outcome;
+    return {};
   }
   TempDir dir;
 };
 
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
-    if (input == "in2") return FileOutcome{false, "", "nope", 0, 0, 0, "", false};
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
+    if (input == "in2") return failedResult(kExitFailure, "", "nope");
     if (input == "in3") std::raise(SIGKILL);
-    return Marker(input, output);
+    return Marker(input, output, index);
   };
   BatchSettings settings;
   settings.jobs = 3;
@@ -327,11 +361,35 @@ TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   for (const std::size_t i : {0u, 1u, 4u, 5u}) EXPECT_EQ(readFile(items[i].output), items[i].input);
 }
 
+// Each file lost with its worker says how that worker ended, however many
+// others died before or after it.
+TEST_F(EngineTest, EachLostFileNamesItsOwnWorkersEnd) {
+  const std::vector<BatchItem> items = Items(12);
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
+    if (input == "in3") std::raise(SIGKILL);
+    if (input == "in8") ::_exit(7);
+    return Marker(input, output, index);
+  };
+  BatchSettings settings;
+  settings.jobs = 3;
+  std::ostringstream err;
+  EXPECT_EQ(runBatch(items, convert, settings, err), kExitFailure);
+  EXPECT_NE(err.str().find("vemu-cli: in3: the process converting it stopped (Killed)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("vemu-cli: in8: the process converting it stopped (exit status 7)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_TRUE(err.str().ends_with("\nvemu-cli: 10 converted, 2 failed\n")) << err.str();
+}
+
 TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   const std::vector<BatchItem> items = Items(5);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
     if (input == "in1") std::raise(SIGINT);  // as Ctrl-C while this file converts
-    return Marker(input, output);
+    return Marker(input, output, index);
   };
   BatchSettings settings;
   std::ostringstream err, report;
@@ -347,30 +405,30 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
 // Outputs left pending as "<output>.part" until the commit renames them; an
 // output whose name ends in "bad" fails at the commit. Each worker process
 // keeps its own list, as each keeps its own group of saves.
-std::vector<std::string> partsWaiting;
+std::map<std::size_t, std::string> partsWaiting;  // by the item's index
 
-FileOutcome writePart(const std::string& input, const std::string& output) {
+FileResult writePart(const std::string& input, const std::string& output, std::size_t index) {
   writeFile(output + ".part", input);
-  partsWaiting.push_back(output);
-  FileOutcome outcome;
-  outcome.converted = outcome.pending = true;
-  outcome.subject = output;
-  return outcome;
+  partsWaiting.emplace(index, output);
+  FileResult result;
+  result.pending = true;
+  result.subject = output;
+  return result;
 }
 
 CommitJob commitParts() {
-  return [parts = std::exchange(partsWaiting, {})](const std::vector<FileOutcome*>& outcomes) {
-    ASSERT_EQ(outcomes.size(), parts.size());
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      const std::string& output = parts[i];
-      EXPECT_EQ(outcomes[i]->subject, output);
-      if (output.ends_with("bad")) {
+  return [parts = std::exchange(partsWaiting, {})] {
+    std::vector<CommittedFile> committed;
+    for (const auto& [index, output] : parts) {
+      const bool bad = output.ends_with("bad");
+      if (bad) {
         fs::remove(output + ".part");
-        *outcomes[i] = FileOutcome{false, output, "cannot rename", 0, 0, 0, "", false};
       } else {
         fs::rename(output + ".part", output);
       }
+      committed.push_back({index, !bad, bad ? "cannot rename" : ""});
     }
+    return committed;
   };
 }
 
@@ -410,9 +468,10 @@ TEST_F(EngineTest, PendingOutputsCountOnlyOnceCommitted) {
 // and the one under way fail with the reason; the rest of the run converts.
 TEST_F(EngineTest, AWorkerThatDiesFailsTheFilesItHadNotCommitted) {
   const std::vector<BatchItem> items = Items(12);
-  const ConvertFileFunction convert = [](const std::string& input, const std::string& output) {
+  const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
+                                         std::size_t index) {
     if (input == "in6") std::raise(SIGKILL);
-    return writePart(input, output);
+    return writePart(input, output, index);
   };
   std::ostringstream err, report;
   const BatchSettings settings = groupedSettings(2, report);
@@ -437,8 +496,8 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
   for (const unsigned jobs : {1u, 2u}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir.path() / "out");
-    const ConvertFileFunction convert = [jobs](const std::string& input,
-                                               const std::string& output) {
+    const ConvertFileFunction convert = [jobs](const std::string& input, const std::string& output,
+                                               std::size_t index) {
       // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
       // goes to the parent as the terminal would send it.
       if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
@@ -446,7 +505,7 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
       // their next files without waiting for the parent, and the stop must
       // reach them mid-run.
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return writePart(input, output);
+      return writePart(input, output, index);
     };
     std::ostringstream err, report;
     const BatchSettings settings = groupedSettings(jobs, report);
@@ -497,27 +556,6 @@ TEST_F(EngineTest, ProgressOnlyWhenAskedAndQuietMeansQuiet) {
     if (!c.showProgress) {
       EXPECT_EQ(err.str().find('\r'), std::string::npos);
     }
-  }
-}
-
-TEST(ReportText, CsvFieldsAndJsonStrings) {
-  // clang-format off
-  const struct { const char* name; std::string text; std::string csv; std::string json; } cases[] = {
-    // name               text                   csv                      json
-    {"plain",             "a b.suf",             "a b.suf",               "\"a b.suf\""},
-    {"comma and quote",   "a,\"b\"",             "\"a,\"\"b\"\"\"",       "\"a,\\\"b\\\"\""},
-    {"line breaks",       "a\r\nb",              "\"a\r\nb\"",            "\"a\\u000d\\u000ab\""},
-    {"backslash, DEL",    "a\\b\x7f",            "a\\b\x7f",              "\"a\\\\b\\u007f\""},
-    {"valid UTF-8",       "\xe5\xbd\xa2.suf",    "\xe5\xbd\xa2.suf",      "\"\xe5\xbd\xa2.suf\""},
-    {"invalid bytes",     "\xff\x82\xa0",        "\xff\x82\xa0",          "\"\\u00ff\\u0082\\u00a0\""},
-    {"cut sequence",      "\xe5\xbd",            "\xe5\xbd",              "\"\\u00e5\\u00bd\""},
-    {"overlong, NUL",     std::string("\xc0\x80\0", 3), std::string("\xc0\x80\0", 3), "\"\\u00c0\\u0080\\u0000\""},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(detail::csvField(c.text), c.csv);
-    EXPECT_EQ(detail::jsonString(c.text), c.json);
   }
 }
 

@@ -160,6 +160,39 @@ TEST_F(SphereCliTest, DefaultExtentOnNormalisedVSaysWhatToDo) {
   EXPECT_EQ(runInProcess({"convert", input, "-o", output}).err, "");
 }
 
+TEST_F(SphereCliTest, ABatchSaysItOnceAtTheEndWithHowManyFiles) {
+  const std::string texels = dir.file("texels.suf");
+  const std::string other = dir.file("other.suf");
+  writeFile(texels, testing::kThreeAttributeShape);
+  writeFile(other, kUnitSquare);
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  const std::string many =
+      "vemu-cli: 2 files had normalized V and were converted with the default classic extent, "
+      "made for texel units; --extent range (or auto) fits the sphere to their V\n";
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    CliRun run = runInProcess({"convert", input, texels, other, "--out-dir", outDir, "-j", jobs});
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_EQ(run.err, many + "vemu-cli: 3 converted, 0 failed\n");
+    // The files converted as they would alone.
+    EXPECT_EQ(readFile(outDir + "/shape.suf"), [&] {
+      runInProcess({"convert", input, "-o", output});
+      return readFile(output);
+    }());
+    run = runInProcess({"convert", input, texels, other, "--out-dir", outDir, "-j", jobs, "-q"});
+    EXPECT_EQ(run.err, "");
+    run = runInProcess(
+        {"convert", input, texels, other, "--out-dir", outDir, "-j", jobs, "--extent", "auto"});
+    EXPECT_EQ(run.err, "vemu-cli: 3 converted, 0 failed\n");
+  }
+  const CliRun one = runInProcess({"convert", input, texels, "--out-dir", outDir});
+  EXPECT_EQ(one.err,
+            "vemu-cli: 1 file had normalized V and was converted with the default classic extent, "
+            "made for texel units; --extent range (or auto) fits the sphere to its V\n"
+            "vemu-cli: 2 converted, 0 failed\n");
+}
+
 TEST_F(SphereCliTest, AutoAndUnitPolesGiveVLinearInThePolarAngle) {
   writeFile(input, sphereLinearInHeight());
   const std::string byDefault = dir.file("default.suf");

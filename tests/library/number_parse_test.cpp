@@ -1,3 +1,5 @@
+#include "zark/number_parse.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "zark/errors.h"
-#include "zark/shape_reader.h"
 
 namespace vemu {
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "zark/shape_reader.h"
+#include "zark/number_parse.h"
 
 namespace vemu {
 namespace {

@@ -35,7 +35,7 @@
 #include "shape_text.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 

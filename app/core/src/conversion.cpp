@@ -7,7 +7,7 @@
 #include "core/remap.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/zark_source.h"
 
 namespace vemu::app {
@@ -94,10 +94,11 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group) {
+                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
+                    std::size_t groupTag) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   convertSelected(list, index, sphere, passes);
-  if (!(group != nullptr ? group->add(path, shape, why) : SaveShape(path, shape, why))) {
+  if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
     return false;
   }
   saved.commit();

@@ -65,6 +65,8 @@ std::string_view englishText(TextId id) {
     case kCliNoAttributeNamedNoneThere: return "no attribute named %1; the file has no attribute; nothing written";
     case kCliNoAttributesNamedNoneThere: return "no attributes named %1; the file has no attribute; nothing written";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
+    case kCliBatchHintOneFile: return "1 file had normalized V and was converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to its V";
+    case kCliBatchHintFiles: return "%1 files had normalized V and were converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to their V";
     case kCliConvertedNoAttribute: return "converted 0 attributes";
     case kCliConvertedOneAttribute: return "converted 1 attribute (%1)";
     case kCliConvertedAttributes: return "converted %1 attributes (%2)";

@@ -67,6 +67,8 @@ std::string_view japaneseText(TextId id) {
     case kCliNoAttributeNamedNoneThere:
     case kCliNoAttributesNamedNoneThere: return "属性%1はありません。このファイルに属性はありません。何も書き込んでいません。";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
+    case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
+    case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
     case kCliConvertedNoAttribute: return "属性 0 個を変換";
     case kCliConvertedOneAttribute: return "属性 1 個 (%1) を変換";
     case kCliConvertedAttributes: return "属性 %1 個 (%2) を変換";

@@ -2,6 +2,7 @@
 
 // LoadShape: reads one shape file into a new model.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,20 +38,8 @@ std::string outOfMemoryMessage(std::int32_t line);
 
 namespace detail {
 
-// Parses a number token of the accepted form: optional spaces, an optional
-// sign, digits with an optional "." and digits (at least a digit or the
-// point), an optional exponent ("E"/"e", optional sign, possibly no digits),
-// optional spaces. Correctly rounded; "-0" is negative zero; values below the
-// double range become subnormal or zero. Throws ConversionError for any other
-// form and OverflowError beyond the double range.
-double parseNumber(std::string_view token);
-
 // Marks a load as under way or not, so tests can see a second load refused.
 void setLoadInProgress(bool busy) noexcept;
-
-enum class NumberStatus { kOk, kNotANumber, kOverflow };
-// The non-throwing core of ParseNumber.
-NumberStatus tryParseNumber(std::string_view token, double& value) noexcept;
 
 }  // namespace detail
 }  // namespace vemu

@@ -10,7 +10,7 @@
 #include "zark/errors.h"
 #include "zark/shape_model.h"
 #include "zark/shape_reader.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 #include "zark/token_reader.h"
 
 namespace vemu {

@@ -13,7 +13,7 @@
 #include "core/remap.h"
 #include "core/sphere_fit.h"
 #include "zark/shape_model.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
 
@@ -77,12 +77,12 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // are put back as they were before the call; the same holds when an error
 // passes out (OverflowError for a sphere beyond the double range, thrown
 // before anything is converted or written). With a `group`, the file is
-// added to it instead (SaveGroup::add): true then means written and waiting
-// for the group's commit, which alone puts it in place.
+// added to it instead (SaveGroup::add, tagged `groupTag`): true then means
+// written and waiting for the group's commit, which alone puts it in place.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const Sphere& sphere, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
-                                  SaveGroup* group = nullptr);
+                                  SaveGroup* group = nullptr, std::size_t groupTag = 0);
 
 }  // namespace vemu::app

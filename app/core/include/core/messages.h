@@ -13,7 +13,7 @@
 #include "core/language.h"
 #include "core/open_result.h"
 #include "zark/errors.h"
-#include "zark/shape_writer.h"
+#include "zark/shape_save.h"
 
 namespace vemu::app {
 

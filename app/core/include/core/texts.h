@@ -83,6 +83,9 @@ enum class TextId {
   // The line convert prints when the default classic extent met V in
   // normalised units; %1 V min, %2 V max, %3 d.
   kCliHintClassicOnNormalizedV,
+  // A batch's line at the end about the files that line was for.
+  kCliBatchHintOneFile,
+  kCliBatchHintFiles,  // %1 how many (not 1)
   // --verbose's line for a converted file: kCliSummary or kCliSummaryPoles,
   // then the units, then what applies of the rest, in this order.
   kCliConvertedNoAttribute,

@@ -1,0 +1,391 @@
+#include "batch/plan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "zark/errors.h"
+
+namespace vemu::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app::Language;
+
+// What the plan says to the user, in one place: why an entry cannot be
+// converted, in the language chosen; why a plan is refused, in English, as
+// every usage error is.
+namespace text {
+
+std::string inLanguage(Language language, const char* english, const char* japanese) {
+  return language == Language::kJapanese ? japanese : english;
+}
+std::string cannotReadFolder(Language language, int error) {
+  return inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
+         systemErrorText(error);
+}
+std::string cannotRead(Language language, int error) {
+  return inLanguage(language, "cannot read: ", "読めません: ") + systemErrorText(error);
+}
+std::string notRegularFile(Language language) {
+  return inLanguage(language, "not a regular file", "通常のファイルではありません");
+}
+std::string linkLeadsNowhere(Language language) {
+  return inLanguage(language, "the link leads to no file", "リンクの先にファイルがありません");
+}
+
+std::string outDirMissing(const std::string& outDir) {
+  return "--out-dir: '" + outDir + "' is not an existing folder";
+}
+std::string outDirInsideInput(const std::string& outDir, const std::string& input) {
+  return "--out-dir '" + outDir + "' is inside the input folder '" + input +
+         "', so inputs could be overwritten; nothing converted";
+}
+std::string notAFileName(const std::string& input) {
+  return "'" + input + "' does not name a file";
+}
+std::string sameOutput(const std::string& first, const std::string& second,
+                       const std::string& output) {
+  return "'" + first + "' and '" + second + "' would both be written to '" + output +
+         "'; nothing converted";
+}
+std::string outputIsInput(const std::string& output, const std::string& input) {
+  return "output '" + output + "' is the input file '" + input + "'; nothing converted";
+}
+std::string reportIsInput(const std::string& report, const std::string& input) {
+  return "--report: '" + report + "' is the input file '" + input + "'";
+}
+std::string reportIsOutput(const std::string& report, const std::string& input) {
+  return "--report: '" + report + "' is the output of '" + input + "'; nothing converted";
+}
+
+}  // namespace text
+
+// "*.suf" in any case; a name that is only the extension (".suf") is a
+// hidden file without one, as std::filesystem sees it.
+bool hasShapeExtension(std::string_view name) {
+  if (name.size() <= 4) return false;
+  const std::string_view extension = name.substr(name.size() - 4);
+  return extension[0] == '.' && (extension[1] | 0x20) == 's' && (extension[2] | 0x20) == 'u' &&
+         (extension[3] | 0x20) == 'f';
+}
+
+BatchItem listingFailure(const std::string& path, const std::string& error,
+                         const std::string& output = {}) {
+  BatchItem item;
+  item.input = path;
+  item.output = output;
+  item.error = error;
+  return item;
+}
+
+// `folder` and `name` joined as std::filesystem's operator/ joins a relative
+// name, without building a path object for every file.
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// Walks `root` without following links to folders, so a loop of links
+// cannot trap the walk and no file outside the tree is reached through one.
+// Folders are read one at a time from an explicit stack: deep trees need no
+// recursion. The entry types come with the listing, so only the shape files
+// cost a look at their inodes (for their size and identity).
+void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items,
+                Language language) {
+  std::vector<BatchItem> found;
+  std::vector<fs::path> pending{fs::path()};
+  while (!pending.empty()) {
+    const fs::path relative = std::move(pending.back());
+    pending.pop_back();
+    const fs::path folderPath = relative.empty() ? root : root / relative;
+    const std::string folder = folderPath.string();
+    const std::string outFolder = (outDir / relative).string();
+    const auto unreadableFolder = [&](int error) {
+      found.push_back(listingFailure(folder, text::cannotReadFolder(language, error)));
+    };
+    // A shape-named pipe or device would block the reader or never end.
+    const auto notRegular = [&](const std::string& name) {
+      return listingFailure(joined(folder, name), text::notRegularFile(language),
+                            joined(outFolder, name));
+    };
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const listing = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
+    if (listing == nullptr) {
+      const int error = errno;
+      if (folderFd >= 0) ::close(folderFd);
+      unreadableFolder(error);
+      continue;
+    }
+    std::vector<BatchItem> here;
+    std::vector<fs::path> subfolders;
+    int readError = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(listing);
+      if (entry == nullptr) {
+        readError = errno;
+        break;
+      }
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      const bool shape = hasShapeExtension(name);
+      if (type == DT_UNKNOWN || (shape && (type == DT_REG || type == DT_LNK))) {
+        struct stat own {};
+        if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+          const int error = errno;
+          here.push_back(listingFailure(joined(folder, name), text::cannotRead(language, error)));
+          continue;
+        }
+        type = S_ISDIR(own.st_mode)   ? DT_DIR
+               : S_ISLNK(own.st_mode) ? DT_LNK
+               : S_ISREG(own.st_mode) ? DT_REG
+                                      : DT_UNKNOWN;
+        if (type == DT_DIR) {
+          subfolders.push_back(relative / name);
+          continue;
+        }
+        if (!shape) continue;
+        struct stat target = own;
+        if (type == DT_LNK) {
+          if (::fstatat(folderFd, name.c_str(), &target, 0) != 0) {
+            here.push_back(listingFailure(joined(folder, name), text::linkLeadsNowhere(language),
+                                          joined(outFolder, name)));
+            continue;
+          }
+          if (S_ISDIR(target.st_mode)) continue;
+        }
+        if (!S_ISREG(target.st_mode)) {
+          here.push_back(notRegular(name));
+          continue;
+        }
+        BatchItem item;
+        item.input = joined(folder, name);
+        item.output = joined(outFolder, name);
+        item.bytes = static_cast<std::uintmax_t>(target.st_size);
+        item.device = static_cast<std::uint64_t>(target.st_dev);
+        item.inode = static_cast<std::uint64_t>(target.st_ino);
+        item.identified = true;
+        here.push_back(std::move(item));
+        continue;
+      }
+      // Anything else that is not a shape file is not ours to look at.
+      if (type == DT_DIR) {
+        subfolders.push_back(relative / name);
+      } else if (shape) {
+        here.push_back(notRegular(name));
+      }
+    }
+    ::closedir(listing);
+    if (readError != 0) {
+      unreadableFolder(readError);
+      continue;
+    }
+    found.insert(found.end(), std::make_move_iterator(here.begin()),
+                 std::make_move_iterator(here.end()));
+    pending.insert(pending.end(), std::make_move_iterator(subfolders.begin()),
+                   std::make_move_iterator(subfolders.end()));
+  }
+  // The order of a folder's entries is the file system's; the bytes of the
+  // names give the same order on every machine.
+  std::sort(found.begin(), found.end(),
+            [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+  items.insert(items.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+}
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator<(const FileId& other) const {
+    return std::tie(device, inode) < std::tie(other.device, other.inode);
+  }
+};
+
+bool fileId(const std::string& path, FileId& id) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// The path as lexically_normal() writes it; paths that are normal already
+// (the folder walk makes them so) are taken as they are, without the cost.
+std::string lexicallyNormal(const std::string& path) {
+  bool normal = !path.empty() && path.back() != '/';
+  for (std::size_t start = 0; normal && start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    // An empty part other than the root's ("//", or a final "/"), "." and
+    // ".." are what normalising changes.
+    if ((part.empty() && start != 0) || part == "." || part == "..") normal = false;
+    start = end + 1;
+  }
+  return normal ? path : fs::path(path).lexically_normal().string();
+}
+
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // the trailing "" of "dir/"
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// Lists what `inputs` name: each file to outDir/<its name>, each folder's
+// shape files to the same relative paths under outDir.
+bool listInputs(const std::vector<std::string>& inputs, const std::string& outDir,
+                std::vector<BatchItem>& items, std::string& refusal, Language language) {
+  std::error_code ec;
+  if (!fs::is_directory(outDir, ec)) {
+    refusal = text::outDirMissing(outDir);
+    return false;
+  }
+  const fs::path outCanonical = fs::canonical(outDir, ec);
+  for (const std::string& input : inputs) {
+    if (fs::is_directory(input, ec)) {
+      const fs::path inCanonical = fs::canonical(input, ec);
+      if (!ec && isWithin(outCanonical, inCanonical)) {
+        refusal = text::outDirInsideInput(outDir, input);
+        return false;
+      }
+      walkFolder(input, outDir, items, language);
+      continue;
+    }
+    const fs::path name = fs::path(input).filename();
+    if (name.empty() || name == "." || name == "..") {
+      refusal = text::notAFileName(input);
+      return false;
+    }
+    BatchItem item;
+    item.input = input;
+    item.output = (fs::path(outDir) / name).string();
+    item.bytes = fs::file_size(input, ec);
+    if (ec) item.bytes = 0;
+    items.push_back(std::move(item));
+  }
+  return true;
+}
+
+// A file named twice (itself and through its folder, say) is converted
+// once; two different files for one output are refused.
+bool dropDuplicates(std::vector<BatchItem>& items, std::string& refusal) {
+  std::unordered_map<std::string, std::string> inputByOutput;
+  inputByOutput.reserve(items.size());
+  std::erase_if(items, [&](const BatchItem& item) {
+    if (!item.error.empty() || !refusal.empty()) return false;
+    std::string input = lexicallyNormal(item.input);
+    const auto [at, isNew] = inputByOutput.emplace(lexicallyNormal(item.output), input);
+    if (isNew) return false;
+    if (at->second == input) return true;
+    refusal = text::sameOutput(at->second, input, item.output);
+    return false;
+  });
+  return refusal.empty();
+}
+
+// Refuses a plan whose outputs or report would replace an input, or whose
+// report and an output would replace each other, whatever the spelling or
+// link: inputs are compared by identity.
+bool refuseOverwrites(const std::vector<BatchItem>& items, const std::string& reportPath,
+                      std::string& refusal) {
+  std::map<FileId, const BatchItem*> byInput;
+  for (const BatchItem& item : items) {
+    if (!item.error.empty()) continue;
+    FileId id{};
+    if (item.identified) {
+      id = {static_cast<dev_t>(item.device), static_cast<ino_t>(item.inode)};
+    } else if (!fileId(item.input, id)) {
+      continue;
+    }
+    byInput.emplace(id, &item);
+  }
+  // A file that does not exist yet cannot be an input; one that does is
+  // compared by identity, which sees through links and other spellings.
+  const auto isInput = [&byInput](const std::string& path) -> const BatchItem* {
+    FileId id{};
+    if (!fileId(path, id)) return nullptr;
+    const auto found = byInput.find(id);
+    return found == byInput.end() ? nullptr : found->second;
+  };
+  // Nothing exists in a folder that does not: a fresh output tree costs a
+  // look per folder, not per file.
+  std::unordered_map<std::string, bool> folderExists;
+  for (const BatchItem& item : items) {
+    if (!item.error.empty()) continue;
+    const std::size_t slash = item.output.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const auto [at, isNew] = folderExists.emplace(item.output.substr(0, slash), true);
+      if (isNew) {
+        struct stat st {};
+        at->second = ::stat(at->first.c_str(), &st) == 0 || errno != ENOENT;
+      }
+      if (!at->second) continue;
+    }
+    if (const BatchItem* input = isInput(item.output)) {
+      refusal = text::outputIsInput(item.output, input->input);
+      return false;
+    }
+  }
+  if (reportPath.empty()) return true;
+  if (const BatchItem* input = isInput(reportPath)) {
+    refusal = text::reportIsInput(reportPath, input->input);
+    return false;
+  }
+  // The report written over an output, or an output over the report, loses
+  // one of them. Only outputs whose names end as the report's does need a
+  // closer look.
+  std::error_code ec;
+  const fs::path report = fs::weakly_canonical(reportPath, ec);
+  const std::string reportName = fs::path(reportPath).filename().string();
+  for (const BatchItem& item : items) {
+    if (!item.error.empty() || !item.output.ends_with(reportName)) continue;
+    const fs::path output = fs::weakly_canonical(item.output, ec);
+    if (!ec && output == report) {
+      refusal = text::reportIsOutput(reportPath, item.input);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readInputList(std::istream& in, char separator, std::vector<std::string>& inputs) {
+  std::string entry;
+  while (std::getline(in, entry, separator)) {
+    if (!entry.empty()) inputs.push_back(entry);
+  }
+  return in.eof() && !in.bad();
+}
+
+bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
+               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal,
+               Language language) {
+  return listInputs(inputs, outDir, items, refusal, language) && dropDuplicates(items, refusal) &&
+         refuseOverwrites(items, reportPath, refusal);
+}
+
+}  // namespace vemu::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+// What a batch will do, decided before anything is written: the inputs
+// listed (folders walked) and paired with their outputs, and every plan
+// refused that would overwrite an input.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+
+namespace vemu::cli {
+
+// One input of a batch. A non-empty `error` marks an entry found while
+// listing that cannot be converted (an unreadable folder, a dangling link);
+// it is reported as failed without calling the converter.
+struct BatchItem {
+  std::string input;
+  std::string output;
+  std::string error;
+  std::uintmax_t bytes = 0;  // the input's size, for ordering and the time estimate
+  // The input's identity, when the listing already looked at it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool identified = false;
+};
+
+// Splits a list of inputs on `separator` ('\n' or '\0'); empty entries are
+// skipped and every other byte is kept. Returns false when `in` fails while
+// reading.
+[[nodiscard]] bool readInputList(std::istream& in, char separator,
+                                 std::vector<std::string>& inputs);
+
+// Plans the batch: each file INPUT goes to outDir/<its file name>; each
+// folder INPUT contributes every "*.suf" under it (any case, recursively,
+// symbolic links to folders not followed) to outDir/<the same relative
+// path>. Refuses, with a one-line reason in `refusal`, when outDir is not an
+// existing folder, lies inside (or is) an input folder, when two inputs would
+// be written to one output, or when an output or `reportPath` (may be empty)
+// is an input file, whatever the spelling or link. Nothing is written.
+// The refusal is English; the errors of entries are in `language`.
+[[nodiscard]] bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
+                             const std::string& reportPath, std::vector<BatchItem>& items,
+                             std::string& refusal,
+                             app::Language language = app::Language::kEnglish);
+
+}  // namespace vemu::cli

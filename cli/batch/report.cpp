@@ -1,0 +1,124 @@
+#include "batch/report.h"
+
+#include <cstdio>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "batch/text_escape.h"
+#include "cli_support.h"
+#include "core/texts.h"
+
+namespace vemu::cli::detail {
+
+namespace {
+
+// What the report and the summary say to the user, in one place.
+namespace text {
+
+// The message of an item an interrupt left, in the report.
+constexpr const char* kNotStarted = "not converted: interrupted";
+
+// "12 converted, 1 failed", and how many an interrupt left.
+std::string summary(app::Language language, std::size_t converted, std::size_t failed,
+                    std::size_t notStarted) {
+  if (language == app::Language::kJapanese) {
+    return "変換 " + std::to_string(converted) + " 件、失敗 " + std::to_string(failed) + " 件" +
+           (notStarted > 0 ? "、中断のため未着手 " + std::to_string(notStarted) + " 件" : "");
+  }
+  return std::to_string(converted) + " converted, " + std::to_string(failed) + " failed" +
+         (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started (interrupted)" : "");
+}
+
+}  // namespace text
+
+std::uintmax_t totalBytes(const std::vector<BatchItem>& items) {
+  return std::accumulate(
+      items.begin(), items.end(), std::uintmax_t{0},
+      [](std::uintmax_t sum, const BatchItem& item) { return sum + item.bytes; });
+}
+
+}  // namespace
+
+void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
+                 const FinalResults& results) {
+  if (format == ReportFormat::kCsv) {
+    out << "input,output,result,message,objects,primitives,vertices,seconds\r\n";
+  }
+  const FileResult notStarted;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const FileResult& result = results[i] ? *results[i] : notStarted;
+    const bool converted = results[i] && result.converted();
+    const std::string message = !results[i] ? text::kNotStarted
+                                : converted ? std::string()
+                                            : result.message;
+    const ShapeCounts& counts = result.counts;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
+    if (format == ReportFormat::kCsv) {
+      out << csvField(items[i].input) << ',' << csvField(items[i].output) << ','
+          << (converted ? "converted" : "failed") << ',' << csvField(message) << ','
+          << counts.objects << ',' << counts.primitives << ',' << counts.vertices << ',' << seconds
+          << "\r\n";
+    } else {
+      out << "{\"input\":" << jsonString(items[i].input)
+          << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\""
+          << (converted ? "converted" : "failed") << "\",\"message\":" << jsonString(message)
+          << ",\"objects\":" << counts.objects << ",\"primitives\":" << counts.primitives
+          << ",\"vertices\":" << counts.vertices << ",\"seconds\":" << seconds << "}\n";
+    }
+  }
+  out.flush();
+}
+
+RunReport::RunReport(const std::vector<BatchItem>& items, const BatchSettings& settings,
+                     std::ostream& err)
+    : items_(items),
+      settings_(settings),
+      err_(err),
+      results_(items.size()),
+      progress_(err, settings.showProgress && !settings.quiet, items.size(), totalBytes(items),
+                settings.language) {}
+
+void RunReport::finish(std::size_t index, FileResult result) {
+  const bool ok = result.converted();
+  if (ok) {
+    ++converted_;
+    if (!result.hint.empty()) ++hinted_;
+    if (!result.summary.empty()) {
+      progress_.clear();
+      report(err_, items_[index].input, result.summary);
+    }
+  } else {
+    ++failed_;
+    progress_.clear();
+    const std::string& subject = result.subject.empty() ? items_[index].input : result.subject;
+    report(err_, subject, result.message);
+  }
+  results_[index] = std::move(result);
+  progress_.fileDone(!ok, items_[index].bytes);
+  progress_.show(!ok);
+}
+
+void RunReport::conclude(bool interrupted, std::size_t notStarted) {
+  progress_.clear();
+  // The hint each file would have had, said once for the run.
+  if (!settings_.quiet && hinted_ > 0) {
+    err_ << kProgram << ": "
+         << (hinted_ == 1 ? app::text(app::TextId::kCliBatchHintOneFile, settings_.language)
+                          : app::text(app::TextId::kCliBatchHintFiles, settings_.language,
+                                      {std::to_string(hinted_)}))
+         << '\n';
+  }
+  if (!settings_.quiet) {
+    err_ << kProgram << ": "
+         << text::summary(settings_.language, converted_, failed_, interrupted ? notStarted : 0)
+         << '\n';
+  }
+  if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {
+    writeReport(*settings_.report, settings_.reportFormat, items_, results_);
+  }
+}
+
+}  // namespace vemu::cli::detail

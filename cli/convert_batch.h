@@ -1,0 +1,41 @@
+#pragma once
+
+// `vemu-cli convert --out-dir`: the options of a batch checked, its plan
+// made, and the batch engine run with each file converted into a save group
+// that the engine commits.
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+#include "file_result.h"
+#include "zark/shape_save.h"
+
+namespace vemu::cli {
+
+// What the batch was asked for, beyond how each file is converted.
+struct ConvertBatchRequest {
+  std::vector<std::string> inputs;  // files and folders, the --files-from list's included
+  bool hasInputList = false;        // --files-from was given: an empty list is no mistake
+  std::string outDir;
+  std::string jobsText;  // --jobs as given; empty: one job per processor
+  std::string reportPath;
+  bool quiet = false;
+  bool syncEach = false;  // every output made durable, not only those replacing a file
+  app::Language language = app::Language::kEnglish;
+};
+
+// Converts `input` into `output`, leaving the output in `group` tagged
+// `tag` (or failing). Must not throw for a bad file.
+using GroupedConvertFunction = std::function<FileResult(
+    const std::string& input, const std::string& output, SaveGroup& group, std::size_t tag)>;
+
+// Checks the request (a usage error on `err`, kExitUsage, for a bad one),
+// plans it and runs the batch. Returns its exit code.
+int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convert,
+                    std::ostream& err);
+
+}  // namespace vemu::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+// What became of one file: a failure names the file it is about (the input,
+// or the output that could not be written) and says why, so that a single
+// conversion reports it at once and a batch records it. A batch keeps one
+// of these per item, from the converter through its worker's pipe to the
+// report.
+
+#include <string>
+#include <utility>
+
+#include "cli.h"
+#include "zark/shape_model.h"
+
+namespace vemu::cli {
+
+struct FileResult {
+  int code = kExitOk;   // kExitOk when converted; otherwise the exit code the failure calls for
+  std::string subject;  // the file a failure is about; empty: the input
+  std::string message;  // why it failed, without the file's name
+  ShapeCounts counts;   // what the input held, when counted
+  std::string summary;  // for --verbose: what a conversion did, without the file's name
+  // When the default classic extent met normalised V: the line that says so,
+  // without the file's name (a batch counts these and says it once).
+  std::string hint;
+  // In a batch: the output is written but waits for the group's commit,
+  // which alone decides whether it converted.
+  bool pending = false;
+  double seconds = 0;  // in a batch: how long the file took
+
+  bool converted() const { return code == kExitOk; }
+};
+
+// A failure of `subject` for `message`: nothing of a conversion is left in
+// it (no counts, no summary) but the time it took.
+inline FileResult failedResult(int code, std::string subject, std::string message,
+                               double seconds = 0) {
+  FileResult failed;
+  failed.code = code;
+  failed.subject = std::move(subject);
+  failed.message = std::move(message);
+  failed.seconds = seconds;
+  return failed;
+}
+
+}  // namespace vemu::cli
