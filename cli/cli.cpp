@@ -646,7 +646,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* convert = app.add_subcommand(
         "convert",
         "Convert the V coordinates of the selected attributes (all by default) and save the "
-        "whole shape. The range is taken over all attributes, as the window does on open.");
+        "whole shape. By default the range is taken over all attributes, as the window does on "
+        "open.");
     convert
         ->add_option("INPUT", convertOptions.inputs,
                      "Shape file(s) to convert ('-': standard input); with --out-dir also folders, "
@@ -764,9 +765,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     addSphereOptions(*texture, textureOptions.sphereTexts);
     texture
         ->add_option("--uv-units", textureOptions.uvUnits,
-                     "Units of U and V: auto (the default: detected, as info shows them), "
-                     "normalized (the picture spans 0..1) or texels (one unit is one pixel of "
-                     "the picture)")
+                     "Units of U and V: auto (the default: as detected in the vertices that "
+                     "give the range), normalized (the picture spans 0..1) or texels (one unit "
+                     "is one pixel of the picture)")
         ->check(CLI::IsMember({"auto", "normalized", "texels"}))
         ->type_name("auto|normalized|texels");
 

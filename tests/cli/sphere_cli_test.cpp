@@ -218,6 +218,31 @@ TEST_F(SphereCliTest, AutoAndUnitPolesGiveVLinearInThePolarAngle) {
   EXPECT_EQ(readFile(output), readFile(byDefault));
 }
 
+// A sphere as another tool exports it: V from 0 to 1 in single precision,
+// seven digits. The default run says what to do; doing it gives V linear in
+// the polar angle to the precision the file has.
+TEST_F(SphereCliTest, ASphereFromAnotherToolIsToldAndConvertsWithAuto) {
+  const std::string sphere = std::string(VEMU_EXAMPLES_DIR) + "/uv-sphere.suf";
+  CliRun run = runInProcess({"info", sphere});
+  EXPECT_TRUE(run.out.ends_with("v-range: 0 1\nuv-units: normalized\n")) << run.out;
+  run = runInProcess({"convert", sphere, "-o", output});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_NE(run.err.find(": V 0..1 is in normalized units, but the default extent"),
+            std::string::npos)
+      << run.err;
+  run = runInProcess({"convert", sphere, "-o", output, "--extent", "auto", "-v"});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.err, "vemu-cli: " + sphere +
+                         ": converted 1 attribute ('Material'), 512 vertices, V 0..1, d 1, "
+                         "normalized units\n");
+  ShapePtr converted(LoadShape(output));
+  ASSERT_NE(converted, nullptr);
+  forEachVertex(converted.get(), [](const TZARK_Primitive&, const TZARK_Vertex& v) {
+    const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, v.Z)));
+    EXPECT_NEAR(v.V, 1.0 - theta / kPi, 1e-6) << "at z = " << v.Z;
+  });
+}
+
 // V 100, 150, 200 on a textured quad beside an untextured triangle of the
 // same attribute, whose V of 0 the window's range counts.
 constexpr const char* kBesideUntextured = R"(obj suf a {

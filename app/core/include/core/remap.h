@@ -26,8 +26,8 @@ static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x
 // range beyond the double range).
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere);
 
-// The window's own conversion: the sphere of `range` with the classic extent,
-// d = (RangeVMax - RangeVMin) + 1, bottom pole RangeVMin.
+// The conversion as designed: onto the sphere of `range` with the classic
+// extent, bottom pole RangeVMin and d = (RangeVMax - RangeVMin) + 1.
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range);
 
 // The value RemapSelected writes for one V, with the very same arithmetic:
