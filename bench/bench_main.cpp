@@ -19,10 +19,12 @@
 #include "core/preview.h"
 #include "core/remap.h"
 #include "core/texture_view.h"
+#include "zark/kept_layout.h"
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_save.h"
+#include "zark/shape_writer.h"
 #include "zark/token_reader.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +86,20 @@ void BM_LoadShape(benchmark::State& state) {
   setBytes(state, path);
 }
 BENCHMARK(BM_LoadShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The same load noting where each V number stands, as convert --keep-layout
+// loads.
+void BM_LoadShapeNotingV(benchmark::State& state) {
+  vemu::KeptLayoutInput input =
+      vemu::KeptLayoutInput::file(shapeFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    vemu::KeptLayoutRecording recording(input);
+    vemu::ShapePtr shape(vemu::LoadShape(input.loadPath()));
+    benchmark::DoNotOptimize(shape.get());
+  }
+  setBytes(state, shapeFile(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_LoadShapeNotingV)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveShape(benchmark::State& state) {
   const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)));
@@ -164,6 +180,51 @@ BENCHMARK(BM_RemapSelected)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// The text of a converted model, without the disk: the canonical layout that
+// SaveShape writes (kept:0) against the input's own text with only the
+// changed V numbers written anew (kept:1), which copies the input again. The
+// load notes the places of the V numbers in both cases; it is not measured.
+class NullSink final : public vemu::detail::ShapeTextSink {
+ public:
+  bool write(const char* data, std::size_t size) noexcept override {
+    benchmark::DoNotOptimize(data);
+    bytes += size;
+    return true;
+  }
+  std::size_t bytes = 0;
+};
+
+void BM_ConvertedText(benchmark::State& state) {
+  const auto vertices = static_cast<std::size_t>(state.range(0));
+  const bool kept = state.range(1) != 0;
+  vemu::KeptLayoutInput input = vemu::KeptLayoutInput::file(shapeFile(vertices));
+  vemu::ShapePtr shape;
+  {
+    vemu::KeptLayoutRecording recording(input);
+    shape.reset(vemu::LoadShape(input.loadPath()));
+  }
+  vemu::app::PlainAttributeRows rows;
+  vemu::app::AttributeRowIndex index;
+  vemu::app::UVRange range;
+  vemu::app::FillAttributeList(shape.get(), rows, index);
+  vemu::app::ComputeUVRange(rows, index, range);
+  vemu::app::RemapSelected(rows, index, range);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    NullSink sink;
+    vemu::KeptLayoutResult result;
+    const bool written = kept ? vemu::writeKeptLayoutText(input, shape.get(), sink, result)
+                              : vemu::detail::writeShapeText(shape.get(), sink);
+    if (!written) state.SkipWithError("the text could not be made");
+    bytes += sink.bytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ConvertedText)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->ArgNames({"vertices", "kept"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_FillAttributeListAndRange(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -27,11 +28,13 @@
 #include "core/texture_view.h"
 #include "file_result.h"
 #include "info_json.h"
+#include "keep_layout.h"
 #include "output_target.h"
 #include "picture_loader.h"
 #include "sphere_options.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
+#include "zark/kept_layout.h"
 #include "zark/number_text.h"
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
@@ -58,6 +61,7 @@ struct ConvertOptions {
   bool syncEach = false;     // a batch makes every output durable, not only those replacing a file
   bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
+  bool keepLayout = false;  // the input's own text, only the changed V numbers rewritten
   SphereOptionTexts sphereTexts;
   app::SphereOptions sphere;               // read from sphereTexts before any file
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
@@ -185,9 +189,12 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
                 language, {unknownNames, quotedNames(present)}));
 }
 
+// `readFrom`, when given, is read in place of `input`, which messages name.
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
-                     app::Language language, OpenedShape& opened) {
-  app::OpenResult result = app::openShape(readablePath(input), opened.rows, opened.index);
+                     app::Language language, OpenedShape& opened,
+                     const std::string& readFrom = {}) {
+  app::OpenResult result =
+      app::openShape(readFrom.empty() ? readablePath(input) : readFrom, opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
@@ -241,7 +248,8 @@ std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& f
   if (options.passes != 1) {
     line += app::text(app::TextId::kCliSummaryPasses, language, {std::to_string(options.passes)});
   }
-  return line;
+  return options.keepLayout ? app::text(app::TextId::kCliSummaryKeptLayout, language, {line})
+                            : line;
 }
 
 // The line that tells a user the default extent met normalised V, or nothing.
@@ -255,14 +263,69 @@ std::string classicExtentHint(const app::SphereFit& fit, const ConvertOptions& o
                     NumberText(fit.sphere.d, '.')});
 }
 
+// --keep-layout: the converted model written as the text of its input, with
+// only the V numbers that changed written anew, to `target` as the default
+// text would be. A failure to read the input again is about the input; a
+// failure to write, about the output.
+FileResult writeKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* shape,
+                              const std::string& input, const std::string& output,
+                              const OutputTarget& target, const ConvertOptions& options,
+                              SaveGroup* group, std::size_t tag) {
+  const app::Language language = options.language;
+  KeptLayoutResult copied;
+  const auto inputFailure = [&](KeptOutput where) {
+    return failure(kExitFailure, input, keptLayoutFailureText(copied, language, where, output));
+  };
+  if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
+    std::ostream& out = *options.standardOutput;
+    StreamSink sink(out);
+    if (writeKeptLayoutText(kept, shape, sink, copied) && out.flush()) return {};
+    if (copied.problem != KeptLayoutProblem::kNone) {
+      return inputFailure(KeptOutput::kStandardOutput);
+    }
+    return failure(kExitFailure, output,
+                   app::text(app::TextId::kCliCannotWriteStandardOutput, language));
+  }
+  if (target.kind != OutputTarget::Kind::kFile) {
+    const int error = writeKeptLayoutStream(target, output, kept, shape, copied);
+    if (error == 0) return {};
+    if (copied.problem != KeptLayoutProblem::kNone) return inputFailure(KeptOutput::kStream);
+    return failure(
+        kExitFailure, output,
+        app::text(app::TextId::kCliCannotWriteStream, language, {vemu::systemErrorText(error)}));
+  }
+  SaveFailure why;
+  if (group != nullptr ? addKeptLayout(*group, tag, output, kept, shape, why, copied)
+                       : saveKeptLayout(output, kept, shape, why, copied)) {
+    return {};
+  }
+  if (copied.problem != KeptLayoutProblem::kNone) return inputFailure(KeptOutput::kFile);
+  return failure(kExitFailure, output, app::saveFailureTextForCli(why, language));
+}
+
 // With a `group`, a converted file's output waits in it, tagged `tag`, for
 // the group's commit.
 FileResult convertFile(const std::string& input, const std::string& output,
                        const ConvertOptions& options, SaveGroup* group = nullptr,
                        std::size_t tag = 0) {
   return catchErrors(input, options.language, [&] {
+    // --keep-layout: the load notes where each V stands, and the input is
+    // read again to be copied.
+    std::optional<KeptLayoutInput> kept;
+    if (options.keepLayout) {
+      kept.emplace(KeptLayoutInput::file(readablePath(input)));
+      if (kept->error() != 0) {
+        return failure(kExitFailure, input, keptStreamFailureText(kept->error(), options.language));
+      }
+    }
     OpenedShape opened;
-    FileResult result = openShape(input, options.attributes, options.language, opened);
+    FileResult result;
+    {
+      std::optional<KeptLayoutRecording> recording;
+      if (kept) recording.emplace(*kept);
+      result = openShape(input, options.attributes, options.language, opened,
+                         kept ? kept->loadPath() : std::string());
+    }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
@@ -278,7 +341,13 @@ FileResult convertFile(const std::string& input, const std::string& output,
       return failure(kExitFailure, output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
-    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
+    if (kept) {
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
+      FileResult written =
+          writeKeepingLayout(*kept, opened.shape.get(), input, output, target, options, group, tag);
+      if (written.code != kExitOk) return written;
+    } else if (target.kind == OutputTarget::Kind::kStandardOutput &&
+               options.standardOutput != nullptr) {
       app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
@@ -709,6 +778,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
+    convert->add_flag("--keep-layout", convertOptions.keepLayout,
+                      "Write the input's own text with only the V numbers that changed rewritten: "
+                      "comments, line ends, spacing and every other number stay as they were");
 
     addSphereOptions(*convert, convertOptions.sphereTexts);
 

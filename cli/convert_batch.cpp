@@ -14,6 +14,7 @@
 #include "batch/batch.h"
 #include "cli_support.h"
 #include "core/messages.h"
+#include "core/texts.h"
 
 namespace vemu::cli {
 
@@ -38,9 +39,8 @@ std::string badReportName(const std::string& path) {
 std::string cannotOpenReport(const std::string& path, int errnoValue) {
   return "--report: cannot write '" + path + "'" + becauseOf(errnoValue);
 }
-const char* cannotWriteReport(app::Language language) {
-  return language == app::Language::kJapanese ? "報告を書き込めませんでした"
-                                              : "cannot write the report";
+std::string cannotWriteReport(app::Language language) {
+  return app::text(app::TextId::kCliCannotWriteReport, language);
 }
 
 }  // namespace text

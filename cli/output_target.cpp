@@ -95,11 +95,23 @@ class OpenedDescriptor {
   int descriptor_;
 };
 
-int writeTo(int descriptor, const TZARK_Object* shape) {
+int writeTo(int descriptor, vemu::detail::TextProducer& text) {
   DescriptorSink sink(descriptor);
-  if (!vemu::detail::writeShapeText(shape, sink)) return sink.error() != 0 ? sink.error() : EIO;
+  if (!text.produce(sink)) return sink.error() != 0 ? sink.error() : EIO;
   return 0;
 }
+
+// The model's canonical text.
+class ShapeText final : public vemu::detail::TextProducer {
+ public:
+  explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
+  bool produce(vemu::detail::ShapeTextSink& sink) override {
+    return vemu::detail::writeShapeText(shape_, sink);
+  }
+
+ private:
+  const TZARK_Object* shape_;
+};
 
 }  // namespace
 
@@ -120,14 +132,20 @@ OutputTarget outputTargetOf(const std::string& output) {
 
 int writeShapeStream(const OutputTarget& target, const std::string& output,
                      const TZARK_Object* shape) {
-  if (target.kind == OutputTarget::Kind::kDescriptor) return writeTo(target.descriptor, shape);
+  ShapeText text(shape);
+  return writeTextStream(target, output, text);
+}
+
+int writeTextStream(const OutputTarget& target, const std::string& output,
+                    vemu::detail::TextProducer& text) {
+  if (target.kind == OutputTarget::Kind::kDescriptor) return writeTo(target.descriptor, text);
   int opened = -1;
   do {
     opened = ::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   OpenedDescriptor descriptor(opened);
-  const int error = writeTo(descriptor.get(), shape);
+  const int error = writeTo(descriptor.get(), text);
   const int closeError = descriptor.close();
   return error != 0 ? error : closeError;
 }

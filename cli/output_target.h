@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 
 namespace vemu::cli {
 
@@ -40,5 +41,10 @@ struct OutputTarget {
 // std::bad_alloc as writeShapeText does.
 [[nodiscard]] int writeShapeStream(const OutputTarget& target, const std::string& output,
                                    const TZARK_Object* shape);
+
+// The same with the text that `text` produces. When the producer stops
+// without a failed write, the result is EIO; the producer knows why.
+[[nodiscard]] int writeTextStream(const OutputTarget& target, const std::string& output,
+                                  vemu::detail::TextProducer& text);
 
 }  // namespace vemu::cli

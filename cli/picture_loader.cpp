@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/texts.h"
+
 namespace vemu::pictures {
 
 namespace {
@@ -59,22 +61,14 @@ void* loadEntry(const char* entryName, app::Language language, std::string& erro
 }  // namespace
 
 std::string moduleFailureText(const ModuleFailure& failure, app::Language language) {
-  const std::string file = kPictureModuleFile;
-  const bool japanese = language == app::Language::kJapanese;
   switch (failure.kind) {
     case ModuleFailure::Kind::kNoProgramFolder:
-      return (japanese ? "プログラムのフォルダが分かりません: "
-                       : "cannot find the program's folder: ") +
-             failure.detail;
+      return app::text(app::TextId::kCliNoProgramFolder, language, {failure.detail});
     case ModuleFailure::Kind::kNotFound:
-      return japanese ? "画像のモジュール " + file + " が " + failure.besideFolder + " にも " +
-                            failure.installedFolder + " にも見つかりません"
-                      : "the picture module " + file + " was found neither in " +
-                            failure.besideFolder + " nor in " + failure.installedFolder;
+      return app::text(app::TextId::kCliModuleNotFound, language,
+                       {kPictureModuleFile, failure.besideFolder, failure.installedFolder});
     case ModuleFailure::Kind::kCannotLoad:
-      return (japanese ? "画像のモジュールを読み込めません: "
-                       : "cannot load the picture module: ") +
-             failure.detail;
+      return app::text(app::TextId::kCliModuleCannotLoad, language, {failure.detail});
   }
   return {};
 }

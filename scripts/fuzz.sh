@@ -20,7 +20,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds == 0)); then
 fi
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_reader fuzz_roundtrip fuzz_number fuzz_convert)
+  targets=(fuzz_reader fuzz_roundtrip fuzz_number fuzz_convert fuzz_keep_layout)
 fi
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -46,6 +46,7 @@ for target in "${targets[@]}"; do
   case $target in
     fuzz_number) max_len=64 seeds=(fuzz/seeds/fuzz_number) ;;
     fuzz_convert) max_len=4096 seeds=(fuzz/seeds/shapes fuzz/seeds/fuzz_convert) ;;
+    fuzz_keep_layout) max_len=4096 seeds=(fuzz/seeds/shapes fuzz/seeds/fuzz_keep_layout) ;;
     *) max_len=4096 seeds=(fuzz/seeds/shapes) ;;
   esac
   corpus=$build/corpus/$target

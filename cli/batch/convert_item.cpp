@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/texts.h"
+
 namespace vemu::cli::detail {
 
 namespace fs = std::filesystem;
@@ -16,9 +18,7 @@ namespace {
 namespace text {
 
 std::string cannotMakeFolder(app::Language language, const std::string& reason) {
-  return (language == app::Language::kJapanese ? "フォルダを作れません: "
-                                               : "cannot make the folder: ") +
-         reason;
+  return app::text(app::TextId::kBatchCannotMakeFolder, language, {reason});
 }
 
 }  // namespace text

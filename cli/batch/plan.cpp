@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/texts.h"
 #include "zark/errors.h"
 
 namespace vemu::cli {
@@ -31,21 +32,17 @@ using app::Language;
 // every usage error is.
 namespace text {
 
-std::string inLanguage(Language language, const char* english, const char* japanese) {
-  return language == Language::kJapanese ? japanese : english;
-}
 std::string cannotReadFolder(Language language, int error) {
-  return inLanguage(language, "cannot read the folder: ", "フォルダを読めません: ") +
-         systemErrorText(error);
+  return app::text(app::TextId::kBatchCannotReadFolder, language, {systemErrorText(error)});
 }
 std::string cannotRead(Language language, int error) {
-  return inLanguage(language, "cannot read: ", "読めません: ") + systemErrorText(error);
+  return app::text(app::TextId::kBatchCannotRead, language, {systemErrorText(error)});
 }
 std::string notRegularFile(Language language) {
-  return inLanguage(language, "not a regular file", "通常のファイルではありません");
+  return app::text(app::TextId::kBatchNotRegularFile, language);
 }
 std::string linkLeadsNowhere(Language language) {
-  return inLanguage(language, "the link leads to no file", "リンクの先にファイルがありません");
+  return app::text(app::TextId::kBatchLinkLeadsNowhere, language);
 }
 
 std::string outDirMissing(const std::string& outDir) {

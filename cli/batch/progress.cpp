@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli_support.h"
+#include "core/texts.h"
 
 namespace vemu::cli::detail {
 
@@ -14,16 +15,15 @@ namespace {
 namespace text {
 
 // "3/10 files, 1 failed, 0:05 elapsed"
-std::string counts(bool japanese, std::size_t done, std::size_t total, std::size_t failed,
+std::string counts(app::Language language, std::size_t done, std::size_t total, std::size_t failed,
                    const std::string& elapsed) {
-  return std::to_string(done) + "/" + std::to_string(total) +
-         (japanese ? " ファイル、失敗 " : " files, ") + std::to_string(failed) +
-         (japanese ? " 件、経過 " : " failed, ") + elapsed + (japanese ? "" : " elapsed");
+  return app::text(app::TextId::kBatchProgress, language,
+                   {std::to_string(done), std::to_string(total), std::to_string(failed), elapsed});
 }
 
 // ", about 1:20 left"
-std::string timeLeft(bool japanese, const std::string& left) {
-  return (japanese ? "、残り約 " : ", about ") + left + (japanese ? "" : " left");
+std::string timeLeft(app::Language language, const std::string& left) {
+  return app::text(app::TextId::kBatchTimeLeft, language, {left});
 }
 
 }  // namespace text
@@ -50,13 +50,13 @@ void Progress::show(bool now) {
   shown_ = true;
   const double elapsed = std::chrono::duration<double>(time - start_).count();
   std::string line = std::string(kProgram) + ": " +
-                     text::counts(japanese_, done_, total_, failed_, clockText(elapsed));
+                     text::counts(language_, done_, total_, failed_, clockText(elapsed));
   // The estimate goes by bytes: in an archive of mixed sizes the count of
   // files says little about the time.
   if (doneBytes_ > 0 && doneBytes_ < totalBytes_ && elapsed > 1.0) {
     const double left =
         elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
-    line += text::timeLeft(japanese_, clockText(left));
+    line += text::timeLeft(language_, clockText(left));
   }
   err_ << '\r' << line << "\x1b[K" << std::flush;
 }

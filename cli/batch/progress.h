@@ -24,11 +24,7 @@ class Progress {
   // by which the time left is estimated.
   Progress(std::ostream& err, bool enabled, std::size_t total, std::uintmax_t totalBytes,
            app::Language language)
-      : err_(err),
-        enabled_(enabled),
-        total_(total),
-        totalBytes_(totalBytes),
-        japanese_(language == app::Language::kJapanese) {}
+      : err_(err), enabled_(enabled), total_(total), totalBytes_(totalBytes), language_(language) {}
 
   void fileDone(bool failed, std::uintmax_t bytes) {
     ++done_;
@@ -47,7 +43,7 @@ class Progress {
   bool enabled_;
   std::size_t total_;
   std::uintmax_t totalBytes_;
-  bool japanese_;
+  app::Language language_;
   std::size_t done_ = 0;
   std::size_t failed_ = 0;
   std::uintmax_t doneBytes_ = 0;

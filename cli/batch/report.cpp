@@ -23,12 +23,13 @@ constexpr const char* kNotStarted = "not converted: interrupted";
 // "12 converted, 1 failed", and how many an interrupt left.
 std::string summary(app::Language language, std::size_t converted, std::size_t failed,
                     std::size_t notStarted) {
-  if (language == app::Language::kJapanese) {
-    return "変換 " + std::to_string(converted) + " 件、失敗 " + std::to_string(failed) + " 件" +
-           (notStarted > 0 ? "、中断のため未着手 " + std::to_string(notStarted) + " 件" : "");
+  if (notStarted > 0) {
+    return app::text(
+        app::TextId::kBatchSummaryInterrupted, language,
+        {std::to_string(converted), std::to_string(failed), std::to_string(notStarted)});
   }
-  return std::to_string(converted) + " converted, " + std::to_string(failed) + " failed" +
-         (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started (interrupted)" : "");
+  return app::text(app::TextId::kBatchSummary, language,
+                   {std::to_string(converted), std::to_string(failed)});
 }
 
 }  // namespace text

@@ -21,6 +21,7 @@
 #include "batch/signals.h"
 #include "batch/wire.h"
 #include "batch/worker_pool.h"
+#include "core/texts.h"
 
 namespace vemu::cli {
 
@@ -33,13 +34,10 @@ namespace text {
 
 // How a worker ended, `status` as waitpid gives it.
 std::string workerStopped(Language language, int status) {
-  const bool japanese = language == Language::kJapanese;
-  return (japanese ? "変換していたプロセスが止まりました ("
-                   : "the process converting it stopped (") +
-         (WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
-                              : (japanese ? "終了ステータス " : "exit status ") +
-                                    std::to_string(WEXITSTATUS(status))) +
-         ")";
+  const std::string how = WIFSIGNALED(status) ? std::string(strsignal(WTERMSIG(status)))
+                                              : app::text(app::TextId::kBatchExitStatus, language,
+                                                          {std::to_string(WEXITSTATUS(status))});
+  return app::text(app::TextId::kBatchWorkerStopped, language, {how});
 }
 
 }  // namespace text

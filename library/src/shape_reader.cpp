@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "v_span_hook.h"
 #include "zark/errors.h"
 #include "zark/number_parse.h"
 #include "zark/token_reader.h"
@@ -54,6 +55,8 @@ TZARK_PrimKind kindOf(std::string_view word) {
 // a callback of the first) would read the first one's file.
 std::atomic<bool> loadInProgress{false};
 
+detail::VSpanRecorder* vSpanRecorder = nullptr;
+
 class LoadGuard {
  public:
   LoadGuard() {
@@ -72,6 +75,7 @@ struct Load {
   TZARK_Attribute* head = nullptr;       // head of the model's attribute chain
   TZARK_Primitive* primitive = nullptr;
   bool boxStarted = false;
+  detail::VSpanRecorder* vSpans = vSpanRecorder;  // asked for by a kept-layout conversion
   // Attribute lookup by name. Names are unique within a model, so this finds
   // the same record as a walk along the chain, without the walk's quadratic
   // cost on files with many attributes.
@@ -110,6 +114,7 @@ struct Load {
 std::string_view readVertices(Load& load, const std::string& fileName) {
   TZARK_Primitive& prim = *load.primitive;
   const int count = kNumbersPerVertex[prim.Kind];
+  const bool hasV = prim.Kind == pkUVPoly || prim.Kind == pkUVShade;
   TZARK_Vertex* last = nullptr;
   for (;;) {
     std::string_view token = readTokenView(fileName);
@@ -125,7 +130,12 @@ std::string_view readVertices(Load& load, const std::string& fileName) {
 
     double numbers[8];
     numbers[0] = detail::parseNumber(token);
-    for (int i = 1; i < count; ++i) numbers[i] = detail::parseNumber(readTokenView(fileName));
+    for (int i = 1; i < count; ++i) {
+      token = readTokenView(fileName);
+      numbers[i] = detail::parseNumber(token);
+    }
+    // V is the last number of the kinds that have one.
+    if (load.vSpans != nullptr && hasV) load.vSpans->add(detail::tokenSpan(token));
     vertex->X = numbers[0];
     vertex->Y = numbers[1];
     vertex->Z = numbers[2];
@@ -258,6 +268,7 @@ bool isLoadInProgress() noexcept { return loadInProgress.load(); }
 
 namespace detail {
 void setLoadInProgress(bool busy) noexcept { loadInProgress.store(busy); }
+void setVSpanRecorder(VSpanRecorder* recorder) noexcept { vSpanRecorder = recorder; }
 }  // namespace detail
 
 TZARK_Object* LoadShape(const std::string& FileName) { return loadShape(FileName, nullptr); }

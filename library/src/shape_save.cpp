@@ -270,7 +270,7 @@ bool failSave(SaveFailure& why, const std::string& folder, SaveFailureCause caus
 
 // Checks the target and writes the whole text to a temporary file beside
 // it, not yet synced. On failure `why` tells why and nothing is left behind.
-bool prepareSave(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why,
+bool prepareSave(const std::string& fileName, TextProducer& text, SaveFailure& why,
                  PreparedSave& save) {
   std::string& folder = save.folder;
   // Every failure exits through here, with errno read at the failing call:
@@ -322,13 +322,13 @@ bool prepareSave(const std::string& fileName, const TZARK_Object* shape, SaveFai
   }
 
   FileSink sink(temp.fd());
-  if (!writeShapeText(shape, sink)) return fail(causeOf(sink.error()), sink.error());
+  if (!text.produce(sink)) return fail(causeOf(sink.error()), sink.error());
   return true;
 }
 
-bool saveReplacing(const std::string& fileName, const TZARK_Object* shape, SaveFailure& why) {
+bool saveReplacing(const std::string& fileName, TextProducer& text, SaveFailure& why) {
   PreparedSave save;
-  if (!prepareSave(fileName, shape, why, save)) return false;
+  if (!prepareSave(fileName, text, why, save)) return false;
   TempFile& temp = save.temp;
   if (!syncFile(temp.fd()) || !temp.close() ||
       ::rename(temp.path().c_str(), save.target.c_str()) != 0) {
@@ -373,6 +373,16 @@ bool syncFileSystemOf(const std::string& path) noexcept {
 
 }  // namespace
 
+// The model's canonical text.
+class CanonicalText final : public TextProducer {
+ public:
+  explicit CanonicalText(const TZARK_Object* shape) noexcept : shape_(shape) {}
+  bool produce(ShapeTextSink& sink) override { return writeShapeText(shape_, sink); }
+
+ private:
+  const TZARK_Object* shape_;
+};
+
 void setWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes = bytes; }
 void setSyncFailure(bool fail) noexcept { failSync = fail; }
 
@@ -397,6 +407,12 @@ SaveGroup::~SaveGroup() { discard(); }
 
 bool SaveGroup::add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
                     SaveFailure& why) noexcept {
+  detail::CanonicalText text(Shape);
+  return add(tag, FileName, text, why);
+}
+
+bool SaveGroup::add(std::size_t tag, const std::string& FileName, detail::TextProducer& text,
+                    SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
   why = SaveFailure{};
   try {
@@ -407,7 +423,7 @@ bool SaveGroup::add(std::size_t tag, const std::string& FileName, const TZARK_Ob
     }
     if (results_.capacity() < entries_.capacity()) results_.reserve(entries_.capacity());
     detail::PreparedSave save;
-    if (!detail::prepareSave(FileName, Shape, why, save)) return false;
+    if (!detail::prepareSave(FileName, text, why, save)) return false;
     detail::TempFile& temp = save.temp;
     struct stat st {};
     if (::fstat(temp.fd(), &st) != 0 || !temp.close()) {
@@ -518,12 +534,17 @@ void SaveGroup::discard() noexcept {
 }
 
 bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {
+  detail::CanonicalText text(Shape);
+  return saveText(FileName, text, why);
+}
+
+bool saveText(const std::string& FileName, detail::TextProducer& text, SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
   zarkSource().zarkMessageCode = ZarkMessageCode::kNone;
   zarkSource().zarkMessageLine = 0;
   why = SaveFailure{};
   try {
-    return detail::saveReplacing(FileName, Shape, why);
+    return detail::saveReplacing(FileName, text, why);
   } catch (...) {
     // Out of memory while building a path or the buffer: the temporary file
     // is already gone and the old file untouched; report a failed save.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -109,6 +110,11 @@ class ShapeFile {
   std::string_view available() const noexcept { return {data_ + pos_, end_ - pos_}; }
   bool refill();
 
+  // The offset in the input of `p`, a byte of the window.
+  std::uint64_t offsetOf(const char* p) const noexcept {
+    return base_ + static_cast<std::uint64_t>(p - data_);
+  }
+
  private:
   int byteAt(std::size_t i) const noexcept {
     const auto c = static_cast<unsigned char>(data_[i]);
@@ -124,6 +130,7 @@ class ShapeFile {
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t base_ = 0;  // the offset in the input of data_[0]
 };
 
 // The reader's progress through the current file, beside the visible state.
@@ -134,6 +141,10 @@ struct Cursor {
   bool freshLine = false;        // nothing handed out of the current line yet
   bool pendingLineFeed = false;  // the last token ended in a bare LF
   std::string scratch;           // holds a token whose inner comment was cut out
+  // The raw word that scratch was made from, with the places of its comment.
+  std::string_view scratchWord;
+  std::size_t scratchOpen = 0;
+  std::size_t scratchClose = 0;
   char firstBlank = ' ';         // holds the one-byte token of a line's first blank
   std::string_view memoryInput;  // read instead of a file when set
   bool useMemoryInput = false;
@@ -177,6 +188,7 @@ void ShapeFile::open(const std::string& path) {
   atEnd_ = false;
   data_ = buffer_.get();
   pos_ = end_ = 0;
+  base_ = 0;
 }
 
 void ShapeFile::openMemory(std::string_view bytes) noexcept {
@@ -190,6 +202,7 @@ void ShapeFile::openMemory(std::string_view bytes) noexcept {
   data_ = bytes.data();
   pos_ = 0;
   end_ = bytes.size();
+  base_ = 0;
 }
 
 void ShapeFile::close() noexcept {
@@ -213,6 +226,7 @@ bool ShapeFile::refill() {
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
+    base_ += pos_;
     pos_ = 0;
   }
   if (end_ == capacity_) {
@@ -445,7 +459,8 @@ std::string_view readWordView(const std::string& FileName) {
 
 std::string_view readTokenView(const std::string& FileName) {
   ZarkSourceState& s = zarkSource();
-  std::string& scratch = cursor().scratch;
+  Cursor& c = cursor();
+  std::string& scratch = c.scratch;
   for (;;) {
     std::string_view text;
     if (s.InComment) {
@@ -478,6 +493,9 @@ std::string_view readTokenView(const std::string& FileName) {
         } else {
           scratch.assign(text.substr(0, open));
           scratch.append(text.substr(close + 2));
+          c.scratchWord = text;
+          c.scratchOpen = open;
+          c.scratchClose = close;
           text = scratch;
         }
       }
@@ -486,6 +504,26 @@ std::string_view readTokenView(const std::string& FileName) {
     if (token.empty() && s.ShapeFileOpen) continue;
     return token;
   }
+}
+
+detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
+  const Cursor& c = cursor();
+  const ShapeFile& file = c.file;
+  const std::less<const char*> before;
+  const char* scratch = c.scratch.data();
+  if (before(token.data(), scratch) || !before(token.data(), scratch + c.scratch.size())) {
+    const std::uint64_t begin = file.offsetOf(token.data());
+    return {begin, begin + token.size(), 0, 0};
+  }
+  // A comment was cut out of the raw word: the token is what stood before
+  // the comment and what follows it, up to the word's ending blank.
+  const std::string_view word = c.scratchWord;
+  const std::uint64_t begin = file.offsetOf(word.data());
+  const std::size_t after = c.scratchClose + 2;
+  std::size_t end = word.size();
+  while (end > after && isBlank(static_cast<unsigned char>(word[end - 1]))) --end;
+  if (end == after) return {begin, begin + c.scratchOpen, 0, 0};
+  return {begin, begin + end, begin + c.scratchOpen, begin + after};
 }
 
 void ReadWord(const std::string& FileName, std::string& Token) {

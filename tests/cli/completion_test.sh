@@ -37,6 +37,7 @@ expect '--uv-units ' vemu-cli texture shape.suf --uv
 expect '' vemu-cli convert shape.suf --poles ''
 expect 'uv xy xz yz ' vemu-cli texture shape.suf --view ''
 expect '--verbose ' vemu-cli convert shape.suf --verb
+expect '--keep-layout ' vemu-cli convert shape.suf --ke
 expect 'LOUD.SUF folder shape.suf ' vemu-cli info ''
 expect 'folder ' vemu-cli convert shape.suf --out-dir ''
 expect 'notes.txt ' vemu-cli preview shape.suf -o n

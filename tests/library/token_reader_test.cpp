@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zark/errors.h"
@@ -228,6 +229,46 @@ TEST_P(TokenReaderTest, LongTokensAndLinesAreKeptWhole) {
   EXPECT_EQ(got[2], "1.5");
   EXPECT_EQ(got.back(), "end");
   EXPECT_EQ(zarkSource().LineCount, 1);
+}
+
+// Each token's span holds its bytes; a comment that splits it lies inside
+// the span, and the token is what stands around the comment. Far into a
+// file, the offsets must survive the reader's refills.
+TEST_P(TokenReaderTest, SpanOfATokenIsWhereItStands) {
+  const std::string padding(300'000, ' ');
+  const std::string texts[] = {
+      "prim uvpoly (\r\n  0 0.5,1 (2) x\r\n)",
+      "0.2/*x*/5 /*a*/7 8/*b*/ 9/*c*/\n/* d\r\n e */10 11/*/12 /* f */ 13/*g*/14\r",
+      "obj suf \x83\x7B\x83\x5B\x95\x5C {\r\n\t+1e-3 -.5E+2\r\n",
+      padding + "1.5 0.2/*x*/5\r\n" + padding + "/*a*/7 ...\x1A 8",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(text.size() > 200 ? 300'000 : 0, 40));
+    const std::string& name = start(text);
+    std::size_t split = 0;
+    for (std::string_view token = readTokenView(name); !token.empty();
+         token = readTokenView(name)) {
+      SCOPED_TRACE(std::string(token));
+      const detail::TokenSpan span = detail::tokenSpan(token);
+      ASSERT_LT(span.begin, span.end);
+      ASSERT_LE(span.end, text.size());
+      if (span.commentEnd == 0) {
+        EXPECT_EQ(text.substr(span.begin, span.end - span.begin), token);
+        continue;
+      }
+      ++split;
+      ASSERT_LT(span.begin, span.commentBegin);
+      ASSERT_LT(span.commentEnd, span.end);
+      const std::string comment =
+          text.substr(span.commentBegin, span.commentEnd - span.commentBegin);
+      EXPECT_TRUE(comment.starts_with("/*") && comment.ends_with("*/")) << comment;
+      EXPECT_EQ(text.substr(span.begin, span.commentBegin - span.begin) +
+                    text.substr(span.commentEnd, span.end - span.commentEnd),
+                token);
+    }
+    // "0.2/*x*/5" and "11/*/12" are the split ones; "8/*b*/ " keeps "8" whole.
+    EXPECT_EQ(split, text.starts_with("0.2") ? 3u : text.starts_with(" ") ? 1u : 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, TokenReaderTest,

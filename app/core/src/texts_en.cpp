@@ -64,6 +64,27 @@ std::string_view englishText(TextId id) {
     case kCliNoAttributesNamed: return "no attributes named %1; the file has: %2; nothing written";
     case kCliNoAttributeNamedNoneThere: return "no attribute named %1; the file has no attribute; nothing written";
     case kCliNoAttributesNamedNoneThere: return "no attributes named %1; the file has no attribute; nothing written";
+    case kCliNoProgramFolder: return "cannot find the program's folder: %1";
+    case kCliModuleNotFound: return "the picture module %1 was found neither in %2 nor in %3";
+    case kCliModuleCannotLoad: return "cannot load the picture module: %1";
+    case kBatchCannotReadFolder: return "cannot read the folder: %1";
+    case kBatchCannotRead: return "cannot read: %1";
+    case kBatchNotRegularFile: return "not a regular file";
+    case kBatchLinkLeadsNowhere: return "the link leads to no file";
+    case kBatchCannotMakeFolder: return "cannot make the folder: %1";
+    case kBatchWorkerStopped: return "the process converting it stopped (%1)";
+    case kBatchExitStatus: return "exit status %1";
+    case kBatchProgress: return "%1/%2 files, %3 failed, %4 elapsed";
+    case kBatchTimeLeft: return ", about %1 left";
+    case kBatchSummary: return "%1 converted, %2 failed";
+    case kBatchSummaryInterrupted: return "%1 converted, %2 failed, %3 not started (interrupted)";
+    case kCliKeptCopyNotMade: return "cannot keep a copy of the input to keep its layout: %1; nothing written";
+    case kCliKeptInputUnreadable: return "cannot read the file again to keep its layout: %1";
+    case kCliKeptInputChanged: return "the file changed while it was converted, so its layout cannot be kept";
+    case kCliKeptLayoutNotKept: return "cannot keep the layout";
+    case kCliKeptNothingWritten: return "%1; nothing written";
+    case kCliKeptStandardOutputIncomplete: return "%1; what reached standard output is incomplete";
+    case kCliKeptOutputIncomplete: return "%1; what reached '%2' is incomplete";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
     case kCliBatchHintOneFile: return "1 file had normalized V and was converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to its V";
     case kCliBatchHintFiles: return "%1 files had normalized V and were converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to their V";
@@ -79,6 +100,7 @@ std::string_view englishText(TextId id) {
     case kCliSummaryNoUv: return ", no U and V";
     case kCliSummaryOneOutsidePoles: return ", 1 V outside the poles";
     case kCliSummaryOutsidePoles: return ", %1 V outside the poles";
+    case kCliSummaryKeptLayout: return "%1, kept the layout";
     case kCliSummaryPasses: return ", %1 passes";
   }
   // clang-format on

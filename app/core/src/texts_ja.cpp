@@ -66,6 +66,27 @@ std::string_view japaneseText(TextId id) {
     case kCliNoAttributesNamed: return "属性%1はありません。このファイルの属性: %2。何も書き込んでいません。";
     case kCliNoAttributeNamedNoneThere:
     case kCliNoAttributesNamedNoneThere: return "属性%1はありません。このファイルに属性はありません。何も書き込んでいません。";
+    case kCliNoProgramFolder: return "プログラムのフォルダが分かりません: %1";
+    case kCliModuleNotFound: return "画像のモジュール %1 が %2 にも %3 にも見つかりません";
+    case kCliModuleCannotLoad: return "画像のモジュールを読み込めません: %1";
+    case kBatchCannotReadFolder: return "フォルダを読めません: %1";
+    case kBatchCannotRead: return "読めません: %1";
+    case kBatchNotRegularFile: return "通常のファイルではありません";
+    case kBatchLinkLeadsNowhere: return "リンクの先にファイルがありません";
+    case kBatchCannotMakeFolder: return "フォルダを作れません: %1";
+    case kBatchWorkerStopped: return "変換していたプロセスが止まりました (%1)";
+    case kBatchExitStatus: return "終了ステータス %1";
+    case kBatchProgress: return "%1/%2 ファイル、失敗 %3 件、経過 %4";
+    case kBatchTimeLeft: return "、残り約 %1";
+    case kBatchSummary: return "変換 %1 件、失敗 %2 件";
+    case kBatchSummaryInterrupted: return "変換 %1 件、失敗 %2 件、中断のため未着手 %3 件";
+    case kCliKeptCopyNotMade: return "レイアウトを保つための入力の控えを作れませんでした: %1。何も書き込んでいません。";
+    case kCliKeptInputUnreadable: return "レイアウトを保つためにファイルを読み直せませんでした: %1";
+    case kCliKeptInputChanged: return "変換の間にファイルが変わったため、レイアウトを保てません";
+    case kCliKeptLayoutNotKept: return "レイアウトを保てませんでした";
+    case kCliKeptNothingWritten: return "%1。何も書き込んでいません。";
+    case kCliKeptStandardOutputIncomplete: return "%1。標準出力に書いたものは不完全です。";
+    case kCliKeptOutputIncomplete: return "%1。「%2」に書いたものは不完全です。";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
     case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
     case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
@@ -81,6 +102,7 @@ std::string_view japaneseText(TextId id) {
     case kCliSummaryNoUv: return "、U と V なし";
     case kCliSummaryOneOutsidePoles: return "、極の外の V 1 個";
     case kCliSummaryOutsidePoles: return "、極の外の V %1 個";
+    case kCliSummaryKeptLayout: return "%1、レイアウトを保持";
     case kCliSummaryPasses: return "、%1 回変換";
   }
   // clang-format on

@@ -1,7 +1,8 @@
 #pragma once
 
-// SaveShape and SaveGroup: a model's canonical text (shape_writer.h) put in
-// place of a file atomically, alone or in a group sharing one sync.
+// SaveShape and SaveGroup: a model's canonical text (shape_writer.h), or any
+// other text (saveText), put in place of a file atomically, alone or in a
+// group sharing one sync.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,19 @@
 #include "zark/shape_model.h"
 
 namespace vemu {
+
+namespace detail {
+class ShapeTextSink;
+
+// A file's whole text, made on demand for a save.
+class TextProducer {
+ public:
+  virtual ~TextProducer() = default;
+  // Writes the whole text into `sink`, in order. False as soon as the sink
+  // refuses or the text cannot be made; may throw std::bad_alloc.
+  virtual bool produce(ShapeTextSink& sink) = 0;
+};
+}  // namespace detail
 
 // Writes the model whose first object is `Shape` (null: an empty file) to
 // `FileName`, used unchanged. Returns true when every byte was written and
@@ -54,6 +68,13 @@ struct SaveFailure {
 [[nodiscard]] bool SaveShape(const std::string& FileName, const TZARK_Object* Shape,
                              SaveFailure& why) noexcept;
 
+// SaveShape's save, with the text that `text` produces in place of the
+// model's: the same temporary file, sync and rename, the same failures.
+// When the producer stops without its sink having failed, the result is
+// false with cause kOther and errnoValue 0; the producer knows why.
+[[nodiscard]] bool saveText(const std::string& FileName, detail::TextProducer& text,
+                            SaveFailure& why) noexcept;
+
 // Which files of a SaveGroup are made durable before they are put in place.
 enum class GroupSync {
   kEveryFile,  // every file: once a commit returns, a power cut loses nothing
@@ -94,6 +115,9 @@ class SaveGroup {
   // every failure SaveShape reports up to that point; nothing is then left
   // behind and the group is as it was.
   [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
+                         SaveFailure& why) noexcept;
+  // The same with the text that `text` produces (see saveText).
+  [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, detail::TextProducer& text,
                          SaveFailure& why) noexcept;
 
   // Takes back the waiting files added with `tag` (a file whose conversion

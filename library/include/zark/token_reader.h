@@ -10,6 +10,7 @@
 // and ended (the file was read to its end and closed; every further call
 // hands out "").
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,24 @@ void ReadToken(const std::string& FileName, std::string& Token);
 // Makes the next ReadWord read `bytes` instead of opening a file (the reader
 // must be ready). For tests and fuzzers; `bytes` must outlive the reading.
 void openTokenReaderOnMemory(std::string_view bytes);
+
+namespace detail {
+
+// Where a token stands in the input, as byte offsets from its first byte:
+// [begin, end). A token that a comment splits ("0.2/*x*/5" is "0.25") spans
+// the comment too, which stands at [commentBegin, commentEnd); otherwise
+// both are 0.
+struct TokenSpan {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::uint64_t commentBegin = 0;
+  std::uint64_t commentEnd = 0;
+};
+
+// The span of `token`, the non-empty token readTokenView has just handed out
+// (before any further call). Costs nothing until asked.
+TokenSpan tokenSpan(std::string_view token) noexcept;
+
+}  // namespace detail
 
 }  // namespace vemu

@@ -80,6 +80,30 @@ enum class TextId {
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
   kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
   kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
+  // The picture module that preview and texture load.
+  kCliNoProgramFolder,   // %1 the system's reason
+  kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
+  kCliModuleCannotLoad,  // %1 the loader's reason
+  // A batch's own messages.
+  kBatchCannotReadFolder,  // %1 the system's text
+  kBatchCannotRead,        // %1 the system's text
+  kBatchNotRegularFile,
+  kBatchLinkLeadsNowhere,
+  kBatchCannotMakeFolder,    // %1 the system's text
+  kBatchWorkerStopped,       // %1 how it ended: a signal's name or kBatchExitStatus
+  kBatchExitStatus,          // %1 the status
+  kBatchProgress,            // %1 files done, %2 of all, %3 failed, %4 time elapsed
+  kBatchTimeLeft,            // %1 time left; follows kBatchProgress
+  kBatchSummary,             // %1 converted, %2 failed
+  kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
+  // --keep-layout's failures to read the input again, about the input.
+  kCliKeptCopyNotMade,      // %1 the system's text: a stream's bytes could not be kept
+  kCliKeptInputUnreadable,  // %1 the system's text
+  kCliKeptInputChanged,
+  kCliKeptLayoutNotKept,             // no cause known
+  kCliKeptNothingWritten,            // %1 the cause, one of the three above
+  kCliKeptStandardOutputIncomplete,  // %1 the cause
+  kCliKeptOutputIncomplete,          // %1 the cause, %2 the output (a device, a pipe)
   // The line convert prints when the default classic extent met V in
   // normalised units; %1 V min, %2 V max, %3 d.
   kCliHintClassicOnNormalizedV,
@@ -92,14 +116,15 @@ enum class TextId {
   kCliConvertedOneAttribute,  // %1 the name
   kCliConvertedAttributes,    // %1 how many, %2 the names
   kCliOneVertex,
-  kCliVertices,      // %1 how many
-  kCliSummary,       // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
-  kCliSummaryPoles,  // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
+  kCliVertices,           // %1 how many
+  kCliSummary,            // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
+  kCliSummaryPoles,       // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
   kCliSummaryNormalizedUnits,
   kCliSummaryTexelUnits,
   kCliSummaryNoUv,  // no primitive carries U and V
   kCliSummaryOneOutsidePoles,
   kCliSummaryOutsidePoles,  // %1 how many V lay outside the poles (not 1)
+  kCliSummaryKeptLayout,    // %1 the summary it ends (--keep-layout)
   kCliSummaryPasses,        // %1 how many passes (not 1); keep last (the tests walk the ids)
 };
 
