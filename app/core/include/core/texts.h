@@ -116,9 +116,9 @@ enum class TextId {
   kCliConvertedOneAttribute,  // %1 the name
   kCliConvertedAttributes,    // %1 how many, %2 the names
   kCliOneVertex,
-  kCliVertices,           // %1 how many
-  kCliSummary,            // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
-  kCliSummaryPoles,       // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
+  kCliVertices,      // %1 how many
+  kCliSummary,       // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
+  kCliSummaryPoles,  // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
   kCliSummaryNormalizedUnits,
   kCliSummaryTexelUnits,
   kCliSummaryNoUv,  // no primitive carries U and V
