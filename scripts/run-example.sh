@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds vemu-cli and converts the bundled globe from
-# cylindrical to spherical texture mapping.
+# Sets the machine up, builds everything (both programs, the picture module
+# behind `vemu-cli preview` and `texture`, the tests) into build/ci and
+# converts the bundled globe from cylindrical to spherical texture mapping.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/setup.sh
 
-# The same build tree as scripts/test.sh, so running both builds once.
+# The same build tree as scripts/test.sh and scripts/package.sh, so running
+# them after this builds nothing again.
 cmake --preset ci --log-level=WARNING
-cmake --build --preset ci --target vemu-cli -j "$(nproc)"
+cmake --build --preset ci -j "$(nproc)"
 
 cli=build/ci/cli/vemu-cli
 if [[ ! -x "$cli" ]]; then
@@ -23,5 +25,9 @@ mkdir -p out
 "$cli" convert examples/globe.suf -o out/globe-spherical.suf
 echo "== vemu-cli info out/globe-spherical.suf"
 "$cli" info out/globe-spherical.suf
+# The picture commands load the module built beside vemu-cli.
+"$cli" texture examples/globe.suf -o out/globe-texture.png
 echo
 echo "Converted examples/globe.suf to spherical mapping: $(pwd)/out/globe-spherical.suf"
+echo "Before and after, textured: $(pwd)/out/globe-texture.png"
+echo "Built: $(pwd)/build/ci/cli/vemu-cli and $(pwd)/build/ci/app/window/vemu"

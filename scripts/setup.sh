@@ -15,12 +15,16 @@ packages=(
   qt6-base-dev fonts-ipafont-gothic xvfb xauth imagemagick x11-apps xdotool
   # the window's English translation: lupdate, lrelease and their CMake functions
   qt6-tools-dev qt6-l10n-tools
+  # Qt's own texts (file dialogs, the buttons of a question) in Japanese
+  qt6-translations-l10n
   # fuzzing
   clang libclang-rt-14-dev
   # /usr/bin/time for memory and timing measurements
   time
   # the manual pages' check (groff, man -l) and the JSON check of vemu-cli's tests
   man-db python3
+  # the Debian package: its library dependencies (dpkg-shlibdeps, file) and its check
+  dpkg-dev file lintian
 )
 
 missing=()

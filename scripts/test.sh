@@ -25,6 +25,13 @@ run_preset() {
 
 run_preset ci
 
+# The Debian package, from the ci build just made: built, checked with
+# lintian, and its contents checked without installing it.
+echo "== package"
+rm -f build/ci/vemu_*.deb
+bash scripts/package.sh --output build/ci
+bash tests/package/check_package.sh build/ci/vemu_*.deb
+
 # The bug-finding checks of .clang-tidy over the program's sources.
 echo "== clang-tidy"
 bash scripts/tidy.sh build/ci

@@ -1,6 +1,7 @@
 #include "window_language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 
@@ -8,8 +9,31 @@ namespace vemu::app {
 namespace {
 
 Language currentLanguage = Language::kJapanese;
-// Owned by the application object, so it goes with it.
+// Owned by the application object, so they go with it.
 QPointer<QTranslator> englishTranslator;
+QPointer<QTranslator> qtTranslator;
+
+void removeTranslator(QPointer<QTranslator>& translator) {
+  QTranslator* installed = translator.data();
+  translator = nullptr;
+  if (installed == nullptr) return;
+  QCoreApplication::removeTranslator(installed);
+  delete installed;
+}
+
+// Qt's texts are English as built; only Japanese needs its translation.
+// Installed before the program's own, which is therefore asked first.
+void installQtTranslation(Language language, const QString& folder) {
+  removeTranslator(qtTranslator);
+  if (language != Language::kJapanese) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QStringLiteral("qtbase_ja"), folder) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;  // Qt's texts stay English
+    return;
+  }
+  qtTranslator = translator;
+}
 
 }  // namespace
 
@@ -56,12 +80,12 @@ Language chooseWindowLanguage(std::optional<Language> option, std::optional<Lang
   return environment.value_or(Language::kJapanese);
 }
 
-bool setWindowLanguage(Language language) {
+QString qtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+
+bool setWindowLanguage(Language language, const QString& qtFolder) {
   QCoreApplication* application = QCoreApplication::instance();
-  if (englishTranslator) {
-    QCoreApplication::removeTranslator(englishTranslator);
-    delete englishTranslator;
-  }
+  removeTranslator(englishTranslator);
+  installQtTranslation(language, qtFolder);
   currentLanguage = Language::kJapanese;
   if (language == Language::kJapanese) return true;
 
@@ -69,6 +93,7 @@ bool setWindowLanguage(Language language) {
   if (!translator->load(QStringLiteral(":/i18n/vemu_en.qm")) ||
       !QCoreApplication::installTranslator(translator)) {
     delete translator;
+    installQtTranslation(Language::kJapanese, qtFolder);  // Qt's texts match the windows'
     return false;
   }
   englishTranslator = translator;

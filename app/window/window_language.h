@@ -29,12 +29,19 @@ WindowArguments parseWindowArguments(const QStringList& arguments);
 // designed Japanese.
 Language chooseWindowLanguage(std::optional<Language> option, std::optional<Language> environment);
 
+// Where Qt's own translations are installed (qtbase_ja.qm ...): Qt's
+// translations folder.
+QString qtTranslationsFolder();
+
 // Makes `language` the language of the windows made from now on: installs
 // the English translation into the application, or removes it for Japanese,
-// and remembers the choice for windowLanguage(). Needs the application
-// object. Returns false when the translation cannot be loaded; the texts
-// then stay Japanese.
-bool setWindowLanguage(Language language);
+// and remembers the choice for windowLanguage(). Qt's own texts (the file
+// dialogs, the buttons of a question) follow too: for Japanese, Qt's
+// Japanese translation from `qtFolder` is installed; when it is missing
+// they stay in English and the program works as before. Needs the
+// application object. Returns false when the program's English translation
+// cannot be loaded; the texts then stay Japanese.
+bool setWindowLanguage(Language language, const QString& qtFolder = qtTranslationsFolder());
 
 // The language set last; Japanese before any was set.
 Language windowLanguage();

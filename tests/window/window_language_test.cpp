@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -136,6 +139,42 @@ TEST(EnglishTranslation, EveryMessageKeepsItsPlaceholders) {
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   EXPECT_GT(messages, 0);
+}
+
+// The file dialogs and the overwrite question are Qt's own: under Japanese
+// they speak Qt's Japanese translation; without it (not installed) Qt's
+// English, and the program goes on.
+TEST(QtTranslation, FollowsTheWindowLanguage) {
+  ASSERT_TRUE(QFile::exists(qtTranslationsFolder() + QStringLiteral("/qtbase_ja.qm")))
+      << "Qt's translations are missing (scripts/setup.sh installs qt6-translations-l10n)";
+  struct Case {
+    const char* name;
+    Language language;
+    QString qtFolder;
+    QString yes;
+    QString saveTitle;
+  };
+  const QString missing = QStringLiteral(VEMU_SOURCE_DIR "/no-such-folder");
+  // clang-format off
+  const Case cases[] = {
+      // name                  language             qtFolder                yes           saveTitle
+      {"Japanese",             Language::kJapanese, qtTranslationsFolder(), "はい(&Y)",   "名前を付けて保存"},
+      {"then English",         Language::kEnglish,  qtTranslationsFolder(), "&Yes",       "Save As"},
+      {"Japanese, no Qt file", Language::kJapanese, missing,                "&Yes",       "Save As"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(setWindowLanguage(c.language, c.qtFolder));
+    EXPECT_EQ(windowLanguage(), c.language);
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("Vemu"), QStringLiteral("?"),
+                         QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.button(QMessageBox::Yes)->text().toStdString(), c.yes.toStdString());
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), c.saveTitle.toStdString());
+  }
+  EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
 }
 
 struct Texts {
