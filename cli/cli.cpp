@@ -31,6 +31,7 @@
 #include "keep_layout.h"
 #include "output_target.h"
 #include "picture_loader.h"
+#include "sphere_options.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
 #include "zark/kept_layout.h"
@@ -61,7 +62,8 @@ struct ConvertOptions {
   bool countShapes = false;  // the batch's report records each file's counts
   bool verbose = false;
   bool keepLayout = false;  // the input's own text, only the changed V numbers rewritten
-  std::string extent = "classic";
+  SphereOptionTexts sphereTexts;
+  app::SphereOptions sphere;               // read from sphereTexts before any file
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
   app::Language language = app::Language::kEnglish;
 };
@@ -105,12 +107,8 @@ class StreamSink final : public vemu::detail::ShapeTextSink {
   std::ostream& out_;
 };
 
-app::SphereExtent sphereExtentOf(const std::string& name) {
-  return name == "range" ? app::SphereExtent::kRange : app::SphereExtent::kClassic;
-}
-
 FileResult failure(int code, const std::string& subject, std::string message) {
-  return {code, subject, std::move(message), {}, {}};
+  return failedResult(code, subject, std::move(message));
 }
 
 int reportResult(std::ostream& err, const FileResult& result) {
@@ -214,10 +212,10 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
 }
 
 // What --verbose says of a converted file, e.g. "converted 2 attributes
-// ('ocean', 'land'), 1200 vertices, V 0..1, d 2".
-std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& options) {
-  const app::ConversionSummary summary = app::summarizeConversion(
-      opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
+// ('ocean', 'land'), 1200 vertices, V 0..1, d 2, normalized units".
+std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& fit,
+                              const ConvertOptions& options) {
+  const app::ConversionSummary summary = app::summarizeConversion(opened.rows, opened.index, fit);
   const app::Language language = options.language;
   const std::size_t attributes = summary.attributes.size();
   const std::string names = quotedNames(summary.attributes);
@@ -233,13 +231,36 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
   const std::string vMin = NumberText(summary.vMin, '.');
   const std::string vMax = NumberText(summary.vMax, '.');
   const std::string d = NumberText(summary.d, '.');
-  const std::string line =
-      options.passes == 1
-          ? app::text(app::TextId::kCliSummary, language, {converted, visited, vMin, vMax, d})
-          : app::text(app::TextId::kCliSummaryPasses, language,
-                      {converted, visited, vMin, vMax, d, std::to_string(options.passes)});
+  std::string line =
+      app::text(summary.fromPoles ? app::TextId::kCliSummaryPoles : app::TextId::kCliSummary,
+                language, {converted, visited, vMin, vMax, d});
+  line += app::text(!summary.units ? app::TextId::kCliSummaryNoUv
+                    : summary.units == app::UvUnits::kNormalized
+                        ? app::TextId::kCliSummaryNormalizedUnits
+                        : app::TextId::kCliSummaryTexelUnits,
+                    language);
+  if (summary.fromPoles && summary.outsidePoles == 1) {
+    line += app::text(app::TextId::kCliSummaryOneOutsidePoles, language);
+  } else if (summary.fromPoles && summary.outsidePoles > 1) {
+    line += app::text(app::TextId::kCliSummaryOutsidePoles, language,
+                      {std::to_string(summary.outsidePoles)});
+  }
+  if (options.passes != 1) {
+    line += app::text(app::TextId::kCliSummaryPasses, language, {std::to_string(options.passes)});
+  }
   return options.keepLayout ? app::text(app::TextId::kCliSummaryKeptLayout, language, {line})
                             : line;
+}
+
+// The line that tells a user the default extent met normalised V, or nothing.
+// Said only where the classic extent is the default one, not one chosen.
+std::string classicExtentHint(const app::SphereFit& fit, const ConvertOptions& options) {
+  if (!options.sphereTexts.extent.empty() || options.passes == 0 || !fit.classicOnNormalizedV()) {
+    return {};
+  }
+  return app::text(app::TextId::kCliHintClassicOnNormalizedV, options.language,
+                   {NumberText(fit.range.RangeVMin, '.'), NumberText(fit.range.RangeVMax, '.'),
+                    NumberText(fit.sphere.d, '.')});
 }
 
 // --keep-layout: the converted model written as the text of its input, with
@@ -310,8 +331,10 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (options.countShapes) result.counts = countShape(opened.shape.get());
     // Whatever can fail is done before the output is written: a file reported
     // failed is never on disk, and one written is reported converted.
-    if (options.verbose) result.summary = conversionSummary(opened, options);
-    const app::SphereExtent extent = sphereExtentOf(options.extent);
+    const app::SphereFit fit =
+        app::fitSphere(opened.rows, opened.index, opened.range, options.sphere);
+    if (options.verbose) result.summary = conversionSummary(opened, fit, options);
+    result.hint = classicExtentHint(fit, options);
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
     if (target.kind == OutputTarget::Kind::kSocket) {
@@ -319,13 +342,13 @@ FileResult convertFile(const std::string& input, const std::string& output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
     if (kept) {
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       FileResult written =
           writeKeepingLayout(*kept, opened.shape.get(), input, output, target, options, group, tag);
       if (written.code != kExitOk) return written;
     } else if (target.kind == OutputTarget::Kind::kStandardOutput &&
                options.standardOutput != nullptr) {
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
@@ -335,7 +358,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else if (target.kind != OutputTarget::Kind::kFile) {
       // A stream takes the text as it comes, as standard output does: there
       // is no file to replace whole.
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
       if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStream, options.language,
@@ -343,9 +366,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
       }
     } else {
       SaveFailure why;
-      if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent, group,
-                               tag)) {
+      if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, fit.sphere,
+                               options.passes, why, app::OnSaveFailure::kKeep, group, tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
@@ -395,6 +417,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     return usageError(err,
                       "--passes: '" + options.passesText + "' is not a whole number of 0 or more");
   }
+  if (std::string error; !parseSphereOptions(options.sphereTexts, options.sphere, error)) {
+    return usageError(err, error);
+  }
   if (!options.filesFrom.empty()) {
     const bool fromStdin = options.filesFrom == "-";
     std::ifstream file;
@@ -431,6 +456,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   if (result.code == kExitOk && !result.summary.empty()) {
     report(err, options.inputs.front(), result.summary);
   }
+  if (result.code == kExitOk && !result.hint.empty() && !options.quiet) {
+    report(err, options.inputs.front(), result.hint);
+  }
   return reportResult(err, result);
 }
 
@@ -455,7 +483,8 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                         text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
                              << NumberText(range.RangeUMax, '.') << '\n'
                              << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
-                             << NumberText(range.RangeVMax, '.') << '\n';
+                             << NumberText(range.RangeVMax, '.') << '\n'
+                             << "uv-units: " << uvUnitsName(opened.rows, opened.index) << '\n';
                         out << text.str();
                         return result;
                       }));
@@ -514,7 +543,8 @@ struct TextureOptions {
   double pitch = 0.0;
   int size = 512;
   bool smooth = false;
-  std::string extent = "classic";
+  SphereOptionTexts sphereTexts;
+  std::string uvUnits = "auto";
   app::Language language = app::Language::kEnglish;
 };
 
@@ -522,6 +552,10 @@ struct TextureOptions {
 // a picture of the format the output's extension names; the picture reading
 // and writing need Qt, which only the module loads.
 int runTexture(const TextureOptions& options, std::ostream& err) {
+  app::SphereOptions sphere;
+  if (std::string error; !parseSphereOptions(options.sphereTexts, sphere, error)) {
+    return usageError(err, error);
+  }
   if (overwritesFile(options.output, options.input)) {
     return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
   }
@@ -563,7 +597,16 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         render.yawDegrees = options.yaw;
         render.pitchDegrees = options.pitch;
         render.bilinear = options.smooth;
-        render.extent = sphereExtentOf(options.extent);
+        // "After" is what convert with the same options writes.
+        const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
+        render.sphere = fit.sphere;
+        const app::UvUnitsChoice unitsChoice =
+            options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
+            : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
+                                            : app::UvUnitsChoice::kAuto;
+        render.period =
+            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
+                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
         app::PixelImage half;
         half.width = options.size;
         half.height = options.size;
@@ -574,7 +617,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                             static_cast<std::size_t>(sheet.height));
         for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
           render.source = source;
-          app::renderTextureView(half, opened.rows, opened.index, opened.range, texture, render);
+          app::renderTextureView(half, opened.rows, opened.index, texture, render);
           // Left half before, right half after.
           const auto left =
               static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
@@ -589,6 +632,33 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         }
         return result;
       }));
+}
+
+// --extent, --range and --poles, as convert and texture both take them.
+void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
+  CLI::Option* extent =
+      command
+          .add_option("--extent", texts.extent,
+                      "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
+                      "(for V in texel units; the default), range, d = VMax - VMin (VMin and "
+                      "VMax the poles), or auto: range for normalized U and V, classic for texels")
+          ->check(CLI::IsMember({"classic", "range", "auto"}))
+          ->type_name("classic|range|auto");
+  CLI::Option* range =
+      command
+          .add_option("--range", texts.range,
+                      "Which vertices give the V range: file (the default: every attribute, "
+                      "as the window does), or selected: only the converted attributes' "
+                      "primitives that carry U and V")
+          ->check(CLI::IsMember({"file", "selected"}))
+          ->type_name("file|selected");
+  command
+      .add_option("--poles", texts.poles,
+                  "The V of the sphere's bottom and top pole (d = VMAX - VMIN), instead of "
+                  "--extent and --range; a V outside them goes to the nearest pole")
+      ->type_name("VMIN:VMAX")
+      ->excludes(extent)
+      ->excludes(range);
 }
 
 // INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
@@ -645,7 +715,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::App* convert = app.add_subcommand(
         "convert",
         "Convert the V coordinates of the selected attributes (all by default) and save the "
-        "whole shape. The range is taken over all attributes, as the window does on open.");
+        "whole shape. By default the range is taken over all attributes, as the window does on "
+        "open.");
     convert
         ->add_option("INPUT", convertOptions.inputs,
                      "Shape file(s) to convert ('-': standard input); with --out-dir also folders, "
@@ -711,13 +782,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                       "Write the input's own text with only the V numbers that changed rewritten: "
                       "comments, line ends, spacing and every other number stay as they were");
 
-    convert
-        ->add_option("--extent", convertOptions.extent,
-                     "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
-                     "(for V in texel units; the default), or range, d = VMax - VMin (VMin "
-                     "and VMax the poles)")
-        ->check(CLI::IsMember({"classic", "range"}))
-        ->type_name("classic|range");
+    addSphereOptions(*convert, convertOptions.sphereTexts);
 
     InfoOptions infoOptions;
     CLI::App* info = app.add_subcommand(
@@ -769,11 +834,14 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->check(CLI::Range(1, 4096))
         ->type_name("N");
     texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
+    addSphereOptions(*texture, textureOptions.sphereTexts);
     texture
-        ->add_option("--extent", textureOptions.extent,
-                     "classic (default) or range, as for convert")
-        ->check(CLI::IsMember({"classic", "range"}))
-        ->type_name("classic|range");
+        ->add_option("--uv-units", textureOptions.uvUnits,
+                     "Units of U and V: auto (the default: as detected in the vertices that "
+                     "give the range), normalized (the picture spans 0..1) or texels (one unit "
+                     "is one pixel of the picture)")
+        ->check(CLI::IsMember({"auto", "normalized", "texels"}))
+        ->type_name("auto|normalized|texels");
 
     // A first word that is no command would otherwise be reported as a
     // missing command.

@@ -20,6 +20,9 @@ struct FileResult {
   std::string message;  // why it failed, without the file's name
   ShapeCounts counts;   // what the input held, when counted
   std::string summary;  // for --verbose: what a conversion did, without the file's name
+  // When the default classic extent met normalised V: the line that says so,
+  // without the file's name (a batch counts these and says it once).
+  std::string hint;
   // In a batch: the output is written but waits for the group's commit,
   // which alone decides whether it converted.
   bool pending = false;

@@ -8,6 +8,7 @@
 #include "batch/text_escape.h"
 #include "core/conversion.h"
 #include "core/shift_jis.h"
+#include "core/sphere_fit.h"
 
 namespace vemu::cli {
 
@@ -42,6 +43,19 @@ void appendRanges(std::string& json, const app::AttributeRows& rows,
           ",\"v_range\":" + rangeJson(hasRange, range.RangeVMin, range.RangeVMax);
 }
 
+std::string unitsName(const app::AttributeRows& rows, const app::AttributeRowIndex& index,
+                      app::RangeScope scope) {
+  app::UVRange range;
+  if (!app::computeTexturedRange(rows, index, scope, range)) return "none";
+  return app::uvUnitsOf(range) == app::UvUnits::kNormalized ? "normalized" : "texels";
+}
+
+void appendUnits(std::string& json, const app::AttributeRows& rows,
+                 const app::AttributeRowIndex& index, app::RangeScope scope) {
+  const std::string units = unitsName(rows, index, scope);
+  json += ",\"uv_units\":" + (units == "none" ? std::string("null") : "\"" + units + "\"");
+}
+
 }  // namespace
 
 std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& rows,
@@ -63,7 +77,9 @@ std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& r
     json += "{\"name\":" + detail::jsonString(app::shiftJisToUtf8(rows.rowName(r))) +
             ",\"primitives\":" + std::to_string(primitives.size()) +
             ",\"vertices\":" + std::to_string(vertices) + ",\"uv\":\"" + uv + "\",";
-    appendRanges(json, OneRow(rows.rowCount(), r), index);
+    const OneRow row(rows.rowCount(), r);
+    appendRanges(json, row, index);
+    appendUnits(json, row, index, app::RangeScope::kSelected);
     json += '}';
   }
   json += "],";
@@ -71,7 +87,12 @@ std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& r
   app::PlainAttributeRows all = rows;
   app::SelectAllRows(all);
   appendRanges(json, all, index);
+  appendUnits(json, all, index, app::RangeScope::kFile);
   return json + "}\n";
+}
+
+std::string uvUnitsName(const app::AttributeRows& rows, const app::AttributeRowIndex& index) {
+  return unitsName(rows, index, app::RangeScope::kFile);
 }
 
 namespace detail {

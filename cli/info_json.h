@@ -15,17 +15,24 @@ namespace vemu::cli {
 //
 //   {"objects":1,"primitives":2,"vertices":5,
 //    "attributes":[{"name":"skin","primitives":1,"vertices":3,"uv":"all",
-//                   "u_range":[0,1],"v_range":[0,255]}, ...],
-//    "u_range":[0,1],"v_range":[0,255]}
+//                   "u_range":[0,1],"v_range":[0,255],"uv_units":"texels"}, ...],
+//    "u_range":[0,1],"v_range":[0,255],"uv_units":"texels"}
 //
 // Attributes come in list order. Names are decoded from Shift-JIS, with
 // bytes that decode to nothing shown as "\xNN" text. "uv" says whether the
 // attribute's primitives carry U and V: "all", "none" or "some" ("none" when
 // it has no primitive). A range is [min, max] over the vertices as the UV
-// range is computed, or null where there is no vertex. Numbers are the
-// shortest text that reads back as the same double.
+// range is computed, or null where there is no vertex. "uv_units" is
+// "normalized", "texels" or null, decided over the attribute's (or every
+// attribute's) primitives that carry U and V (see uvUnitsName). Numbers are the shortest text that
+// reads back as the same double.
 std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& rows,
                      const app::AttributeRowIndex& index);
+
+// The units of the texture coordinates of every listed attribute, as info
+// prints them: "normalized", "texels", or "none" when no primitive carries U
+// and V.
+std::string uvUnitsName(const app::AttributeRows& rows, const app::AttributeRowIndex& index);
 
 namespace detail {
 

@@ -9,9 +9,18 @@ mixed.suf   a small desk: every primitive kind, two objects sharing an
             attribute, comments, hand-written spacing.
 column.suf  a column whose dome was mapped cylindrically like its shaft:
             convert only the dome with --attr dome. LF line ends.
+uv-sphere.suf
+            a UV sphere as another modelling tool exports one: U and V
+            normalised (0..1), V linear in height, computed in single
+            precision and written with 7 significant digits (so -4.371139e-08
+            where a zero was meant), LF line ends. convert --extent auto.
+texel-globe.suf
+            the same kind of sphere with U and V in texel units of a 256 x 256
+            picture (0..255): the case the default extent is made for.
 """
 
 import math
+import struct
 from decimal import ROUND_HALF_EVEN, ROUND_HALF_UP, Decimal, localcontext
 from pathlib import Path
 
@@ -213,10 +222,59 @@ def column() -> list[str]:
     return lines
 
 
+def single(value: float) -> float:
+    """The value rounded to single precision, as tools that compute in
+    floats hold it."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def seven_digits(value: float) -> str:
+    """A float as such tools print it: 7 significant digits, no padding."""
+    return "%.7g" % single(value)
+
+
+def latitude_sphere(bands: int, longitudes: int, scale: float, text) -> list[str]:
+    """Quads from the top band down, every band alike: the pole quads keep two
+    corners on the pole. U = longitude / 2 pi and V = (z + 1) / 2, both times
+    `scale`; the normal is the position on a sphere of radius 1."""
+    lines = []
+    for band in range(bands):
+        for column in range(longitudes):
+            corners = []
+            for edge, col in ((band, column), (band + 1, column),
+                              (band + 1, column + 1), (band, column + 1)):
+                polar = single(math.pi * edge / bands)
+                azimuth = single(2 * math.pi * col / longitudes)
+                x = single(math.sin(polar) * math.cos(azimuth))
+                y = single(math.sin(polar) * math.sin(azimuth))
+                z = single(math.cos(polar))
+                u = scale * col / longitudes
+                v = scale * single((z + 1) / 2)
+                corners.append(" ".join(text(n) for n in (x, y, z, x, y, z, u, v)))
+            lines += ["prim uvshade ("] + corners + [")"]
+    return lines
+
+
+def uv_sphere() -> list[str]:
+    return (["/* UVSphere: 8 rings, 16 segments; texture space 0..1 */",
+             "obj suf UVSphere {", "atr Material"]
+            + latitude_sphere(8, 16, 1.0, seven_digits) + ["}"])
+
+
+def texel_globe() -> list[str]:
+    def texel_text(value: float) -> str:
+        return number_text(round(value, 4))
+
+    return (["obj suf globe {", "atr globe"]
+            + latitude_sphere(8, 16, 255.0, texel_text) + ["}"])
+
+
 def main() -> None:
     write("globe.suf", globe(), "\r\n")
     write("mixed.suf", mixed(), "\r\n")
     write("column.suf", column(), "\n")
+    write("uv-sphere.suf", uv_sphere(), "\n")
+    write("texel-globe.suf", texel_globe(), "\r\n")
 
 
 if __name__ == "__main__":

@@ -34,6 +34,18 @@ constexpr double kZoomPerNotch = 1.15;
 // More names than this are counted, not listed, so the line stays one line.
 constexpr std::size_t kNamesListed = 3;
 
+// The choices behind the items of the combo boxes, in their order.
+constexpr ExtentChoice kExtents[] = {ExtentChoice::kClassic, ExtentChoice::kRange,
+                                     ExtentChoice::kAuto};
+constexpr RangeScope kScopes[] = {RangeScope::kFile, RangeScope::kSelected};
+constexpr UvUnitsChoice kUvUnits[] = {UvUnitsChoice::kAuto, UvUnitsChoice::kNormalized,
+                                      UvUnitsChoice::kTexels};
+
+template <typename T, std::size_t N>
+int indexOf(const T (&choices)[N], T choice) {
+  return static_cast<int>(std::find(choices, choices + N, choice) - choices);
+}
+
 QString numberDisplay(double value, char separator) {
   if (!std::isfinite(value)) return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
   return QString::fromStdString(NumberText(value, separator));
@@ -155,11 +167,26 @@ void TextureWindow::createControls() {
   planeChoice_ = named(new QComboBox(this), "PlaneChoice");
   planeChoice_->addItems({QStringLiteral("XY"), QStringLiteral("XZ"), QStringLiteral("YZ")});
   planeChoice_->setCurrentIndex(1);  // XZ: a globe stands upright
+  // The items in the order of kExtents, kScopes and kUvUnits.
   extentChoice_ = named(new QComboBox(this), "ExtentChoice");
-  extentChoice_->addItems({tr("classic (d = 幅 + 1)"), tr("range (d = 幅)")});
+  extentChoice_->addItems({tr("classic (d = 幅 + 1)"), tr("range (d = 幅)"), tr("auto")});
   extentChoice_->setToolTip(
       tr("classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）\n"
-         "range: V の最小値を下の極、最大値を上の極とします"));
+         "range: V の最小値を下の極、最大値を上の極とします\n"
+         "auto: UV が正規化されていれば range、テクセル単位なら classic"));
+  rangeChoice_ = named(new QComboBox(this), "RangeChoice");
+  rangeChoice_->addItems({tr("ファイル全体"), tr("選択した属性")});
+  rangeChoice_->setToolTip(
+      tr("V の範囲をとる頂点\n"
+         "ファイル全体: すべての属性の頂点（ファイルを開いたときの範囲）\n"
+         "選択した属性: 変換する属性の、UV を持つプリミティブの頂点だけ"));
+  detectedUnitsLabel_ = named(new QLabel(this), "DetectedUnits");
+  uvUnitsChoice_ = named(new QComboBox(this), "UvUnitsChoice");
+  uvUnitsChoice_->addItems({tr("自動"), tr("正規化 (0～1)"), tr("テクセル (1 = 1 画素)")});
+  uvUnitsChoice_->setToolTip(
+      tr("テクスチャを貼るときの U と V の単位\n"
+         "正規化: 画像は U と V の 0～1 に広がります\n"
+         "テクセル: U と V の 1 が画像の 1 画素です（標準テクスチャは範囲に合う大きさ）"));
   pickButton_ = named(new QPushButton(tr("テクスチャを選ぶ..."), this), "PickTexture");
   builtinButton_ = named(new QPushButton(tr("標準テクスチャ"), this), "BuiltinTexture");
   bilinearBox_ = named(new QCheckBox(tr("バイリニア"), this), "Bilinear");
@@ -168,6 +195,11 @@ void TextureWindow::createControls() {
   summaryLabel_ = named(new QLabel(this), "Summary");
   summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  hintLabel_ = named(new QLabel(this), "Hint");
+  hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  hintLabel_->setWordWrap(true);
+  hintLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  hintLabel_->hide();
   before_ = named(new TexturePane(*this, UvSource::kModel, this), "BeforePane");
   after_ = named(new TexturePane(*this, UvSource::kConverted, this), "AfterPane");
 
@@ -178,6 +210,10 @@ void TextureWindow::createControls() {
   choices->addSpacing(12);
   choices->addWidget(new QLabel(tr("球の範囲"), this));
   choices->addWidget(extentChoice_);
+  choices->addWidget(detectedUnitsLabel_);
+  choices->addSpacing(12);
+  choices->addWidget(new QLabel(tr("V の範囲"), this));
+  choices->addWidget(rangeChoice_);
   choices->addSpacing(12);
   choices->addWidget(bilinearBox_);
   choices->addStretch(1);
@@ -185,6 +221,8 @@ void TextureWindow::createControls() {
   auto* textures = new QHBoxLayout;
   textures->addWidget(pickButton_);
   textures->addWidget(builtinButton_);
+  textures->addWidget(new QLabel(tr("単位"), this));
+  textures->addWidget(uvUnitsChoice_);
   textures->addWidget(textureLabel_, 1);
 
   auto* panes = new QGridLayout;
@@ -199,14 +237,18 @@ void TextureWindow::createControls() {
   layout->addLayout(textures);
   layout->addLayout(panes, 1);
   layout->addWidget(summaryLabel_);
+  layout->addWidget(hintLabel_);
 
   connect(viewChoice_, &QComboBox::currentIndexChanged, this, [this] { viewChanged(); });
   connect(planeChoice_, &QComboBox::currentIndexChanged, this, [this] { viewChanged(); });
   connect(bilinearBox_, &QCheckBox::toggled, this,
           [this](bool checked) { commands_.setBilinear(checked); });
-  connect(extentChoice_, &QComboBox::currentIndexChanged, this, [this](int choice) {
-    commands_.setExtent(choice == 1 ? SphereExtent::kRange : SphereExtent::kClassic);
-  });
+  connect(extentChoice_, &QComboBox::currentIndexChanged, this,
+          [this](int choice) { commands_.setExtent(kExtents[std::clamp(choice, 0, 2)]); });
+  connect(rangeChoice_, &QComboBox::currentIndexChanged, this,
+          [this](int choice) { commands_.setRangeScope(kScopes[std::clamp(choice, 0, 1)]); });
+  connect(uvUnitsChoice_, &QComboBox::currentIndexChanged, this,
+          [this](int choice) { commands_.setUvUnits(kUvUnits[std::clamp(choice, 0, 2)]); });
   connect(pickButton_, &QPushButton::clicked, this, [this] { commands_.pickTexture(); });
   connect(builtinButton_, &QPushButton::clicked, this, [this] { commands_.useBuiltinTexture(); });
   viewChanged();
@@ -234,6 +276,12 @@ QString TextureWindow::textureName() const {
 }
 
 QString TextureWindow::summaryText() const { return summaryLabel_->text(); }
+
+QString TextureWindow::hintText() const {
+  return hintLabel_->isHidden() ? QString() : hintLabel_->text();
+}
+
+QString TextureWindow::detectedUnitsText() const { return detectedUnitsLabel_->text(); }
 
 const TexturePane& TextureWindow::pane(UvSource source) const {
   return source == UvSource::kModel ? *before_ : *after_;
@@ -297,15 +345,35 @@ void TextureWindow::showTexture(const std::string& path) {
                    : QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
-void TextureWindow::showExtent(SphereExtent extent) {
-  const QSignalBlocker blocker(extentChoice_);
-  extentChoice_->setCurrentIndex(extent == SphereExtent::kRange ? 1 : 0);
+void TextureWindow::showSphereOptions(const SphereOptions& options) {
+  const QSignalBlocker extentBlocker(extentChoice_);
+  extentChoice_->setCurrentIndex(indexOf(kExtents, options.extent));
+  const QSignalBlocker rangeBlocker(rangeChoice_);
+  rangeChoice_->setCurrentIndex(indexOf(kScopes, options.range));
+}
+
+void TextureWindow::showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) {
+  const QSignalBlocker blocker(uvUnitsChoice_);
+  uvUnitsChoice_->setCurrentIndex(indexOf(kUvUnits, choice));
+  detectedUnitsLabel_->setText(!detected                           ? tr("UV: なし")
+                               : *detected == UvUnits::kNormalized ? tr("UV: 正規化")
+                                                                   : tr("UV: テクセル"));
 }
 
 void TextureWindow::showSummary(const std::optional<ConversionSummary>& summary,
                                 char decimalSeparator) {
   summaryLabel_->setText(summary ? conversionSummaryText(*summary, decimalSeparator)
                                  : tr("形状データが開かれていません"));
+  const bool hint = summary && summary->classicOnNormalizedV;
+  hintLabel_->setText(
+      hint ? tr("V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のような"
+                "テクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か "
+                "auto にすると、V %1 と %2 が極になります。")
+                 .arg(numberDisplay(summary->vMin, decimalSeparator),
+                      numberDisplay(summary->vMax, decimalSeparator),
+                      numberDisplay(summary->d, decimalSeparator))
+           : QString());
+  hintLabel_->setVisible(hint);
 }
 
 void TextureWindow::redrawPictures() {

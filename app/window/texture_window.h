@@ -92,6 +92,11 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   const PixelImage& texture() const noexcept { return commands_.texture(); }
   QString textureName() const;
   QString summaryText() const;
+  // The line under the summary when the classic extent meets normalised V;
+  // empty otherwise.
+  QString hintText() const;
+  // The units detected in the data, as shown beside the extent.
+  QString detectedUnitsText() const;
   const TexturePane& pane(UvSource source) const;
   const TextureRenderOptions& options() const noexcept { return commands_.options(); }
 
@@ -111,7 +116,8 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   std::optional<PixelImage> readTexture(const std::string& path, std::string& reason) override;
   void showTextureRefused(const std::string& path, const std::string& reason) override;
   void showTexture(const std::string& path) override;
-  void showExtent(SphereExtent extent) override;
+  void showSphereOptions(const SphereOptions& options) override;
+  void showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) override;
   void showSummary(const std::optional<ConversionSummary>& summary, char decimalSeparator) override;
   void redrawPictures() override;
 
@@ -128,8 +134,12 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   QPushButton* builtinButton_ = nullptr;
   QCheckBox* bilinearBox_ = nullptr;
   QComboBox* extentChoice_ = nullptr;
+  QComboBox* rangeChoice_ = nullptr;
+  QComboBox* uvUnitsChoice_ = nullptr;
+  QLabel* detectedUnitsLabel_ = nullptr;
   QLabel* textureLabel_ = nullptr;
   QLabel* summaryLabel_ = nullptr;
+  QLabel* hintLabel_ = nullptr;
   TexturePane* before_ = nullptr;
   TexturePane* after_ = nullptr;
 };

@@ -86,6 +86,7 @@ void RunReport::finish(std::size_t index, FileResult result) {
   const bool ok = result.converted();
   if (ok) {
     ++converted_;
+    if (!result.hint.empty()) ++hinted_;
     if (!result.summary.empty()) {
       progress_.clear();
       report(err_, items_[index].input, result.summary);
@@ -103,6 +104,14 @@ void RunReport::finish(std::size_t index, FileResult result) {
 
 void RunReport::conclude(bool interrupted, std::size_t notStarted) {
   progress_.clear();
+  // The hint each file would have had, said once for the run.
+  if (!settings_.quiet && hinted_ > 0) {
+    err_ << kProgram << ": "
+         << (hinted_ == 1 ? app::text(app::TextId::kCliBatchHintOneFile, settings_.language)
+                          : app::text(app::TextId::kCliBatchHintFiles, settings_.language,
+                                      {std::to_string(hinted_)}))
+         << '\n';
+  }
   if (!settings_.quiet) {
     err_ << kProgram << ": "
          << text::summary(settings_.language, converted_, failed_, interrupted ? notStarted : 0)

@@ -51,6 +51,7 @@ class RunReport {
   Progress progress_;
   std::size_t converted_ = 0;
   std::size_t failed_ = 0;
+  std::size_t hinted_ = 0;  // converted files whose result carries a hint
 };
 
 }  // namespace vemu::cli::detail

@@ -50,7 +50,7 @@ bool decodeResult(std::string_view record, std::size_t& index, FileResult& resul
                   reader.value(result.counts.objects) && reader.value(result.counts.primitives) &&
                   reader.value(result.counts.vertices) && reader.value(result.seconds) &&
                   reader.text(result.subject) && reader.text(result.message) &&
-                  reader.text(result.summary);
+                  reader.text(result.summary) && reader.text(result.hint);
   result.code = code;
   index = static_cast<std::size_t>(wireIndex);
   return ok;
@@ -81,6 +81,7 @@ std::string encodeResult(std::size_t index, const FileResult& result) {
   putText(record, result.subject);
   putText(record, result.message);
   putText(record, result.summary);
+  putText(record, result.hint);
   const std::uint64_t length = record.size() - sizeof(std::uint64_t);
   std::memcpy(record.data(), &length, sizeof length);
   return record;

@@ -159,7 +159,7 @@ TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
 TEST(VRemapper, ClassicIsTheRemapOfEveryExistingCaller) {
   for (const RemapCase& c : kRemapCases) {
     SCOPED_TRACE(c.name);
-    const VRemapper remap(UVRange{0, 0, c.vmin, c.vmax}, SphereExtent::kClassic);
+    const VRemapper remap(sphereOfRange(UVRange{0, 0, c.vmin, c.vmax}, SphereExtent::kClassic));
     EXPECT_FALSE(remap.changesNothing());
     EXPECT_EQ(remap.d(), D(c.vmin, c.vmax));
     EXPECT_EQ(NumberText(remap(c.v), '.'), c.expected);
@@ -167,7 +167,7 @@ TEST(VRemapper, ClassicIsTheRemapOfEveryExistingCaller) {
 }
 
 TEST(VRemapper, RangeMakesAUnitSphereLinearInThePolarAngle) {
-  const VRemapper remap(UVRange{0, 0, 0, 1}, SphereExtent::kRange);
+  const VRemapper remap(sphereOfRange(UVRange{0, 0, 0, 1}, SphereExtent::kRange));
   EXPECT_EQ(remap.d(), 1.0);
   // clang-format off
   const struct { double v, expected; } exact[] = {
@@ -193,7 +193,7 @@ TEST(VRemapper, RangeMakesAUnitSphereLinearInThePolarAngle) {
 }
 
 TEST(VRemapper, RangeTakesTheBoundsAsThePoles) {
-  const VRemapper remap(UVRange{0, 0, 2, 6}, SphereExtent::kRange);
+  const VRemapper remap(sphereOfRange(UVRange{0, 0, 2, 6}, SphereExtent::kRange));
   EXPECT_EQ(remap.d(), 4.0);
   EXPECT_EQ(remap(2), 2);
   EXPECT_EQ(remap(4), 4);
@@ -203,8 +203,8 @@ TEST(VRemapper, RangeTakesTheBoundsAsThePoles) {
 
 TEST(VRemapper, ExtentBeyondTheDoubleRangeThrowsForBothRules) {
   for (const SphereExtent extent : {SphereExtent::kClassic, SphereExtent::kRange}) {
-    EXPECT_THROW(VRemapper(UVRange{0, 0, -1.7e308, 1.7e308}, extent), OverflowError);
-    EXPECT_NO_THROW(VRemapper(UVRange{0, 0, 0, 1.7e308}, extent));
+    EXPECT_THROW(VRemapper(sphereOfRange(UVRange{0, 0, -1.7e308, 1.7e308}, extent)), OverflowError);
+    EXPECT_NO_THROW(VRemapper(sphereOfRange(UVRange{0, 0, 0, 1.7e308}, extent)));
   }
 }
 
@@ -215,8 +215,8 @@ TEST(RemapSelected, RangeWithAZeroExtentChangesNothing) {
   FillAttributeList(shape.get(), rows, index);
   UVRange range;
   ASSERT_TRUE(ComputeUVRange(rows, index, range));
-  EXPECT_TRUE(VRemapper(range, SphereExtent::kRange).changesNothing());
-  RemapSelected(rows, index, range, SphereExtent::kRange);
+  EXPECT_TRUE(VRemapper(sphereOfRange(range, SphereExtent::kRange)).changesNothing());
+  RemapSelected(rows, index, sphereOfRange(range, SphereExtent::kRange));
   EXPECT_EQ(VValues(shape.get()), (std::vector<double>{5, 5}));
 }
 
@@ -228,13 +228,13 @@ TEST(RemapSelected, RangeConvertsTheSelectionWithTheWholeRange) {
   UVRange range;
   ASSERT_TRUE(ComputeUVRange(rows, index, range));
   rows.setRowSelected(1, false);
-  RemapSelected(rows, index, range, SphereExtent::kRange);
+  RemapSelected(rows, index, sphereOfRange(range, SphereExtent::kRange));
   const std::vector<double> v = VValues(shape.get());
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0], 64);
   EXPECT_EQ(v[1], 255);
-  EXPECT_EQ(v[2], VRemapper(range, SphereExtent::kRange)(192));
-  EXPECT_NE(v[2], VRemapper(range, SphereExtent::kClassic)(192));
+  EXPECT_EQ(v[2], VRemapper(sphereOfRange(range, SphereExtent::kRange))(192));
+  EXPECT_NE(v[2], VRemapper(sphereOfRange(range, SphereExtent::kClassic))(192));
   EXPECT_EQ(v[3], 0);
 }
 

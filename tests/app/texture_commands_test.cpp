@@ -103,7 +103,11 @@ class FakeTextureView final : public TextureCheckView {
     refusals.push_back(path + ": " + reason);
   }
   void showTexture(const std::string& path) override { texturePath = path; }
-  void showExtent(SphereExtent shown) override { extent = shown; }
+  void showSphereOptions(const SphereOptions& shown) override { sphereOptions = shown; }
+  void showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) override {
+    uvUnitsChoice = choice;
+    detectedUnits = detected;
+  }
   void showSummary(const std::optional<ConversionSummary>& shown, char separator) override {
     summary = shown;
     decimalSeparator = separator;
@@ -119,7 +123,12 @@ class FakeTextureView final : public TextureCheckView {
   std::vector<std::string> refusals;
 
   std::string texturePath = "(never shown)";
-  std::optional<SphereExtent> extent;
+  std::optional<SphereOptions> sphereOptions;
+  std::optional<UvUnitsChoice> uvUnitsChoice;
+  std::optional<UvUnits> detectedUnits;
+  std::optional<ExtentChoice> extent() const {
+    return sphereOptions ? std::optional(sphereOptions->extent) : std::nullopt;
+  }
   std::optional<ConversionSummary> summary;
   char decimalSeparator = 0;
   int summariesShown = 0;
@@ -188,7 +197,7 @@ TEST_F(TextureCommandsTest, WithoutShapeSaysSoAndDrawsBlack) {
     textures.refresh();
     EXPECT_GT(view.summariesShown, 0);
     EXPECT_FALSE(view.summary);
-    EXPECT_EQ(view.extent, SphereExtent::kClassic);
+    EXPECT_EQ(view.extent(), ExtentChoice::kClassic);
     for (const UvSource source : {UvSource::kModel, UvSource::kConverted}) {
       TexturePicture drawn;
       const PixelImage image = picture(source, &drawn);
@@ -198,8 +207,8 @@ TEST_F(TextureCommandsTest, WithoutShapeSaysSoAndDrawsBlack) {
     }
   }
   // Without the main commands an extent has nowhere to go, and nothing fails.
-  textures.setExtent(SphereExtent::kRange);
-  EXPECT_EQ(view.extent, SphereExtent::kClassic);
+  textures.setExtent(ExtentChoice::kRange);
+  EXPECT_EQ(view.extent(), ExtentChoice::kClassic);
 }
 
 TEST_F(TextureCommandsTest, SummaryAndPicturesFollowOpenSelectionAndGo) {
@@ -341,13 +350,13 @@ TEST_F(TextureCommandsTest, RefusedTextureIsToldAndTheOneInUseStays) {
 
 TEST_F(TextureCommandsTest, ExtentIsTheOneGoConvertsWith) {
   textures.refresh();
-  EXPECT_EQ(view.extent, SphereExtent::kClassic);
+  EXPECT_EQ(view.extent(), ExtentChoice::kClassic);
   open("halves.suf", kTwoHalves);
   const PixelImage classicAfter = picture(UvSource::kConverted);
 
-  textures.setExtent(SphereExtent::kRange);
-  EXPECT_EQ(main.sphereExtent(), SphereExtent::kRange);
-  EXPECT_EQ(view.extent, SphereExtent::kRange);
+  textures.setExtent(ExtentChoice::kRange);
+  EXPECT_EQ(main.sphereOptions().extent, ExtentChoice::kRange);
+  EXPECT_EQ(view.extent(), ExtentChoice::kRange);
   ASSERT_TRUE(view.summary);
   EXPECT_EQ(view.summary->d, 1.0);
   EXPECT_NE(picture(UvSource::kConverted).pixels, classicAfter.pixels);
@@ -364,9 +373,106 @@ TEST_F(TextureCommandsTest, ExtentIsTheOneGoConvertsWith) {
   for (std::size_t i = 0; i < vs.size(); ++i) EXPECT_NEAR(vs[i], expected[i], 1e-14) << i;
 
   // The extent shown follows the main commands' own.
-  main.setSphereExtent(SphereExtent::kClassic);
+  main.setSphereOptions(SphereOptions{});
   textures.refresh();
-  EXPECT_EQ(view.extent, SphereExtent::kClassic);
+  EXPECT_EQ(view.extent(), ExtentChoice::kClassic);
+}
+
+// A square whose U and V are in texel units: 0..4 across and 0..2 up, as on
+// a picture of 4 x 2 pixels.
+constexpr const char* kTexelSquare = R"(obj suf texels {
+atr only
+prim uvpoly (
+  -1 -1 0  0 0
+  1 -1 0  4 0
+  1 1 0  4 2
+  -1 1 0  0 2
+)
+}
+)";
+
+TEST_F(TextureCommandsTest, AutoExtentAndTheHintFollowTheUnits) {
+  open("halves.suf", kTwoHalves);
+  EXPECT_EQ(view.detectedUnits, UvUnits::kNormalized);
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->units, UvUnits::kNormalized);
+  EXPECT_TRUE(view.summary->classicOnNormalizedV);  // d = 2 on 0..1: the hint
+  const PixelImage classicAfter = picture(UvSource::kConverted);
+
+  textures.setExtent(ExtentChoice::kAuto);
+  EXPECT_EQ(view.extent(), ExtentChoice::kAuto);
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->d, 1.0);  // the range extent
+  EXPECT_FALSE(view.summary->classicOnNormalizedV);
+  const PixelImage autoAfter = picture(UvSource::kConverted);
+  EXPECT_NE(autoAfter.pixels, classicAfter.pixels);
+  textures.setExtent(ExtentChoice::kRange);
+  EXPECT_EQ(picture(UvSource::kConverted).pixels, autoAfter.pixels);
+  EXPECT_FALSE(view.summary->classicOnNormalizedV);
+
+  // Texels: auto is classic, and classic there is no reason for a hint.
+  textures.setExtent(ExtentChoice::kAuto);
+  open("texels.suf", kTexelSquare);
+  EXPECT_EQ(view.detectedUnits, UvUnits::kTexels);
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->d, 3.0);
+  textures.setExtent(ExtentChoice::kClassic);
+  EXPECT_FALSE(view.summary->classicOnNormalizedV);
+}
+
+TEST_F(TextureCommandsTest, SelectedRangeIsTheOneGoConvertsWith) {
+  open("halves.suf", kTwoHalves);
+  // Rows: right, then left. "right" alone has V from 0.25 to 0.5.
+  mainView.list.setRowSelected(1, false);
+  main.AttributeListClick();
+  textures.setExtent(ExtentChoice::kRange);
+  textures.setRangeScope(RangeScope::kSelected);
+  EXPECT_EQ(main.sphereOptions().range, RangeScope::kSelected);
+  ASSERT_TRUE(view.sphereOptions);
+  EXPECT_EQ(view.sphereOptions->range, RangeScope::kSelected);
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->vMin, 0.25);
+  EXPECT_EQ(view.summary->vMax, 0.5);
+  EXPECT_EQ(view.summary->d, 0.25);
+  // Its V all lie on its poles: nothing moves, before or after Go.
+  EXPECT_EQ(picture(UvSource::kConverted).pixels, picture(UvSource::kModel).pixels);
+  const std::string output = dir.file("selected.suf");
+  mainView.saveAnswers.push_back(output);
+  main.GoClick();
+  EXPECT_EQ(writtenVs(output), (std::vector<double>{0, 0, 1, 1, 0.25, 0.25, 0.5, 0.5}));
+
+  // Over the file, the same selection gets a sphere from 0 to 1.
+  textures.setRangeScope(RangeScope::kFile);
+  EXPECT_EQ(view.summary->d, 1.0);
+  EXPECT_NE(picture(UvSource::kConverted).pixels, picture(UvSource::kModel).pixels);
+}
+
+TEST_F(TextureCommandsTest, TexelUnitsTakeOnePixelOfThePicturePerTexel) {
+  // Two red columns, then two blue ones.
+  PixelImage halves = solid(4, 2, kOpaqueRed);
+  for (const std::size_t i : {2u, 3u, 6u, 7u}) halves.pixels[i] = 0xff0000ffu;
+  view.pictures["halves.png"] = halves;
+  ASSERT_TRUE(textures.loadTexture("halves.png"));
+  open("texels.suf", kTexelSquare);
+  // Colour changes along the picture's middle row.
+  const auto changes = [this] {
+    const PixelImage image = picture(UvSource::kModel);
+    int count = 0;
+    const std::size_t row = static_cast<std::size_t>(image.height / 2 * image.width);
+    for (std::size_t x = 1; x < static_cast<std::size_t>(image.width); ++x) {
+      const std::uint32_t a = image.pixels[row + x - 1], b = image.pixels[row + x];
+      count += a != b && a != kOpaqueBlack && b != kOpaqueBlack ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(view.uvUnitsChoice, UvUnitsChoice::kAuto);
+  EXPECT_EQ(changes(), 1);  // the picture once: red, then blue
+  textures.setUvUnits(UvUnitsChoice::kNormalized);
+  EXPECT_EQ(view.uvUnitsChoice, UvUnitsChoice::kNormalized);
+  EXPECT_EQ(view.detectedUnits, UvUnits::kTexels);
+  EXPECT_EQ(changes(), 7);  // U 0..4 repeats it four times
+  textures.setUvUnits(UvUnitsChoice::kTexels);
+  EXPECT_EQ(changes(), 1);
 }
 
 TEST_F(TextureCommandsTest, ConversionBeyondDoublesIsNotedOnAfterOnly) {

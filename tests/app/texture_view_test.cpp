@@ -18,6 +18,8 @@ namespace {
 using testing::loadText;
 
 constexpr std::uint32_t kBlackPixel = 0xff000000u;
+constexpr std::uint32_t kOutlineWhite = 0xffffffffu;  // the UV layout's polygons
+constexpr std::uint32_t kPictureEdge = 0xffffb000u;   // and the picture's edges
 constexpr double kPi = 3.14159265358979323846;
 
 // A model with its list and index, every row selected.
@@ -26,6 +28,7 @@ struct Scene {
   PlainAttributeRows rows;
   AttributeRowIndex index;  // after `shape`: released before it
   UVRange range;
+  SphereExtent extent = SphereExtent::kClassic;  // "after" converts onto the sphere of the range
 
   explicit Scene(const std::string& text) : shape(loadText(text)) {
     FillAttributeList(shape.get(), rows, index);
@@ -43,8 +46,10 @@ PixelImage renderScene(const Scene& scene, const PixelImage& texture,
   PixelImage target;
   target.width = width;
   target.height = height;
+  TextureRenderOptions withSphere = options;
+  withSphere.sphere = sphereOfRange(scene.range, scene.extent);
   const TextureRenderStats s =
-      renderTextureView(target, scene.rows, scene.index, scene.range, texture, options);
+      renderTextureView(target, scene.rows, scene.index, texture, withSphere);
   if (stats != nullptr) *stats = s;
   return target;
 }
@@ -70,7 +75,9 @@ std::string num(double v) { return NumberText(v, '.'); }
 
 // A unit sphere in latitude/longitude quads (uvpoly), V linear in height
 // (cylindrical), U the longitude; the poles' quads have two equal corners.
-std::string bandedSphere(int lats, int lons) {
+// U and V run from 0 to `scale`: 1 for normalised units, 255 for texels of
+// a 256-pixel picture.
+std::string bandedSphere(int lats, int lons, double scale = 1.0) {
   std::string text = "obj suf s {\natr globe\n";
   for (int j = 0; j < lats; ++j) {
     for (int i = 0; i < lons; ++i) {
@@ -81,8 +88,8 @@ std::string bandedSphere(int lats, int lons) {
         const double lat = kPi * (static_cast<double>(c[1]) / lats - 0.5);
         const double z = c[1] == 0 ? -1.0 : c[1] == lats ? 1.0 : std::sin(lat);
         text += num(std::cos(lat) * std::cos(lon)) + " " + num(std::cos(lat) * std::sin(lon)) +
-                " " + num(z) + " " + num(static_cast<double>(c[0]) / lons) + " " +
-                num((z + 1.0) / 2.0) + "\n";
+                " " + num(z) + " " + num(scale * c[0] / lons) + " " + num(scale * (z + 1.0) / 2.0) +
+                "\n";
       }
       text += ")\n";
     }
@@ -104,9 +111,10 @@ int bandOf(std::uint32_t argb) {
   return 2;
 }
 
-// The first V at which `remap` reaches `target` (remap is increasing).
-double invert(const VRemapper& remap, double target) {
-  double lo = 0.0, hi = 1.0;
+// The first V in [0, top] at which `remap` reaches `target` (remap is
+// increasing).
+double invert(const VRemapper& remap, double target, double top) {
+  double lo = 0.0, hi = top;
   for (int i = 0; i < 100; ++i) {
     const double mid = (lo + hi) / 2;
     (remap(mid) < target ? lo : hi) = mid;
@@ -114,22 +122,36 @@ double invert(const VRemapper& remap, double target) {
   return lo;
 }
 
+// The same four bands on 256 rows, 64 each: for V in texel units.
+PixelImage fourBandsOf256Rows() {
+  std::vector<std::uint32_t> pixels;
+  for (std::size_t row = 0; row < 256; ++row) pixels.push_back(kFourBands.pixels[row / 64]);
+  return makeTexture(1, 256, pixels);
+}
+
 struct BandCase {
   const char* name;
   UvSource source;
   SphereExtent extent;
+  bool texels;  // V 0..255 under the 256-row picture, in the units detected
 };
 
 class BandedSphereTest : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   const BandCase& c = GetParam();
-  const Scene scene(bandedSphere(120, 36));
+  const double vTop = c.texels ? 255.0 : 1.0;
+  Scene scene(bandedSphere(120, 36, vTop));
+  scene.extent = c.extent;
   TextureRenderOptions options;  // XZ, seen from -Y
   options.source = c.source;
-  options.extent = c.extent;
+  const PixelImage texture = c.texels ? fourBandsOf256Rows() : kFourBands;
+  const SphereFit fit = fitSphere(scene.rows, scene.index, scene.range, SphereOptions{});
+  ASSERT_EQ(fit.units, c.texels ? UvUnits::kTexels : UvUnits::kNormalized);
+  options.period =
+      uvPeriodFor(uvUnitsFor(UvUnitsChoice::kAuto, fit.units), &texture, fit.texturedRange);
   const int size = 240;
-  const PixelImage image = renderScene(scene, kFourBands, options, size, size);
+  const PixelImage image = renderScene(scene, texture, options, size, size);
 
   // Down the middle column, which shows the meridian facing the viewer.
   const int column = size / 2;
@@ -150,12 +172,13 @@ TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   EXPECT_EQ(bandOf(texelAt(image, column, top)), 3);     // V = 1 at the top
   EXPECT_EQ(bandOf(texelAt(image, column, bottom)), 0);  // V = 0 at the bottom
 
-  // The height z where the V shown crosses each band edge, from the top.
-  const VRemapper remap(scene.range, c.extent);
+  // The height z where the V shown crosses each band edge, from the top:
+  // V / 256 crosses the edges of the 256-row picture.
+  const VRemapper remap(sphereOfRange(scene.range, c.extent));
   for (int k = 0; k < 3; ++k) {
-    const double edge = 0.75 - 0.25 * k;
-    const double v = c.source == UvSource::kModel ? edge : invert(remap, edge);
-    const double z = 2.0 * v - 1.0;
+    const double edge = (c.texels ? 256.0 : 1.0) * (0.75 - 0.25 * k);
+    const double v = c.source == UvSource::kModel ? edge : invert(remap, edge, vTop);
+    const double z = 2.0 * v / vTop - 1.0;
     const double expectedRow = top + (1.0 - z) / 2.0 * (bottom + 1 - top);
     EXPECT_NEAR(bandStarts[static_cast<std::size_t>(k)], expectedRow, 2.0) << "edge V = " << edge;
   }
@@ -170,10 +193,12 @@ TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
 
 // clang-format off
 const BandCase kBandCases[] = {
-  // name            source                extent
-  {"Before",         UvSource::kModel,     SphereExtent::kClassic},
-  {"AfterClassic",   UvSource::kConverted, SphereExtent::kClassic},
-  {"AfterRange",     UvSource::kConverted, SphereExtent::kRange},
+  // name                 source                extent                 texels
+  {"Before",              UvSource::kModel,     SphereExtent::kClassic, false},
+  {"AfterClassic",        UvSource::kConverted, SphereExtent::kClassic, false},
+  {"AfterRange",          UvSource::kConverted, SphereExtent::kRange,   false},
+  {"TexelsBefore",        UvSource::kModel,     SphereExtent::kClassic, true},
+  {"TexelsAfterClassic",  UvSource::kConverted, SphereExtent::kClassic, true},
 };
 // clang-format on
 
@@ -326,12 +351,12 @@ prim poly (
   // The texture's square, centred: find it.
   int left = -1, right = -1, top = -1, bottom = -1;
   for (int x = 0; x < image.width; ++x) {
-    if (texelAt(image, x, image.height / 2) == kBlackPixel) continue;
+    if (texelAt(image, x, image.height / 2) != grey) continue;
     if (left < 0) left = x;
     right = x;
   }
   for (int y = 0; y < image.height; ++y) {
-    if (texelAt(image, image.width / 2, y) == kBlackPixel) continue;
+    if (texelAt(image, image.width / 2, y) != grey) continue;
     if (top < 0) top = y;
     bottom = y;
   }
@@ -340,6 +365,11 @@ prim poly (
   EXPECT_EQ(right - left, bottom - top);  // square
   EXPECT_NEAR(left + right, image.width - 1, 1);
   EXPECT_NEAR(top + bottom, image.height - 1, 1);
+  // The picture's edges, just outside it.
+  EXPECT_EQ(texelAt(image, left - 1, image.height / 2), kPictureEdge);
+  EXPECT_EQ(texelAt(image, right + 1, image.height / 2), kPictureEdge);
+  EXPECT_EQ(texelAt(image, image.width / 2, top - 1), kPictureEdge);
+  EXPECT_EQ(texelAt(image, image.width / 2, bottom + 1), kPictureEdge);
 
   const auto x = [&](double u) { return static_cast<int>(std::lround(left + u * (right - left))); };
   const auto y = [&](double v) {
@@ -349,7 +379,7 @@ prim poly (
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const std::uint32_t p = texelAt(image, px + dx, py + dy);
-        if (p != grey && p != kBlackPixel) return true;
+        if (p == kOutlineWhite) return true;
       }
     }
     return false;
@@ -366,7 +396,7 @@ prim poly (
   // attribute's triangle near the corner is not drawn.
   EXPECT_FALSE(isOutline(x(0.1), y(0.08)));
   std::size_t outlined = 0;
-  for (const std::uint32_t p : image.pixels) outlined += p != grey && p != kBlackPixel ? 1 : 0;
+  for (const std::uint32_t p : image.pixels) outlined += p == kOutlineWhite ? 1 : 0;
   const double side = 0.5 * (right - left);
   EXPECT_NEAR(static_cast<double>(outlined), 4 * side, 8);
 
@@ -375,6 +405,82 @@ prim poly (
   renderScene(scene, texture, options, 300, 200, &stats);
   EXPECT_EQ(stats.primitives, 3u);
   EXPECT_EQ(stats.untexturedPrimitives, 1u);
+}
+
+TEST(TextureView, UvPeriodIsOnePictureInTheUnitsInUse) {
+  const PixelImage picture = makeTexture(256, 128, std::vector<std::uint32_t>(256 * 128));
+  const UVRange bytes{0, 255, 0, 255};
+  // clang-format off
+  const struct { const char* name; UvUnits units; const PixelImage* picture; UVRange range;
+                 double u, v; } cases[] = {
+    // name                  units               picture   textured range        u    v
+    {"normalised",           UvUnits::kNormalized, &picture, bytes,              1,   1},
+    {"picture's pixels",     UvUnits::kTexels,     &picture, bytes,              256, 128},
+    {"built-in, 0..255",     UvUnits::kTexels,     nullptr,  bytes,              256, 256},
+    {"built-in, 0..256",     UvUnits::kTexels,     nullptr,  {0, 256, 0, 256},   256, 256},
+    {"built-in, wide",       UvUnits::kTexels,     nullptr,  {-4, 1000, 3, 300}, 1024, 512},
+    {"built-in, tiny",       UvUnits::kTexels,     nullptr,  {0, 0.5, 0, 0},     1,   1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UvPeriod period = uvPeriodFor(c.units, c.picture, c.range);
+    EXPECT_EQ(period.u, c.u);
+    EXPECT_EQ(period.v, c.v);
+  }
+  EXPECT_EQ(uvUnitsFor(UvUnitsChoice::kAuto, UvUnits::kTexels), UvUnits::kTexels);
+  EXPECT_EQ(uvUnitsFor(UvUnitsChoice::kAuto, std::nullopt), UvUnits::kNormalized);
+  EXPECT_EQ(uvUnitsFor(UvUnitsChoice::kNormalized, UvUnits::kTexels), UvUnits::kNormalized);
+  EXPECT_EQ(uvUnitsFor(UvUnitsChoice::kTexels, UvUnits::kNormalized), UvUnits::kTexels);
+}
+
+TEST(TextureView, UvLayoutInTexelsTakesThePicturesShape) {
+  // A quad over the right half of a 4 x 2 picture, in texels.
+  const Scene scene(R"(obj suf a {
+atr quad
+prim uvpoly (
+  0 0 0  2 0
+  1 0 0  4 0
+  1 0 1  4 2
+  0 0 1  2 2
+)
+}
+)");
+  const std::uint32_t grey = 0xff404040u;
+  const PixelImage texture = makeTexture(4, 2, std::vector<std::uint32_t>(8, grey));
+  TextureRenderOptions options;
+  options.view = TextureViewKind::kUV;
+  options.period = uvPeriodFor(UvUnits::kTexels, &texture, scene.range);
+  const PixelImage image = renderScene(scene, texture, options, 200, 200);
+  int left = -1, right = -1, top = -1, bottom = -1;
+  for (int x = 0; x < image.width; ++x) {
+    if (texelAt(image, x, 100) == kBlackPixel || texelAt(image, x, 100) == kPictureEdge) continue;
+    if (left < 0) left = x;
+    right = x;
+  }
+  for (int y = 0; y < image.height; ++y) {
+    if (texelAt(image, 50, y) != grey) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  ASSERT_GE(left, 0);
+  ASSERT_GE(top, 0);
+  EXPECT_EQ(right - left + 1, 2 * (bottom - top + 1));  // twice as wide as high
+  EXPECT_EQ(texelAt(image, left - 1, 100), kPictureEdge);
+  EXPECT_EQ(texelAt(image, 50, bottom + 1), kPictureEdge);
+  // U = 2 is the middle column: the quad's left side runs down it.
+  const int middle = (left + right) / 2;
+  int outlineRows = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (texelAt(image, middle + dx, y) == kOutlineWhite) {
+        ++outlineRows;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(outlineRows, bottom - top + 1);
+  EXPECT_EQ(texelAt(image, (left + middle) / 2, (top + bottom) / 2), grey);
 }
 
 TEST(TextureView, DegenerateShapesGiveAPictureOrNone) {
@@ -481,27 +587,33 @@ TEST(BuiltinTexture, HasBandsThatDifferFromPoleToPole) {
   EXPECT_NE(sample(7, 5), sample(22, 5));  // neighbouring cells alternate
 }
 
+ConversionSummary summaryOf(const Scene& scene, const UVRange& range, ExtentChoice extent) {
+  SphereOptions options;
+  options.extent = extent;
+  return summarizeConversion(scene.rows, scene.index,
+                             fitSphere(scene.rows, scene.index, range, options));
+}
+
 TEST(SummarizeConversion, NamesTheSelectionAndItsSphere) {
   Scene scene(kNearAndFar);
   scene.selectOnly("near");
-  const ConversionSummary classic =
-      summarizeConversion(scene.rows, scene.index, scene.range, SphereExtent::kClassic);
+  const ConversionSummary classic = summaryOf(scene, scene.range, ExtentChoice::kClassic);
   EXPECT_EQ(classic.attributes, std::vector<std::string>{"near"});
   EXPECT_EQ(classic.vertices, 4u);
   EXPECT_EQ(classic.vMin, 0.0);  // the plain quad's V (0) is in the range
   EXPECT_EQ(classic.vMax, 0.1);
   EXPECT_EQ(classic.d, 1.1);
   EXPECT_FALSE(classic.changesNothing);
-  const ConversionSummary range =
-      summarizeConversion(scene.rows, scene.index, scene.range, SphereExtent::kRange);
+  EXPECT_EQ(classic.units, UvUnits::kNormalized);
+  EXPECT_TRUE(classic.classicOnNormalizedV);
+  const ConversionSummary range = summaryOf(scene, scene.range, ExtentChoice::kRange);
   EXPECT_EQ(range.d, 0.1);
+  EXPECT_FALSE(range.classicOnNormalizedV);
 
   const UVRange huge{0, 0, -1.7e308, 1.7e308};
-  EXPECT_TRUE(
-      std::isinf(summarizeConversion(scene.rows, scene.index, huge, SphereExtent::kRange).d));
+  EXPECT_TRUE(std::isinf(summaryOf(scene, huge, ExtentChoice::kRange).d));
   const UVRange flat{0, 0, 5, 5};
-  EXPECT_TRUE(
-      summarizeConversion(scene.rows, scene.index, flat, SphereExtent::kRange).changesNothing);
+  EXPECT_TRUE(summaryOf(scene, flat, ExtentChoice::kRange).changesNothing);
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ TEST_F(CliTest, InfoCountsEverythingAndListsInListOrder) {
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(run.out,
             "objects: 2\nprimitives: 3\nvertices: 5\nattribute: y\nattribute: x\n"
-            "u-range: 0 1E15\nv-range: -0.25 3\n");
+            "u-range: 0 1E15\nv-range: -0.25 3\nuv-units: texels\n");
 }
 
 TEST_F(CliTest, ConvertAndGoWriteTheSameBytes) {

@@ -29,6 +29,12 @@ expect 'en ja ' vemu-cli --lang ''
 expect 'info ' vemu-cli --lang en i
 expect '--json ' vemu-cli info --j
 expect 'range ' vemu-cli convert shape.suf --extent r
+expect 'auto classic range ' vemu-cli texture shape.suf --extent ''
+expect 'file selected ' vemu-cli convert shape.suf --range ''
+expect 'auto normalized texels ' vemu-cli texture shape.suf --uv-units ''
+expect '--poles ' vemu-cli convert shape.suf --po
+expect '--uv-units ' vemu-cli texture shape.suf --uv
+expect '' vemu-cli convert shape.suf --poles ''
 expect 'uv xy xz yz ' vemu-cli texture shape.suf --view ''
 expect '--verbose ' vemu-cli convert shape.suf --verb
 expect '--keep-layout ' vemu-cli convert shape.suf --ke

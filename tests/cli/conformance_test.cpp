@@ -90,10 +90,19 @@ TEST_P(ConvertSample, MatchesForZeroOneAndTwoPasses) {
 
 class InfoSample : public ::testing::TestWithParam<std::string> {};
 
+// The expected files hold the lines up to the ranges; info adds the units
+// of U and V after them (their rule has tests of its own).
 TEST_P(InfoSample, Matches) {
   std::ostringstream out, err;
   ASSERT_EQ(runCli({"info", inputFile(GetParam())}, out, err), kExitOk) << err.str();
-  EXPECT_EQ(out.str(), readFile((kConformance / "expected" / (GetParam() + ".info.txt")).string()));
+  const std::string expected =
+      readFile((kConformance / "expected" / (GetParam() + ".info.txt")).string());
+  const std::string text = out.str();
+  ASSERT_EQ(text.substr(0, expected.size()), expected);
+  const std::string added = text.substr(expected.size());
+  EXPECT_TRUE(added == "uv-units: normalized\n" || added == "uv-units: texels\n" ||
+              added == "uv-units: none\n")
+      << added;
   EXPECT_EQ(err.str(), "");
 }
 

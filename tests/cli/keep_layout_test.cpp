@@ -83,7 +83,7 @@ ShapePtr convertedModel(const std::string& text, unsigned passes) {
   app::UVRange range;
   app::FillAttributeList(shape.get(), rows, index);
   app::ComputeUVRange(rows, index, range);
-  app::convertSelected(rows, index, range, passes);
+  app::convertSelected(rows, index, app::sphereOfRange(range, app::SphereExtent::kClassic), passes);
   return shape;
 }
 
@@ -260,7 +260,7 @@ TEST_F(KeptLayoutRun, VerboseSaysTheLayoutWasKept) {
   EXPECT_EQ(run.code, kExitOk);
   EXPECT_EQ(run.err, "vemu-cli: " + input +
                          ": converted 2 attributes ('cloth', 'skin'), 3 vertices, V 64..255, "
-                         "d 192, kept the layout\n");
+                         "d 192, texel units, kept the layout\n");
 }
 
 TEST_F(KeptLayoutRun, StandardStreamsAndPipes) {

@@ -147,14 +147,18 @@ TEST_F(UnixConventionsTest, VerboseSaysWhatEachConversionDid) {
     std::vector<std::string> options;
     const char* summary;
   } cases[] = {
-      {"all", {}, "converted 3 attributes ('-dash', 'cloth', 'skin'), 4 vertices, V 0..255, d 256"},
+      {"all",
+       {},
+       "converted 3 attributes ('-dash', 'cloth', 'skin'), 4 vertices, V 0..255, d 256, "
+       "texel units"},
       // The range is the whole file's, whatever is selected.
       {"one, range extent",
        {"--attr", "skin", "--extent", "range"},
-       "converted 1 attribute ('skin'), 2 vertices, V 0..255, d 255"},
+       "converted 1 attribute ('skin'), 2 vertices, V 0..255, d 255, texel units"},
       {"twice",
        {"--attr", "cloth", "--attr", "-dash", "--passes", "2"},
-       "converted 2 attributes ('-dash', 'cloth'), 2 vertices, V 0..255, d 256, 2 passes"},
+       "converted 2 attributes ('-dash', 'cloth'), 2 vertices, V 0..255, d 256, texel units, "
+       "2 passes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +247,8 @@ TEST_F(UnixConventionsTest, VerboseNeverChangesWhatARunDoes) {
   EXPECT_EQ(
       runInProcess({"convert", input, "-o", output, "--passes", "0", "-v"}).err,
       "vemu-cli: " + input +
-          ": converted 1 attribute ('a'), 2 vertices, V -1.5E308..1.5E308, d INF, 0 passes\n");
+          ": converted 1 attribute ('a'), 2 vertices, V -1.5E308..1.5E308, d INF, texel units, "
+          "0 passes\n");
 }
 
 TEST(InfoJson, NumbersAreTheShortestRoundTrip) {
@@ -278,24 +283,30 @@ TEST_F(UnixConventionsTest, InfoJsonGivesEachAttributesFacts) {
   EXPECT_EQ(
       run.out,
       R"({"objects":1,"primitives":5,"vertices":6,"attributes":[)"
-      R"({"name":"bad\\x80","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0]},)"
-      R"({"name":"empty","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null},)"
-      R"({"name":"none","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0]},)"
-      R"({"name":"タイル","primitives":2,"vertices":2,"uv":"some","u_range":[0,0.5],"v_range":[0,1e-07]},)"
-      R"({"name":"skin","primitives":1,"vertices":2,"uv":"all","u_range":[-0,0.1],"v_range":[64,255]}],)"
-      R"("u_range":[0,0.5],"v_range":[0,255]})"
+      R"({"name":"bad\\x80","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0],)"
+      R"("uv_units":null},)"
+      R"({"name":"empty","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null,)"
+      R"("uv_units":null},)"
+      R"({"name":"none","primitives":1,"vertices":1,"uv":"none","u_range":[0,0],"v_range":[0,0],)"
+      R"("uv_units":null},)"
+      R"({"name":"タイル","primitives":2,"vertices":2,"uv":"some","u_range":[0,0.5],"v_range":[0,1e-07],)"
+      R"("uv_units":"normalized"},)"
+      R"({"name":"skin","primitives":1,"vertices":2,"uv":"all","u_range":[-0,0.1],"v_range":[64,255],)"
+      R"("uv_units":"texels"}],)"
+      R"("u_range":[0,0.5],"v_range":[0,255],"uv_units":"texels"})"
       "\n");
 
   // No vertex: no range, where the plain output shows the zeros it starts from.
   writeFile(input, "obj suf s {\natr a\n}\n");
   run = runInProcess({"info", "--json", input});
-  EXPECT_EQ(
-      run.out,
-      R"({"objects":1,"primitives":0,"vertices":0,"attributes":[)"
-      R"({"name":"a","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null}],)"
-      R"("u_range":null,"v_range":null})"
-      "\n");
-  EXPECT_TRUE(runInProcess({"info", input}).out.ends_with("u-range: 0 0\nv-range: 0 0\n"));
+  EXPECT_EQ(run.out,
+            R"({"objects":1,"primitives":0,"vertices":0,"attributes":[)"
+            R"({"name":"a","primitives":0,"vertices":0,"uv":"none","u_range":null,"v_range":null,)"
+            R"("uv_units":null}],)"
+            R"("u_range":null,"v_range":null,"uv_units":null})"
+            "\n");
+  EXPECT_TRUE(
+      runInProcess({"info", input}).out.ends_with("u-range: 0 0\nv-range: 0 0\nuv-units: none\n"));
 }
 
 // The real process, in a pipe.

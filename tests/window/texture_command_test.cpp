@@ -64,28 +64,40 @@ TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
 TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
   const struct {
     const char* name;
+    const char* shape;
     QStringList selection;  // taken by convert and texture alike
     QStringList view;       // texture only
   } cases[] = {
-      {"all", {}, {}},
-      {"ice, range", {"--attr", "ice", "--extent", "range"}, {"--yaw", "40", "--pitch", "25"}},
-      {"land", {"--attr", "land"}, {"--view", "xy", "--smooth"}},
-      {"uv layout", {"--extent", "range"}, {"--view", "uv"}},
+      {"all", "globe.suf", {}, {}},
+      {"ice, range",
+       "globe.suf",
+       {"--attr", "ice", "--extent", "range"},
+       {"--yaw", "40", "--pitch", "25"}},
+      {"land", "globe.suf", {"--attr", "land"}, {"--view", "xy", "--smooth"}},
+      {"uv layout", "globe.suf", {"--extent", "range"}, {"--view", "uv"}},
+      {"auto", "uv-sphere.suf", {"--extent", "auto"}, {"--pitch", "20"}},
+      {"land alone, its own range",
+       "globe.suf",
+       {"--attr", "land", "--range", "selected", "--extent", "range"},
+       {"--view", "xy"}},
+      {"poles", "globe.suf", {"--poles", "0.1:0.9"}, {"--yaw", "10"}},
+      {"texels", "texel-globe.suf", {}, {"--pitch", "-30"}},
+      {"texels, uv layout", "texel-globe.suf", {"--extent", "auto"}, {"--view", "uv"}},
   };
   constexpr int kSize = 256;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Workbench bench;
     const QString converted = bench.path("converted.suf");
-    ASSERT_EQ(runTool(VEMU_CLI, QStringList{"convert", examplePath("globe.suf"), "-o", converted} +
-                                    c.selection)
+    ASSERT_EQ(runTool(VEMU_CLI,
+                      QStringList{"convert", examplePath(c.shape), "-o", converted} + c.selection)
                   .exitCode,
               0);
     const QStringList common = c.selection + c.view + QStringList{"--size", QString::number(kSize)};
     const QString original = bench.path("original.png");
     const QString again = bench.path("again.png");
     ASSERT_EQ(
-        runTool(VEMU_CLI, QStringList{"texture", examplePath("globe.suf"), "-o", original} + common)
+        runTool(VEMU_CLI, QStringList{"texture", examplePath(c.shape), "-o", original} + common)
             .exitCode,
         0);
     ASSERT_EQ(runTool(VEMU_CLI, QStringList{"texture", converted, "-o", again} + common).exitCode,
@@ -95,6 +107,56 @@ TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
     ASSERT_FALSE(isAllBlack(after));
     // The saved file rounds V to 15 digits: a texel boundary may move by a hair.
     EXPECT_LE(differingPixels(after, beforeOfConverted), kSize * kSize / 1000);
+  }
+}
+
+// Which of four bands a shaded pixel shows: 0 red (V 0..63), 1 green, 2 blue,
+// 3 white (V 192..255); -1 black.
+int bandOf(QRgb pixel) {
+  const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+  if (r == 0 && g == 0 && b == 0) return -1;
+  if (r == g && g == b) return 3;
+  if (r > g && r > b) return 0;
+  return g > b ? 1 : 2;
+}
+
+TEST(VemuCliTexture, TexelSphereShowsItsBandsWhereVOver256CrossesThem) {
+  // Four bands of 64 rows on a 256-row picture, red at the bottom (V 0).
+  Workbench bench;
+  QImage bands(1, 256, QImage::Format_RGB32);
+  const QRgb colours[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+  for (int row = 0; row < 256; ++row) bands.setPixel(0, row, colours[(255 - row) / 64]);
+  const QString texture = bench.path("bands.png");
+  ASSERT_TRUE(bands.save(texture, "PNG"));
+  const QString output = bench.path("texels.png");
+  // No option: the units are detected (texels), the extent is the classic one.
+  const ToolRun run = runTool(VEMU_CLI, {"texture", examplePath("texel-globe.suf"), "-o", output,
+                                         "--texture", texture, "--size", "256"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QImage image(output, "png");
+  ASSERT_EQ(image.size(), QSize(512, 256));
+  // The sphere of radius 1 fills 0.9 of each half: height z on the middle
+  // column is row 128 - 115.2 z. The file's V is 255 (z + 1) / 2.
+  const auto bandAt = [&](bool after, double z) {
+    return bandOf(pixelAt(image, (after ? 256 : 0) + 128, static_cast<int>(128 - 115.2 * z)));
+  };
+  // clang-format off
+  const struct { double z; int before, after; } rows[] = {
+    // z      before                after: V moves towards the middle (128)
+    { 0.9,    3 /* V 242 */,        3},
+    { 0.55,   3 /* V 197.6 */,      2},
+    { 0.45,   2 /* V 184.9 */,      2},
+    { 0.2,    2 /* V 153 */,        2},
+    {-0.2,    1 /* V 102 */,        1},
+    {-0.45,   1 /* V 70.1 */,       1},
+    {-0.55,   0 /* V 57.4 */,       1},
+    {-0.9,    0 /* V 12.75 */,      0},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.z);
+    EXPECT_EQ(bandAt(false, r.z), r.before);
+    EXPECT_EQ(bandAt(true, r.z), r.after);
   }
 }
 

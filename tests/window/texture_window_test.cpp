@@ -316,14 +316,14 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
   TextureWindow* window = openWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_NE(form->commands(), nullptr);
-  EXPECT_EQ(form->commands()->sphereExtent(), SphereExtent::kClassic);
+  EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kClassic);
   EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 0);
 
   choose(*window, "PlaneChoice", 0);
   open(bench.write("halves.suf", kTwoHalves));
   const QImage classicAfter = shown(*window, "AfterPane");
   choose(*window, "ExtentChoice", 1);
-  EXPECT_EQ(form->commands()->sphereExtent(), SphereExtent::kRange);
+  EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kRange);
   EXPECT_EQ(window->summaryText(), QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 1"));
   EXPECT_NE(shown(*window, "AfterPane"), classicAfter);
 
@@ -357,6 +357,92 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
   window->close();
   EXPECT_EQ(openWindow(), window);
   EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 1);
+}
+
+TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRange) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: なし"));
+  EXPECT_EQ(window->hintText(), QString());
+
+  open(bench.write("halves.suf", kTwoHalves));
+  EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: 正規化"));
+  // The classic extent on V from 0 to 1: the hint under the summary.
+  EXPECT_TRUE(window->hintText().startsWith(QStringLiteral("V 0 ～ 1 は正規化された単位ですが、")))
+      << window->hintText().toStdString();
+  EXPECT_TRUE(control<QLabel>(window, "Hint")->isVisible());
+
+  choose(*window, "ExtentChoice", 2);  // auto
+  EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kAuto);
+  EXPECT_EQ(window->hintText(), QString());
+  EXPECT_FALSE(control<QLabel>(window, "Hint")->isVisible());
+  EXPECT_EQ(window->summaryText(), QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 1"));
+
+  // "right" alone, with the range over the selection: its own V 0.25 to 0.5.
+  auto* list = control<QListWidget>(form.get(), "AttributeList");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  choose(*window, "RangeChoice", 1);
+  EXPECT_EQ(form->commands()->sphereOptions().range, RangeScope::kSelected);
+  EXPECT_EQ(window->summaryText(), QStringLiteral("Go: right の 4 頂点、V 0.25 ～ 0.5、d = 0.25"));
+
+  // Go writes what convert writes with the same choices.
+  const QString output = bench.path("auto-selected.suf");
+  bench.answers.push_back(output);
+  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  EXPECT_TRUE(bench.messages.empty());
+  const QString cli = bench.path("auto-selected.cli.suf");
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      vemu::cli::runCli({"convert", bench.path("halves.suf").toStdString(), "-o", cli.toStdString(),
+                         "--attr", "right", "--extent", "auto", "--range", "selected"},
+                        out, err),
+      0)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(readBytes(output) == readBytes(cli));
+}
+
+TEST_F(TextureWindowTest, TexelUnitsLayOnePixelOfThePicturePerTexel) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  choose(*window, "PlaneChoice", 0);  // XY: the square faces the viewer
+  // Left half red, right half blue, 4 x 2 pixels; the square's U runs 0..4.
+  QImage halves(4, 2, QImage::Format_RGB32);
+  halves.fill(Qt::red);
+  for (int y = 0; y < 2; ++y) {
+    halves.setPixel(2, y, qRgb(0, 0, 255));
+    halves.setPixel(3, y, qRgb(0, 0, 255));
+  }
+  ASSERT_TRUE(window->loadTexture(writeImage(bench, "halves.png", halves)));
+  open(bench.write("texels.suf", R"(obj suf texels {
+atr only
+prim uvpoly (
+  -1 -1 0  0 0
+  1 -1 0  4 0
+  1 1 0  4 2
+  -1 1 0  0 2
+)
+}
+)"));
+  EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: テクセル"));
+  EXPECT_EQ(window->hintText(), QString());
+  // Changes of colour along the middle row, black aside.
+  const auto changes = [&] {
+    const QImage image = shown(*window, "BeforePane");
+    int count = 0;
+    const int y = image.height() / 2;
+    for (int x = 1; x < image.width(); ++x) {
+      const QRgb a = image.pixel(x - 1, y), b = image.pixel(x, y);
+      count += a != b && qGray(a) > 0 && qGray(b) > 0 ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(control<QComboBox>(window, "UvUnitsChoice")->currentIndex(), 0);  // auto
+  EXPECT_EQ(changes(), 1);
+  choose(*window, "UvUnitsChoice", 1);  // normalised: the picture four times across
+  EXPECT_EQ(window->commands().uvUnits(), UvUnitsChoice::kNormalized);
+  EXPECT_EQ(changes(), 7);
 }
 
 TEST(TextureWindowSummary, SaysWhatGoWillDoInOneLine) {

@@ -1,7 +1,6 @@
 #include "core/conversion.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "core/messages.h"
@@ -36,22 +35,24 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
 }
 
 ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
-                                      const UVRange& range, SphereExtent extent) {
+                                      const SphereFit& fit) {
   ConversionSummary summary;
   const std::size_t rows = std::min(list.rowCount(), index.size());
   for (std::size_t r = 0; r < rows; ++r) {
     if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
   }
   forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
-  summary.vMin = range.RangeVMin;
-  summary.vMax = range.RangeVMax;
-  try {
-    const VRemapper remap(range, extent);
-    summary.d = remap.d();
-    summary.changesNothing = remap.changesNothing();
-  } catch (const OverflowError&) {
-    summary.d = std::numeric_limits<double>::infinity();
+  summary.vMin = fit.range.RangeVMin;
+  summary.vMax = fit.range.RangeVMax;
+  summary.d = fit.sphere.d;
+  summary.changesNothing = fit.changesNothing();
+  summary.units = fit.units;
+  summary.fromPoles = fit.fromPoles;
+  if (fit.fromPoles) {
+    summary.outsidePoles =
+        countOutsidePoles(list, index, Poles{fit.range.RangeVMin, fit.range.RangeVMax});
   }
+  summary.classicOnNormalizedV = fit.classicOnNormalizedV();
   return summary;
 }
 
@@ -87,16 +88,16 @@ class SavedVValues {
 }  // namespace
 
 void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const UVRange& range, unsigned passes, SphereExtent extent) {
-  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, range, extent);
+                     const Sphere& sphere, unsigned passes) {
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, sphere);
 }
 
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
-                    const AttributeRowIndex& index, const UVRange& range, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure, SphereExtent extent,
-                    SaveGroup* group, std::size_t groupTag) {
+                    const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
+                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
+                    std::size_t groupTag) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
-  convertSelected(list, index, range, passes, extent);
+  convertSelected(list, index, sphere, passes);
   if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
     return false;
   }

@@ -142,8 +142,8 @@ void MainCommands::goSteps() {
   const bool saved = [&] {
     const BusyScope busy(view_);
     return convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                          state_.AttributeIndex, state_.Range, 1, why, OnSaveFailure::kRestore,
-                          sphereExtent_);
+                          state_.AttributeIndex, fitSphere().sphere, 1, why,
+                          OnSaveFailure::kRestore);
   }();
   if (!saved) {
     // The values are back as they were and the caption keeps naming the
@@ -154,6 +154,11 @@ void MainCommands::goSteps() {
   state_.CurrentFileName = path;
   view_.setOpenDialogFileName(path);
   UpdateCaption();
+}
+
+SphereFit MainCommands::fitSphere() const {
+  return vemu::app::fitSphere(view_.attributeList(), state_.AttributeIndex, state_.Range,
+                              sphereOptions_);
 }
 
 void MainCommands::ComputeUVRange() {

@@ -13,9 +13,11 @@ namespace detail {
 
 double remapV(double V, double d, double RangeVMin) noexcept {
   double t = static_cast<double>(((static_cast<long double>(V) - RangeVMin) / d) * 2.0L - 1.0L);
-  // A visited V lies within [RangeVMin, RangeVMin + d], so t lies within
-  // [-1, 1]; only rounding (or a range whose d lost its "+ 1" to it) could
-  // push t one ulp past 1, and the square root below would then give NaN.
+  // With the file's range every V lies within [RangeVMin, RangeVMin + d],
+  // and only rounding (or a range whose d lost its "+ 1" to it) pushes t one
+  // ulp past 1; with poles the user gave, or a range over part of the file,
+  // a V may lie far outside. Held to [-1, 1], such a V goes to the nearest
+  // pole, where the square root below would otherwise give NaN.
   if (t > 1.0) t = 1.0;
   if (t < -1.0) t = -1.0;
   const long double tx = t;
@@ -27,27 +29,26 @@ double remapV(double V, double d, double RangeVMin) noexcept {
 
 }  // namespace detail
 
-VRemapper::VRemapper(const UVRange& range, SphereExtent extent) : vMin_(range.RangeVMin) {
-  long double e = static_cast<long double>(range.RangeVMax) - range.RangeVMin;
-  if (extent == SphereExtent::kClassic) e += 1.0L;
-  // The first long double that rounds to infinity as a double.
-  constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
-  if (!(e < kDoubleOverflow && e > -kDoubleOverflow)) throw OverflowError();
-  d_ = static_cast<double>(e);
-  // With d = 0 every height would divide by zero; all V are equal then, and
-  // a sphere of no extent has nothing to straighten.
-  changesNothing_ = extent == SphereExtent::kRange && d_ == 0.0;
+VRemapper::VRemapper(const Sphere& sphere) : d_(sphere.d), bottom_(sphere.bottom) {
+  if (!std::isfinite(d_)) throw OverflowError();
 }
 
 double VRemapper::operator()(double v) const noexcept {
-  return changesNothing_ ? v : detail::remapV(v, d_, vMin_);
+  // With d = 0 every height would divide by zero; there is no sphere to
+  // straighten V onto.
+  return changesNothing() ? v : detail::remapV(v, d_, bottom_);
 }
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range,
-                   SphereExtent extent) {
-  const VRemapper remap(range, extent);
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
+                   const Sphere& sphere) {
+  const VRemapper remap(sphere);
   if (remap.changesNothing()) return;
   forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
+}
+
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
+                   const UVRange& range) {
+  RemapSelected(list, index, sphereOfRange(range, SphereExtent::kClassic));
 }
 
 }  // namespace vemu::app

@@ -85,14 +85,23 @@ std::string_view englishText(TextId id) {
     case kCliKeptNothingWritten: return "%1; nothing written";
     case kCliKeptStandardOutputIncomplete: return "%1; what reached standard output is incomplete";
     case kCliKeptOutputIncomplete: return "%1; what reached '%2' is incomplete";
+    case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
+    case kCliBatchHintOneFile: return "1 file had normalized V and was converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to its V";
+    case kCliBatchHintFiles: return "%1 files had normalized V and were converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to their V";
     case kCliConvertedNoAttribute: return "converted 0 attributes";
     case kCliConvertedOneAttribute: return "converted 1 attribute (%1)";
     case kCliConvertedAttributes: return "converted %1 attributes (%2)";
     case kCliOneVertex: return "1 vertex";
     case kCliVertices: return "%1 vertices";
     case kCliSummary: return "%1, %2, V %3..%4, d %5";
+    case kCliSummaryPoles: return "%1, %2, poles %3..%4, d %5";
+    case kCliSummaryNormalizedUnits: return ", normalized units";
+    case kCliSummaryTexelUnits: return ", texel units";
+    case kCliSummaryNoUv: return ", no U and V";
+    case kCliSummaryOneOutsidePoles: return ", 1 V outside the poles";
+    case kCliSummaryOutsidePoles: return ", %1 V outside the poles";
     case kCliSummaryKeptLayout: return "%1, kept the layout";
-    case kCliSummaryPasses: return "%1, %2, V %3..%4, d %5, %6 passes";
+    case kCliSummaryPasses: return ", %1 passes";
   }
   // clang-format on
   return {};

@@ -87,15 +87,23 @@ std::string_view japaneseText(TextId id) {
     case kCliKeptNothingWritten: return "%1。何も書き込んでいません。";
     case kCliKeptStandardOutputIncomplete: return "%1。標準出力に書いたものは不完全です。";
     case kCliKeptOutputIncomplete: return "%1。「%2」に書いたものは不完全です。";
-    // Not yet translated: --verbose has always printed its line in English.
-    case kCliConvertedNoAttribute:
-    case kCliConvertedOneAttribute:
-    case kCliConvertedAttributes:
-    case kCliOneVertex:
-    case kCliVertices:
-    case kCliSummary:
-    case kCliSummaryKeptLayout:
-    case kCliSummaryPasses: return englishText(id);
+    case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
+    case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
+    case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
+    case kCliConvertedNoAttribute: return "属性 0 個を変換";
+    case kCliConvertedOneAttribute: return "属性 1 個 (%1) を変換";
+    case kCliConvertedAttributes: return "属性 %1 個 (%2) を変換";
+    case kCliOneVertex: return "1 頂点";
+    case kCliVertices: return "%1 頂点";
+    case kCliSummary: return "%1、%2、V %3..%4、d %5";
+    case kCliSummaryPoles: return "%1、%2、極 %3..%4、d %5";
+    case kCliSummaryNormalizedUnits: return "、正規化された単位";
+    case kCliSummaryTexelUnits: return "、テクセル単位";
+    case kCliSummaryNoUv: return "、U と V なし";
+    case kCliSummaryOneOutsidePoles: return "、極の外の V 1 個";
+    case kCliSummaryOutsidePoles: return "、極の外の V %1 個";
+    case kCliSummaryKeptLayout: return "%1、レイアウトを保持";
+    case kCliSummaryPasses: return "、%1 回変換";
   }
   // clang-format on
   return {};

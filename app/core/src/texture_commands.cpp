@@ -16,14 +16,15 @@ TextureCommands::TextureCommands(TextureCheckView& view, std::function<MainComma
 
 void TextureCommands::refresh() {
   const MainCommands* main = main_();
-  view_.showExtent(main ? main->sphereExtent() : SphereExtent::kClassic);
+  view_.showSphereOptions(main ? main->sphereOptions() : SphereOptions{});
   if (main == nullptr || !main->state().CurrentShape) {
+    view_.showUvUnits(uvUnits_, std::nullopt);
     view_.showSummary(std::nullopt, main ? main->decimalSeparator() : '.');
   } else {
-    const MainState& state = main->state();
-    view_.showSummary(
-        summarizeConversion(rows_, state.AttributeIndex, state.Range, main->sphereExtent()),
-        main->decimalSeparator());
+    const SphereFit fit = main->fitSphere();
+    view_.showUvUnits(uvUnits_, fit.units);
+    view_.showSummary(summarizeConversion(rows_, main->state().AttributeIndex, fit),
+                      main->decimalSeparator());
   }
   view_.redrawPictures();
 }
@@ -39,12 +40,14 @@ TexturePicture TextureCommands::render(PixelImage& target, UvSource source) cons
     return picture;
   }
   const MainState& state = main->state();
+  const SphereFit fit = main->fitSphere();
   TextureRenderOptions options = options_;
   options.source = source;
-  options.extent = main->sphereExtent();
+  options.sphere = fit.sphere;
+  options.period = uvPeriodFor(uvUnitsFor(uvUnits_, fit.units), picked_ ? &*picked_ : nullptr,
+                               fit.texturedRange);
   try {
-    picture.stats =
-        renderTextureView(target, rows_, state.AttributeIndex, state.Range, texture(), options);
+    picture.stats = renderTextureView(target, rows_, state.AttributeIndex, texture(), options);
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
     picture.note = PictureNote::kCannotConvert;
@@ -84,8 +87,26 @@ void TextureCommands::resetTurn() {
   view_.redrawPictures();
 }
 
-void TextureCommands::setExtent(SphereExtent extent) {
-  if (MainCommands* main = main_()) main->setSphereExtent(extent);
+void TextureCommands::setExtent(ExtentChoice extent) {
+  if (MainCommands* main = main_()) {
+    SphereOptions options = main->sphereOptions();
+    options.extent = extent;
+    main->setSphereOptions(options);
+  }
+  refresh();
+}
+
+void TextureCommands::setRangeScope(RangeScope scope) {
+  if (MainCommands* main = main_()) {
+    SphereOptions options = main->sphereOptions();
+    options.range = scope;
+    main->setSphereOptions(options);
+  }
+  refresh();
+}
+
+void TextureCommands::setUvUnits(UvUnitsChoice choice) {
+  uvUnits_ = choice;
   refresh();
 }
 

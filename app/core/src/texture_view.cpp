@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kBlack = 0xff000000u;
 constexpr std::uint32_t kUntexturedGrey = 0xffa0a0a0u;
 constexpr std::uint32_t kOutline = 0xffffffffu;
+constexpr std::uint32_t kPictureEdge = 0xffffb000u;  // amber: not a UV polygon's white
 constexpr double kMinShade = 0.4;
 // The share of the target's shorter side the selection (or the unit square)
 // may take: the rest is the margin.
@@ -37,17 +38,24 @@ int texelIndex(double wrapped, int size) {
   return i < size ? i : size - 1;
 }
 
-// Texture lookup: U across from the left, V up from the bottom row.
+// Texture lookup: U across from the left, V up from the bottom row, one
+// picture every period of U and V.
 class TextureSampler {
  public:
-  TextureSampler(const PixelImage& texture, bool bilinear)
+  TextureSampler(const PixelImage& texture, bool bilinear, const UvPeriod& period)
       : texture_(texture),
         bilinear_(bilinear),
         usable_(texture.width > 0 && texture.height > 0 &&
                 texture.pixels.size() >= static_cast<std::size_t>(texture.width) *
-                                             static_cast<std::size_t>(texture.height)) {}
+                                             static_cast<std::size_t>(texture.height)),
+        period_(period) {}
 
   std::uint32_t sample(double u, double v) const {
+    return sampleUnit(u / period_.u, v / period_.v);
+  }
+
+  // The same at (u, v) given as shares of one period.
+  std::uint32_t sampleUnit(double u, double v) const {
     if (!usable_) return 0xffffffffu;
     const int w = texture_.width;
     const int h = texture_.height;
@@ -92,6 +100,7 @@ class TextureSampler {
   const PixelImage& texture_;
   bool bilinear_;
   bool usable_;
+  UvPeriod period_;
 };
 
 // A polygon vertex on screen: x right and y down in pixels (pixel i covers
@@ -349,24 +358,38 @@ void drawLine(PixelImage& target, double xa, double ya, double xb, double yb,
 
 TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
                                   const AttributeRowIndex& index, const TextureSampler& sampler,
-                                  const std::optional<VRemapper>& remap) {
+                                  const UvPeriod& period, const std::optional<VRemapper>& remap) {
   TextureRenderStats stats;
-  const int side = static_cast<int>(std::min(target.width, target.height) * kFitShare);
-  const int left = (target.width - side) / 2;
-  const int top = (target.height - side) / 2;
-  for (int y = 0; y < side; ++y) {
-    const double v = 1.0 - (y + 0.5) / side;
-    for (int x = 0; x < side; ++x) {
-      const double u = (x + 0.5) / side;
+  // One period, its shape kept: the unit square, or the picture's shape in
+  // texels.
+  const double scale = kFitShare * std::min(target.width / period.u, target.height / period.v);
+  const int across = static_cast<int>(period.u * scale);
+  const int up = static_cast<int>(period.v * scale);
+  const int left = (target.width - across) / 2;
+  const int top = (target.height - up) / 2;
+  for (int y = 0; y < up; ++y) {
+    const double v = 1.0 - (y + 0.5) / up;
+    for (int x = 0; x < across; ++x) {
+      const double u = (x + 0.5) / across;
       target.pixels[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(target.width) +
-                    static_cast<std::size_t>(left + x)] = sampler.sample(u, v);
+                    static_cast<std::size_t>(left + x)] = sampler.sampleUnit(u, v);
     }
   }
-  // U = 0 and 1 sit on the square's first and last columns, V = 0 and 1 on
-  // its bottom and top rows.
-  const double span = side > 1 ? side - 1 : 0;
-  const auto toX = [&](double u) { return left + u * span; };
-  const auto toY = [&](double v) { return top + (1.0 - v) * span; };
+  // The picture's edges, just outside it: where U and V leave the picture
+  // and it repeats.
+  if (across > 0 && up > 0) {
+    const double l = left - 1.0, r = left + across, t = top - 1.0, b = top + up;
+    drawLine(target, l, t, r, t, kPictureEdge);
+    drawLine(target, r, t, r, b, kPictureEdge);
+    drawLine(target, r, b, l, b, kPictureEdge);
+    drawLine(target, l, b, l, t, kPictureEdge);
+  }
+  // U = 0 and one period sit on the picture's first and last columns, V = 0
+  // and one period on its bottom and top rows.
+  const double spanAcross = across > 1 ? across - 1 : 0;
+  const double spanUp = up > 1 ? up - 1 : 0;
+  const auto toX = [&](double u) { return left + u / period.u * spanAcross; };
+  const auto toY = [&](double v) { return top + (1.0 - v / period.v) * spanUp; };
   forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
     if (!carriesUV(prim.Kind)) {
@@ -389,11 +412,39 @@ TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
   return stats;
 }
 
+// The smallest power of two not below `largest`, at least 1.
+double powerOfTwoAtLeast(double largest) {
+  double size = 1.0;
+  // Doubles reach 2^1023; beyond that the period stays there.
+  while (size < largest && size < 0x1p1023) size *= 2.0;
+  return size;
+}
+
 }  // namespace
 
+UvUnits uvUnitsFor(UvUnitsChoice choice, std::optional<UvUnits> detected) noexcept {
+  switch (choice) {
+    case UvUnitsChoice::kNormalized:
+      return UvUnits::kNormalized;
+    case UvUnitsChoice::kTexels:
+      return UvUnits::kTexels;
+    case UvUnitsChoice::kAuto:
+      break;
+  }
+  return detected.value_or(UvUnits::kNormalized);
+}
+
+UvPeriod uvPeriodFor(UvUnits units, const PixelImage* picture,
+                     const UVRange& texturedRange) noexcept {
+  if (units == UvUnits::kNormalized) return {};
+  if (picture != nullptr && picture->width > 0 && picture->height > 0) {
+    return {static_cast<double>(picture->width), static_cast<double>(picture->height)};
+  }
+  return {powerOfTwoAtLeast(texturedRange.RangeUMax), powerOfTwoAtLeast(texturedRange.RangeVMax)};
+}
+
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const AttributeRowIndex& index, const UVRange& range,
-                                     const PixelImage& texture,
+                                     const AttributeRowIndex& index, const PixelImage& texture,
                                      const TextureRenderOptions& options) {
   if (target.width < 0) target.width = 0;
   if (target.height < 0) target.height = 0;
@@ -402,12 +453,16 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
 
   std::optional<VRemapper> remap;
   if (options.source == UvSource::kConverted) {
-    remap.emplace(range, options.extent);
+    remap.emplace(options.sphere);
     if (remap->changesNothing()) remap.reset();
   }
-  const TextureSampler sampler(texture, options.bilinear);
+  // A period that is no positive number would divide every lookup by it.
+  UvPeriod period = options.period;
+  if (!(period.u > 0.0 && std::isfinite(period.u))) period.u = 1.0;
+  if (!(period.v > 0.0 && std::isfinite(period.v))) period.v = 1.0;
+  const TextureSampler sampler(texture, options.bilinear, period);
   if (options.view == TextureViewKind::kUV) {
-    return renderUvLayout(target, list, index, sampler, remap);
+    return renderUvLayout(target, list, index, sampler, period, remap);
   }
 
   TextureRenderStats stats;

@@ -119,12 +119,6 @@
         <translation>range (d = width)</translation>
     </message>
     <message>
-        <source>classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）
-range: V の最小値を下の極、最大値を上の極とします</source>
-        <translation>classic: the sphere is as tall as the V width + 1 (for V from 0 to 255)
-range: the lowest V is the bottom pole, the highest V the top pole</translation>
-    </message>
-    <message>
         <source>テクスチャを選ぶ...</source>
         <translation>Choose texture...</translation>
     </message>
@@ -163,6 +157,78 @@ range: the lowest V is the bottom pole, the highest V the top pole</translation>
     <message>
         <source>選択されたアトリビュートがありません</source>
         <translation>No attribute selected</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>classic: V の幅 + 1 を球の高さとみなします（0～255 の V 向け）
+range: V の最小値を下の極、最大値を上の極とします
+auto: UV が正規化されていれば range、テクセル単位なら classic</source>
+        <translation>classic: the sphere is as tall as the V width + 1 (for V from 0 to 255)
+range: the lowest V is the bottom pole, the highest V the top pole
+auto: range for normalized UV, classic for texel units</translation>
+    </message>
+    <message>
+        <source>ファイル全体</source>
+        <translation>Whole file</translation>
+    </message>
+    <message>
+        <source>選択した属性</source>
+        <translation>Selected attributes</translation>
+    </message>
+    <message>
+        <source>V の範囲をとる頂点
+ファイル全体: すべての属性の頂点（ファイルを開いたときの範囲）
+選択した属性: 変換する属性の、UV を持つプリミティブの頂点だけ</source>
+        <translation>The vertices the V range is taken over
+Whole file: every attribute&apos;s vertices (the range taken when the file was opened)
+Selected attributes: only the vertices of the converted attributes&apos; primitives that carry UV</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>正規化 (0～1)</source>
+        <translation>Normalized (0 to 1)</translation>
+    </message>
+    <message>
+        <source>テクセル (1 = 1 画素)</source>
+        <translation>Texels (1 = 1 pixel)</translation>
+    </message>
+    <message>
+        <source>テクスチャを貼るときの U と V の単位
+正規化: 画像は U と V の 0～1 に広がります
+テクセル: U と V の 1 が画像の 1 画素です（標準テクスチャは範囲に合う大きさ）</source>
+        <translation>The units of U and V when the texture is laid on
+Normalized: the picture spans 0 to 1 of U and V
+Texels: 1 of U or V is one pixel of the picture (the built-in texture takes a size that fits the range)</translation>
+    </message>
+    <message>
+        <source>V の範囲</source>
+        <translation>V range</translation>
+    </message>
+    <message>
+        <source>単位</source>
+        <translation>Units</translation>
+    </message>
+    <message>
+        <source>UV: なし</source>
+        <translation>UV: none</translation>
+    </message>
+    <message>
+        <source>UV: 正規化</source>
+        <translation>UV: normalized</translation>
+    </message>
+    <message>
+        <source>UV: テクセル</source>
+        <translation>UV: texels</translation>
+    </message>
+    <message>
+        <source>V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のようなテクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か auto にすると、V %1 と %2 が極になります。</source>
+        <translation>V %1 to %2 is in normalized units, but classic (d = %3) is made for texel units such as 0 to 255: the texture lies on part of a larger sphere. With the sphere extent range or auto, V %1 and %2 become the poles.</translation>
     </message>
 </context>
 </TS>

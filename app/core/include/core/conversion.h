@@ -4,12 +4,14 @@
 // tool share: open a file, then convert and save it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/attribute_selection.h"
 #include "core/open_result.h"
 #include "core/remap.h"
+#include "core/sphere_fit.h"
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
 
@@ -35,18 +37,24 @@ namespace vemu::app {
 struct ConversionSummary {
   std::vector<std::string> attributes;  // the selected rows' names, bytes as in the file
   std::size_t vertices = 0;             // the vertices the walk visits
+  // The V range the sphere was fitted to (the poles, when given), and d:
+  // infinite for a sphere beyond the double range.
   double vMin = 0.0, vMax = 0.0, d = 0.0;
   bool changesNothing = false;
+  std::optional<UvUnits> units;  // of the textured vertices that count; none without any
+  bool fromPoles = false;
+  std::size_t outsidePoles = 0;  // with poles: the textured vertices outside them
+  bool classicOnNormalizedV = false;
 };
 
-// Summarises the conversion of the selection with `range` and `extent`; the
-// names are those of the records `index` holds for the selected rows, in
-// list order. A range whose d lies beyond the double range gives d =
-// infinity, never a throw, so a summary can be made before anything is
-// converted or written.
+// Summarises the conversion of the selection onto the sphere `fit` (as
+// fitSphere made it for this selection); the names are those
+// of the records `index` holds for the selected rows, in list order. Never
+// throws for a sphere beyond the double range, so a summary can be made
+// before anything is converted or written.
 [[nodiscard]] ConversionSummary summarizeConversion(const AttributeRows& list,
                                                     const AttributeRowIndex& index,
-                                                    const UVRange& range, SphereExtent extent);
+                                                    const SphereFit& fit);
 
 // What becomes of the converted V values when the file cannot be written.
 enum class OnSaveFailure {
@@ -56,27 +64,25 @@ enum class OnSaveFailure {
 };
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
-// RemapSelected, `range` and `extent`: the conversion convertAndSave saves,
-// for a caller that writes the model elsewhere. Throws OverflowError (before
-// any V changes) for a range beyond the double range.
+// RemapSelected onto `sphere`: the conversion convertAndSave saves, for a
+// caller that writes the model elsewhere. Throws OverflowError (before any V
+// changes) for a sphere beyond the double range.
 void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const UVRange& range, unsigned passes,
-                     SphereExtent extent = SphereExtent::kClassic);
+                     const Sphere& sphere, unsigned passes);
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
-// RemapSelected, `range` and `extent`, then saves the whole model to `path`
+// RemapSelected onto `sphere`, then saves the whole model to `path`
 // with SaveShape. Returns whether the file was written; when it was not,
 // `why` says what stopped it. With kRestore, when it was not, the V values
 // are put back as they were before the call; the same holds when an error
-// passes out (OverflowError for a range beyond the double range, thrown
+// passes out (OverflowError for a sphere beyond the double range, thrown
 // before anything is converted or written). With a `group`, the file is
 // added to it instead (SaveGroup::add, tagged `groupTag`): true then means
 // written and waiting for the group's commit, which alone puts it in place.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
-                                  const UVRange& range, unsigned passes, SaveFailure& why,
+                                  const Sphere& sphere, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
-                                  SphereExtent extent = SphereExtent::kClassic,
                                   SaveGroup* group = nullptr, std::size_t groupTag = 0);
 
 }  // namespace vemu::app

@@ -15,6 +15,7 @@
 #include "core/main_view.h"
 #include "core/preview.h"
 #include "core/remap.h"
+#include "core/sphere_fit.h"
 #include "zark/shape_model.h"
 
 namespace vemu::app {
@@ -57,10 +58,13 @@ class MainCommands {
   void setDecimalSeparator(char separator) noexcept { decimalSeparator_ = separator; }
   char decimalSeparator() const noexcept { return decimalSeparator_; }
 
-  // The sphere's extent that Go converts with; kClassic until set (the
-  // texture-check window shows and sets it).
-  void setSphereExtent(SphereExtent extent) noexcept { sphereExtent_ = extent; }
-  SphereExtent sphereExtent() const noexcept { return sphereExtent_; }
+  // How Go fits the sphere: the extent and the range scope (the
+  // texture-check window shows and sets them). Until set, the classic
+  // extent over the file's range: the conversion as designed.
+  void setSphereOptions(const SphereOptions& options) noexcept { sphereOptions_ = options; }
+  const SphereOptions& sphereOptions() const noexcept { return sphereOptions_; }
+  // The sphere Go would convert the current selection onto now.
+  SphereFit fitSphere() const;
 
   // The language of every message the commands show; kJapanese until set.
   // Takes effect at the next message.
@@ -102,7 +106,7 @@ class MainCommands {
   MainView& view_;
   MainState state_;
   char decimalSeparator_ = '.';
-  SphereExtent sphereExtent_ = SphereExtent::kClassic;
+  SphereOptions sphereOptions_;
   Language language_ = Language::kJapanese;
 };
 

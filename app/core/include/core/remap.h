@@ -5,6 +5,7 @@
 // in polar angle).
 
 #include "core/attribute_selection.h"
+#include "core/sphere_fit.h"
 
 namespace vemu::app {
 
@@ -12,51 +13,40 @@ namespace vemu::app {
 inline constexpr long double kExtendedPi = 3.14159265358979323851L;
 static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x87 80-bit format");
 
-// Which part of the V range the sphere spans, that is which d the remap takes.
-enum class SphereExtent {
-  // d = (RangeVMax - RangeVMin) + 1: made for V in texel units (0 to 255 gives
-  // d = 256, the whole sphere). For V in the unit range it uses only the
-  // lower half of the curve (0.5 becomes 2/3). The default: unchanged bytes.
-  kClassic,
-  // d = RangeVMax - RangeVMin: RangeVMin is the bottom pole and RangeVMax the
-  // top, so a unit-range V becomes exactly 1 - theta/pi. A zero extent
-  // changes nothing.
-  kRange,
-};
-
 // Rewrites in place the V of every vertex of the selected-vertex walk of
-// `list` and `index`, taking the sphere from the V bounds of `range`:
-// with d = (RangeVMax - RangeVMin) + 1 (kClassic; kRange drops the "+ 1" and
-// leaves every V as it is when d is 0), a value V maps onto
-// RangeVMin + d * (1 - arccos(2 (V - RangeVMin) / d - 1) / pi).
-// The map is increasing and keeps RangeVMin, RangeVMin + d/2 and
-// RangeVMin + d fixed; every call converts whatever V holds at that moment.
+// `list` and `index` onto `sphere` (its bottom pole b and extent d, as
+// fitSphere gives them): a value V maps onto
+// b + d * (1 - arccos(2 (V - b) / d - 1) / pi), a value outside the poles
+// onto the nearest pole. The map is increasing and keeps b, b + d/2 and
+// b + d fixed; every call converts whatever V holds at that moment. A
+// sphere with d = 0 leaves every V as it is.
 // Computed in 80-bit extended precision with d and the normalised height
 // stored as doubles, so results match to the last digit of the number text.
-// Throws OverflowError (before any vertex changes) when d lies beyond the
-// double range.
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range,
-                   SphereExtent extent = SphereExtent::kClassic);
+// Throws OverflowError (before any vertex changes) when d is infinite (a
+// range beyond the double range).
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere);
+
+// The conversion as designed: onto the sphere of `range` with the classic
+// extent, bottom pole RangeVMin and d = (RangeVMax - RangeVMin) + 1.
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range);
 
 // The value RemapSelected writes for one V, with the very same arithmetic:
 // what the converted V of a vertex will be, without touching the model.
 class VRemapper {
  public:
-  // Throws OverflowError where RemapSelected would (d beyond the double range).
-  VRemapper(const UVRange& range, SphereExtent extent);
+  // Throws OverflowError where RemapSelected would (d infinite).
+  explicit VRemapper(const Sphere& sphere);
 
-  // Whether the remap leaves every V as it is (kRange with a zero extent).
-  bool changesNothing() const noexcept { return changesNothing_; }
-  // The new value of `v`, which is expected within the range the remapper was
-  // made for; values outside are held at the nearest pole.
+  // Whether the remap leaves every V as it is (d = 0).
+  bool changesNothing() const noexcept { return d_ == 0.0; }
+  // The new value of `v`; values outside the poles are held at the nearest one.
   double operator()(double v) const noexcept;
   // The sphere's extent d.
   double d() const noexcept { return d_; }
 
  private:
   double d_ = 1.0;
-  double vMin_ = 0.0;
-  bool changesNothing_ = false;
+  double bottom_ = 0.0;
 };
 
 namespace detail {

@@ -104,16 +104,28 @@ enum class TextId {
   kCliKeptNothingWritten,            // %1 the cause, one of the three above
   kCliKeptStandardOutputIncomplete,  // %1 the cause
   kCliKeptOutputIncomplete,          // %1 the cause, %2 the output (a device, a pipe)
-  // --verbose's line for a converted file.
+  // The line convert prints when the default classic extent met V in
+  // normalised units; %1 V min, %2 V max, %3 d.
+  kCliHintClassicOnNormalizedV,
+  // A batch's line at the end about the files that line was for.
+  kCliBatchHintOneFile,
+  kCliBatchHintFiles,  // %1 how many (not 1)
+  // --verbose's line for a converted file: kCliSummary or kCliSummaryPoles,
+  // then the units, then what applies of the rest, in this order.
   kCliConvertedNoAttribute,
   kCliConvertedOneAttribute,  // %1 the name
   kCliConvertedAttributes,    // %1 how many, %2 the names
   kCliOneVertex,
-  kCliVertices,           // %1 how many
-  kCliSummary,            // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
-  kCliSummaryKeptLayout,  // %1 the summary it ends (--keep-layout)
-  // kCliSummary's, %6 how many passes (not 1); keep last (the tests walk the ids).
-  kCliSummaryPasses,
+  kCliVertices,      // %1 how many
+  kCliSummary,       // %1 attributes, %2 vertices, %3 V min, %4 V max, %5 d
+  kCliSummaryPoles,  // %1 attributes, %2 vertices, %3 bottom pole, %4 top pole, %5 d
+  kCliSummaryNormalizedUnits,
+  kCliSummaryTexelUnits,
+  kCliSummaryNoUv,  // no primitive carries U and V
+  kCliSummaryOneOutsidePoles,
+  kCliSummaryOutsidePoles,  // %1 how many V lay outside the poles (not 1)
+  kCliSummaryKeptLayout,    // %1 the summary it ends (--keep-layout)
+  kCliSummaryPasses,        // %1 how many passes (not 1); keep last (the tests walk the ids)
 };
 
 // The text of `id` in `language` with its placeholders left in.

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/remap.h"
+#include "core/sphere_fit.h"
 #include "core/texture_view.h"
 
 namespace vemu::app {
@@ -35,12 +35,19 @@ class TextureCheckView {
   // built-in one when `path` is empty.
   virtual void showTexture(const std::string& path) = 0;
 
-  // Shows the sphere's extent Go converts with. Raises no
-  // TextureCommands::setExtent.
-  virtual void showExtent(SphereExtent extent) = 0;
+  // Shows how Go fits the sphere: the extent and the range scope chosen.
+  // Raises no TextureCommands::setExtent or setRangeScope.
+  virtual void showSphereOptions(const SphereOptions& options) = 0;
+
+  // Shows the units the pictures read U and V in as chosen, and the units
+  // detected in the data (none without a shape or any U and V). Raises no
+  // TextureCommands::setUvUnits.
+  virtual void showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) = 0;
 
   // Shows what Go will do, its numbers written with `decimalSeparator`; no
-  // summary when no shape is open.
+  // summary when no shape is open. Where summary->classicOnNormalizedV, the
+  // view says under it that the classic extent is made for texel units and
+  // names the range extent.
   virtual void showSummary(const std::optional<ConversionSummary>& summary,
                            char decimalSeparator) = 0;
 

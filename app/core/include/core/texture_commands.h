@@ -6,8 +6,8 @@
 // here and implements TextureCheckView for the rest.
 //
 // The commands read the main window's state whenever they draw or sum up,
-// and never change the model; the one thing they set there is the sphere's
-// extent that Go converts with.
+// and never change the model; the one thing they set there is how Go fits
+// the sphere (its extent and range scope).
 
 #include <functional>
 #include <optional>
@@ -48,8 +48,9 @@ class TextureCommands {
   TextureCommands(const TextureCommands&) = delete;
   TextureCommands& operator=(const TextureCommands&) = delete;
 
-  // Reads the main window's state again: shows its extent and the summary,
-  // and marks both pictures stale. Call after every main-window command.
+  // Reads the main window's state again: shows its sphere options, the
+  // units and the summary, and marks both pictures stale. Call after every
+  // main-window command.
   void refresh();
 
   // Draws one picture into `target` (its width and height set by the
@@ -58,6 +59,8 @@ class TextureCommands {
   TexturePicture render(PixelImage& target, UvSource source) const;
 
   // The options both pictures are drawn with; each change redraws both.
+  // Their sphere and period are set from the main window's state as each
+  // picture is drawn.
   const TextureRenderOptions& options() const noexcept { return options_; }
   void setView(TextureViewKind view);
   void setBilinear(bool bilinear);
@@ -69,9 +72,14 @@ class TextureCommands {
   // Back to no turn and a zoom of 1.
   void resetTurn();
 
-  // Sets the sphere's extent that Go converts with (nothing without the main
-  // commands), then refreshes.
-  void setExtent(SphereExtent extent);
+  // Set how Go fits the sphere: its extent, its range scope (nothing without
+  // the main commands), then refresh.
+  void setExtent(ExtentChoice extent);
+  void setRangeScope(RangeScope scope);
+
+  // The units the pictures read U and V in; refreshes.
+  void setUvUnits(UvUnitsChoice choice);
+  UvUnitsChoice uvUnits() const noexcept { return uvUnits_; }
 
   // The pick command: the dialog, starting from the last picture chosen,
   // then loadTexture. A cancel changes nothing.
@@ -92,6 +100,7 @@ class TextureCommands {
   std::function<MainCommands*()> main_;
   const AttributeRows& rows_;
   TextureRenderOptions options_;
+  UvUnitsChoice uvUnits_ = UvUnitsChoice::kAuto;
   PixelImage builtin_;
   std::optional<PixelImage> picked_;  // the user's texture, if any
   std::string texturePath_;           // its file

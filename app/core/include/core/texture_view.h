@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 // The texture check shows summarizeConversion beside its pictures.
 #include "core/conversion.h"
 #include "core/remap.h"
+#include "core/sphere_fit.h"
 
 namespace vemu::app {
 
@@ -35,13 +37,39 @@ enum class TextureViewKind { kXY, kXZ, kYZ, kUV };
 // would write ("after").
 enum class UvSource { kModel, kConverted };
 
+// How much U and V one picture of the texture spans: it repeats every
+// `u` of U and `v` of V.
+struct UvPeriod {
+  double u = 1.0;
+  double v = 1.0;
+};
+
+// The units the texture check reads U and V in, as the user chooses them.
+enum class UvUnitsChoice {
+  kAuto,  // the units detected (fitSphere), normalised where there is nothing to detect
+  kNormalized,
+  kTexels,
+};
+
+// The units `choice` stands for, given those detected.
+[[nodiscard]] UvUnits uvUnitsFor(UvUnitsChoice choice, std::optional<UvUnits> detected) noexcept;
+
+// The period of a texture in `units`: 1 x 1 for normalised units; for texels
+// the size of `picture` in pixels (one texel of U or V is one pixel), or,
+// for the built-in texture (`picture` null), which has no texel size of its
+// own, the smallest powers of two not below the largest U and V of
+// `texturedRange` (at least 1): 256 x 256 for U and V in 0..255.
+[[nodiscard]] UvPeriod uvPeriodFor(UvUnits units, const PixelImage* picture,
+                                   const UVRange& texturedRange) noexcept;
+
 struct TextureRenderOptions {
   TextureViewKind view = TextureViewKind::kXZ;
   double yawDegrees = 0.0;    // turn about the vertical screen axis through the bounds' centre
   double pitchDegrees = 0.0;  // then about the horizontal screen axis
   double zoom = 1.0;          // 1: the selection fits with a margin
   bool bilinear = false;      // false: the nearest texel
-  SphereExtent extent = SphereExtent::kClassic;
+  UvPeriod period;            // the texture's period in U and V
+  Sphere sphere;              // the conversion's sphere, for kConverted
   UvSource source = UvSource::kModel;
 };
 
@@ -58,20 +86,22 @@ struct TextureRenderStats {
 // the selection's bounds, one scale for both screen axes, centred with a
 // margin. Polygons are drawn as triangle fans with a depth buffer, shaded by
 // how squarely they face the viewer (never darker than 40 %), with U and V
-// interpolated linearly. The texture repeats outside [0, 1]; V = 0 is its
-// bottom row. Kinds without U and V are drawn flat grey.
-// kUV: the texture on the unit square fitted into the target (square,
-// centred), with the selected primitives' UV polygons outlined.
+// interpolated linearly. The texture spans one period of U and V and
+// repeats outside it; V = 0 is its bottom row. Kinds without U and V are
+// drawn flat grey.
+// kUV: one period of the texture (U across, V up; the unit square for
+// normalised units, the picture's shape for texels) fitted into the target,
+// centred, its edges drawn in amber just outside it, with the selected
+// primitives' UV polygons outlined in white.
 //
 // `texture` must hold at least one pixel (pass builtinTexture() when the user
-// chose none); an empty texture draws textured faces white. `range` is the
-// conversion's range as convert and Go take it; with kConverted every V is
-// replaced, on the fly, by the value the conversion would write. The model is
+// chose none); an empty texture draws textured faces white. With kConverted
+// every V is replaced, on the fly, by the value RemapSelected would write
+// onto options.sphere (fitSphere's, as convert and Go take it). The model is
 // never changed. Throws OverflowError only where RemapSelected would, and
 // only for kConverted. NaN or infinite coordinates leave their triangles out.
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const AttributeRowIndex& index, const UVRange& range,
-                                     const PixelImage& texture,
+                                     const AttributeRowIndex& index, const PixelImage& texture,
                                      const TextureRenderOptions& options);
 
 // The built-in texture, 1024 x 512 (U across, V up): a latitude/longitude

@@ -1,0 +1,127 @@
+#include "core/sphere_fit.h"
+
+#include <limits>
+
+#include "core/conversion.h"
+
+namespace vemu::app {
+namespace {
+
+// bottom + d as the remap takes it: the difference (and the "+ 1") in
+// extended precision, stored once as a double.
+Sphere sphereSpanning(double bottom, long double extent) noexcept {
+  // The first long double that rounds to infinity as a double.
+  constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
+  if (!(extent < kDoubleOverflow && extent > -kDoubleOverflow)) {
+    return {bottom, std::numeric_limits<double>::infinity()};
+  }
+  return {bottom, static_cast<double>(extent)};
+}
+
+void widen(UVRange& range, bool& seen, const TZARK_Vertex& v) {
+  if (!seen) {
+    range.RangeUMin = range.RangeUMax = v.U;
+    range.RangeVMin = range.RangeVMax = v.V;
+    seen = true;
+    return;
+  }
+  if (v.U < range.RangeUMin) range.RangeUMin = v.U;
+  if (v.V < range.RangeVMin) range.RangeVMin = v.V;
+  if (v.U > range.RangeUMax) range.RangeUMax = v.U;
+  if (v.V > range.RangeVMax) range.RangeVMax = v.V;
+}
+
+bool withinUnit(double value) noexcept {
+  return value >= -kNormalizedTolerance && value <= 1.0 + kNormalizedTolerance;
+}
+
+}  // namespace
+
+Sphere sphereOfRange(const UVRange& range, SphereExtent extent) noexcept {
+  long double e = static_cast<long double>(range.RangeVMax) - range.RangeVMin;
+  if (extent == SphereExtent::kClassic) e += 1.0L;
+  return sphereSpanning(range.RangeVMin, e);
+}
+
+Sphere sphereOfPoles(const Poles& poles) noexcept {
+  return sphereSpanning(poles.bottom, static_cast<long double>(poles.top) - poles.bottom);
+}
+
+bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
+                          RangeScope scope, UVRange& range) {
+  UVRange found;
+  bool seen = false;
+  const auto visit = [&](const TZARK_Primitive& prim) {
+    if (!carriesUV(prim.Kind)) return;
+    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) widen(found, seen, *v);
+  };
+  if (scope == RangeScope::kSelected) {
+    forEachSelectedPrimitive(list, index, visit);
+  } else {
+    for (std::size_t r = 0; r < index.size(); ++r) {
+      for (const TZARK_Primitive* prim : index.primitivesOf(r)) visit(*prim);
+    }
+  }
+  if (seen) range = found;
+  return seen;
+}
+
+UvUnits uvUnitsOf(const UVRange& texturedRange) noexcept {
+  return withinUnit(texturedRange.RangeUMin) && withinUnit(texturedRange.RangeUMax) &&
+                 withinUnit(texturedRange.RangeVMin) && withinUnit(texturedRange.RangeVMax)
+             ? UvUnits::kNormalized
+             : UvUnits::kTexels;
+}
+
+SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
+                    const UVRange& fileRange, const SphereOptions& options) {
+  SphereFit fit;
+  if (computeTexturedRange(list, index, options.range, fit.texturedRange)) {
+    fit.units = uvUnitsOf(fit.texturedRange);
+  }
+  if (options.poles) {
+    fit.fromPoles = true;
+    fit.range.RangeVMin = options.poles->bottom;
+    fit.range.RangeVMax = options.poles->top;
+    fit.sphere = sphereOfPoles(*options.poles);
+    return fit;
+  }
+  switch (options.extent) {
+    case ExtentChoice::kClassic:
+      fit.extent = SphereExtent::kClassic;
+      break;
+    case ExtentChoice::kRange:
+      fit.extent = SphereExtent::kRange;
+      break;
+    case ExtentChoice::kAuto:
+      fit.extent =
+          fit.units == UvUnits::kNormalized ? SphereExtent::kRange : SphereExtent::kClassic;
+      break;
+  }
+  if (options.range == RangeScope::kSelected) {
+    if (!fit.units) {
+      // Nothing converted carries U and V: there is no V to fit a sphere to.
+      fit.sphere = {0.0, 0.0};
+      return fit;
+    }
+    fit.range = fit.texturedRange;
+  } else {
+    fit.range = fileRange;
+  }
+  fit.sphere = sphereOfRange(fit.range, fit.extent);
+  return fit;
+}
+
+std::size_t countOutsidePoles(const AttributeRows& list, const AttributeRowIndex& index,
+                              const Poles& poles) {
+  std::size_t outside = 0;
+  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+    if (!carriesUV(prim.Kind)) return;
+    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
+      if (v->V < poles.bottom || v->V > poles.top) ++outside;
+    }
+  });
+  return outside;
+}
+
+}  // namespace vemu::app

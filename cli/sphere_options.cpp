@@ -1,0 +1,54 @@
+#include "sphere_options.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "zark/number_parse.h"
+
+namespace vemu::cli {
+namespace {
+
+// One number of --poles; NaN and infinity have no text in this form.
+bool readPole(std::string_view text, double& value) {
+  // The reader's rule allows spaces around a token; an option's value has none.
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  return vemu::detail::tryParseNumber(text, value) == vemu::detail::NumberStatus::kOk;
+}
+
+}  // namespace
+
+bool parseSphereOptions(const SphereOptionTexts& texts, app::SphereOptions& options,
+                        std::string& error) {
+  if (texts.extent == "range") {
+    options.extent = app::ExtentChoice::kRange;
+  } else if (texts.extent == "auto") {
+    options.extent = app::ExtentChoice::kAuto;
+  } else {
+    options.extent = app::ExtentChoice::kClassic;
+  }
+  options.range = texts.range == "selected" ? app::RangeScope::kSelected : app::RangeScope::kFile;
+  options.poles.reset();
+  if (texts.poles.empty()) return true;
+
+  const std::string quoted = "--poles: '" + texts.poles + "'";
+  const std::size_t colon = texts.poles.find(':');
+  app::Poles poles;
+  if (colon == std::string::npos ||
+      !readPole(std::string_view(texts.poles).substr(0, colon), poles.bottom) ||
+      !readPole(std::string_view(texts.poles).substr(colon + 1), poles.top)) {
+    error = quoted + " is not VMIN:VMAX, two numbers such as 0:1 or -0.5:255.5";
+    return false;
+  }
+  if (!(poles.bottom < poles.top)) {
+    error = quoted + ": the bottom pole VMIN must lie below the top pole VMAX";
+    return false;
+  }
+  if (!std::isfinite(app::sphereOfPoles(poles).d)) {
+    error = quoted + ": the poles lie too far apart to be converted";
+    return false;
+  }
+  options.poles = poles;
+  return true;
+}
+
+}  // namespace vemu::cli
