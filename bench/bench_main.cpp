@@ -18,6 +18,7 @@
 #include "core/attribute_selection.h"
 #include "core/preview.h"
 #include "core/remap.h"
+#include "core/sphere_fit.h"
 #include "core/texture_view.h"
 #include "zark/kept_layout.h"
 #include "zark/number_parse.h"
@@ -271,11 +272,11 @@ void BM_TextureBeforeAndAfter(benchmark::State& state) {
   target.width = 512;
   target.height = 512;
   vemu::app::TextureRenderOptions options;
+  options.sphere = vemu::app::sphereOfRange(selection.range, vemu::app::SphereExtent::kClassic);
   for (auto _ : state) {
     for (const auto source : {vemu::app::UvSource::kModel, vemu::app::UvSource::kConverted}) {
       options.source = source;
-      vemu::app::renderTextureView(target, selection.rows, selection.index, selection.range,
-                                   texture, options);
+      vemu::app::renderTextureView(target, selection.rows, selection.index, texture, options);
       benchmark::DoNotOptimize(target.pixels.data());
     }
   }
