@@ -50,6 +50,8 @@ struct ConvertOptions {
   unsigned passes = 1;
   std::string filesFrom;
   bool nulSeparated = false;
+  std::vector<std::string> listed;  // read from --files-from: each keeps its path
+  std::string base;                 // --base: the folder the listed paths are relative to
   std::string jobsText;
   bool quiet = false;
   std::string reportPath;
@@ -305,6 +307,8 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
   ConvertBatchRequest request;
   request.inputs = options.inputs;
+  request.listed = options.listed;
+  request.base = options.base;
   request.hasInputList = !options.filesFrom.empty();
   request.outDir = options.outDir;
   request.jobsText = options.jobsText;
@@ -332,7 +336,7 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     if (!fromStdin) file.open(options.filesFrom, std::ios::binary);
     std::istream& list = fromStdin ? std::cin : file;
     if ((!fromStdin && !file.is_open()) ||
-        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.inputs)) {
+        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.listed)) {
       return usageError(err,
                         "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
@@ -599,12 +603,19 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::Option* filesFromOption =
         convert
             ->add_option("--files-from", convertOptions.filesFrom,
-                         "Read more inputs from LIST ('-': standard input), one per line")
+                         "Read more inputs from LIST ('-': standard input), one per line; each "
+                         "keeps its relative path under DIR")
             ->type_name("LIST")
             ->needs(outDirOption);
     convert
         ->add_flag("-0,--null", convertOptions.nulSeparated,
                    "The --files-from list is separated by NUL bytes (find -print0)")
+        ->needs(filesFromOption);
+    convert
+        ->add_option("--base", convertOptions.base,
+                     "Read the listed paths relative to FOLDER, and keep each under DIR by its "
+                     "path relative to FOLDER (an absolute listed path must lie within FOLDER)")
+        ->type_name("FOLDER")
         ->needs(filesFromOption);
     convert
         ->add_option("-j,--jobs", convertOptions.jobsText,

@@ -113,7 +113,9 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
                     std::ostream& err) {
   // An empty list is a run with nothing to do (a `find` that found nothing
   // new), not a mistake.
-  if (request.inputs.empty() && !request.hasInputList) return usageError(err, text::kNoInput);
+  if (request.inputs.empty() && request.listed.empty() && !request.hasInputList) {
+    return usageError(err, text::kNoInput);
+  }
   if (std::any_of(request.inputs.begin(), request.inputs.end(),
                   [](const std::string& input) { return input == "-"; })) {
     return usageError(err, text::kStandardInput);
@@ -126,8 +128,8 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   }
   std::vector<BatchItem> items;
   std::string refusal;
-  if (!planBatch(request.inputs, request.outDir, request.reportPath, items, refusal,
-                 request.language)) {
+  if (!planBatch({request.inputs, request.listed, request.base}, request.outDir, request.reportPath,
+                 items, refusal, request.language)) {
     return usageError(err, refusal);
   }
   std::ofstream reportFile;

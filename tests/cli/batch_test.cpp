@@ -232,6 +232,8 @@ TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.suf"));
 }
 
+// A listed file keeps its path (here relative to --base) under the output
+// folder; one named on the command line goes there by its name.
 TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
   const std::map<std::string, std::string> expected = FileByFile();
   const struct {
@@ -241,18 +243,18 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
     std::vector<std::string> converted;  // under the output folder
   } cases[] = {
       {"lines, an empty one skipped",
-       (in / "a.suf").string() + "\n\n" + (in / "sub/with space.suf").string() + "\n",
+       (in / "a.suf").string() + "\n\n" + "sub/with space.suf\n",
        {},
-       {"a.suf", "with space.suf"}},
+       {"a.suf", "sub/with space.suf"}},
       {"NUL separated, no final NUL",
        (in / "sub/new\nline.suf").string() + '\0' + (in / "sub/\xff\xfe.suf").string(),
        {"-0"},
-       {"new\nline.suf", "\xff\xfe.suf"}},
+       {"sub/new\nline.suf", "sub/\xff\xfe.suf"}},
       {"an empty list: nothing to do", "", {}, {}},
       {"a folder in the list, and an INPUT beside it",
-       (in / "deep").string() + "\n",
+       "deep\n",
        {(in / "B.SUF").string()},
-       {"B.SUF", "er/x.suf"}},
+       {"B.SUF", "deep/er/x.suf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,17 +262,30 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
     fs::remove_all(out);
     fs::create_directory(out);
     writeFile(dir.file("list"), c.list);
-    std::vector<std::string> args{"convert", "--files-from", dir.file("list"), "--out-dir",
-                                  out.string()};
+    std::vector<std::string> args{"convert",    "--files-from", dir.file("list"), "--out-dir",
+                                  out.string(), "--base",       in.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const CliRun run = runInProcess(args);
     ASSERT_EQ(run.code, kExitOk) << run.err;
     EXPECT_EQ(filesUnder(out), c.converted);
   }
-  EXPECT_EQ(readFile((dir.path() / "out/er/x.suf").string()), expected.at("deep/er/x.suf"));
+  EXPECT_EQ(readFile((dir.path() / "out/deep/er/x.suf").string()), expected.at("deep/er/x.suf"));
 
-  const CliRun run =
-      runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
+  // An absolute path without --base has no place under the output folder:
+  // the whole run is refused before anything is written.
+  const fs::path out = dir.path() / "out";
+  fs::remove_all(out);
+  fs::create_directory(out);
+  writeFile(dir.file("list"), "a.suf\n" + (in / "B.SUF").string() + "\n");
+  CliRun run = runInProcess({"convert", (in / "a.suf").string(), "--files-from", dir.file("list"),
+                             "--out-dir", out.string()});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_TRUE(
+      run.err.starts_with("vemu-cli: listed path '" + (in / "B.SUF").string() + "' is absolute"))
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(out));
+
+  run = runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_NE(run.err.find(dir.file("none") + "': No such file or directory"), std::string::npos)
       << run.err;
