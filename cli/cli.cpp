@@ -41,11 +41,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a batch does with a file that lacks an attribute named with --attr.
+enum class MissingAttributes { kFail, kSkip, kCopy };
+
 struct ConvertOptions {
   std::vector<std::string> inputs;
   std::string output;
   std::string outDir;
   std::vector<std::string> attributes;
+  std::string missingAttributesName = "fail";  // --missing-attr
+  MissingAttributes missingAttributes = MissingAttributes::kFail;
   std::string passesText = "1";
   unsigned passes = 1;
   std::string filesFrom;
@@ -108,7 +113,7 @@ app::SphereExtent sphereExtentOf(const std::string& name) {
 }
 
 FileResult failure(int code, const std::string& subject, std::string message) {
-  return {code, subject, std::move(message), {}, {}};
+  return failedResult(code, subject, std::move(message));
 }
 
 int reportResult(std::ostream& err, const FileResult& result) {
@@ -135,7 +140,8 @@ struct OpenedShape {
   app::PlainAttributeRows rows;
   app::AttributeRowIndex index;  // declared after `shape`: released before it
   app::UVRange range;
-  bool hasRange = false;  // whether any vertex gave the range
+  bool hasRange = false;          // whether any vertex gave the range
+  std::set<std::string> missing;  // names asked for that the file lacks, when allowed
 };
 
 // The names as the user reads them: decoded, each quoted.
@@ -147,8 +153,9 @@ std::string quotedNames(const std::vector<std::string>& names) {
   return quoted;
 }
 
-FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
-                           const std::string& input, app::Language language) {
+// Selects the rows named in `names` and returns the names no row has.
+std::set<std::string> selectNamedRows(app::PlainAttributeRows& rows,
+                                      const std::vector<std::string>& names) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
   // A name is taken as the file has it, or as the tool shows it (decoded
@@ -165,7 +172,11 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     rows.setRowSelected(r, named);
     if (named) unknown.erase(name);
   }
-  if (unknown.empty()) return {};
+  return unknown;
+}
+
+// The names a file lacks, each quoted, as a message lists them.
+std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language) {
   std::string unknownNames;
   for (const std::string& name : unknown) {
     if (!unknownNames.empty()) {
@@ -173,6 +184,13 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     }
     unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
   }
+  return unknownNames;
+}
+
+FileResult unknownAttributesFailure(const app::PlainAttributeRows& rows,
+                                    const std::set<std::string>& unknown, const std::string& input,
+                                    app::Language language) {
+  const std::string unknownNames = unknownNamesText(unknown, language);
   // The names it does have, so that a typo or a wrong case is seen at once.
   std::vector<std::string> present;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
@@ -189,8 +207,11 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
                 language, {unknownNames, quotedNames(present)}));
 }
 
+// With `missing` other than kFail, a file that lacks a name of `names` opens
+// all the same, the names it lacks in `opened.missing`.
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
-                     app::Language language, OpenedShape& opened) {
+                     app::Language language, OpenedShape& opened,
+                     MissingAttributes missing = MissingAttributes::kFail) {
   app::OpenResult result = app::openShape(readablePath(input), opened.rows, opened.index);
   switch (result.status) {
     case app::OpenStatus::kOpened:
@@ -203,9 +224,27 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
   }
   opened.shape = std::move(result.shape);
   opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  FileResult selected =
-      names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input, language);
-  return selected;
+  if (names.empty()) return {};
+  std::set<std::string> unknown = selectNamedRows(opened.rows, names);
+  if (unknown.empty()) return {};
+  if (missing == MissingAttributes::kFail) {
+    return unknownAttributesFailure(opened.rows, unknown, input, language);
+  }
+  opened.missing = std::move(unknown);
+  return {};
+}
+
+// What a batch says of a file that lacks some of the attributes named, as
+// --missing-attr has it skipped or copied.
+std::string missingAttributesText(const std::set<std::string>& missing, MissingAttributes mode,
+                                  app::Language language) {
+  const bool one = missing.size() == 1;
+  const app::TextId id = mode == MissingAttributes::kSkip
+                             ? (one ? app::TextId::kBatchSkippedMissingAttribute
+                                    : app::TextId::kBatchSkippedMissingAttributes)
+                             : (one ? app::TextId::kBatchCopiedMissingAttribute
+                                    : app::TextId::kBatchCopiedMissingAttributes);
+  return app::text(id, language, {unknownNamesText(missing, language)});
 }
 
 // What --verbose says of a converted file, e.g. "converted 2 attributes
@@ -242,13 +281,29 @@ FileResult convertFile(const std::string& input, const std::string& output,
                        std::size_t tag = 0) {
   return catchErrors(input, options.language, [&] {
     OpenedShape opened;
-    FileResult result = openShape(input, options.attributes, options.language, opened);
+    FileResult result =
+        openShape(input, options.attributes, options.language, opened, options.missingAttributes);
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
     // Whatever can fail is done before the output is written: a file reported
-    // failed is never on disk, and one written is reported converted.
-    if (options.verbose) result.summary = conversionSummary(opened, options);
+    // failed is never on disk, and one written is reported converted (or copied).
+    unsigned passes = options.passes;
+    if (!opened.missing.empty()) {
+      result.message =
+          missingAttributesText(opened.missing, options.missingAttributes, options.language);
+      if (options.verbose) result.summary = result.message;
+      if (options.missingAttributes == MissingAttributes::kSkip) {
+        result.outcome = FileOutcome::kSkipped;
+        return result;
+      }
+      // Written as --passes 0 writes it: the same format as the converted
+      // files beside it, with no V changed.
+      result.outcome = FileOutcome::kCopied;
+      passes = 0;
+    } else if (options.verbose) {
+      result.summary = conversionSummary(opened, options);
+    }
     const app::SphereExtent extent = sphereExtentOf(options.extent);
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
@@ -257,7 +312,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
     if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, opened.range, passes, extent);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
@@ -267,7 +322,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else if (target.kind != OutputTarget::Kind::kFile) {
       // A stream takes the text as it comes, as standard output does: there
       // is no file to replace whole.
-      app::convertSelected(opened.rows, opened.index, opened.range, options.passes, extent);
+      app::convertSelected(opened.rows, opened.index, opened.range, passes, extent);
       if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStream, options.language,
@@ -276,8 +331,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, opened.range,
-                               options.passes, why, app::OnSaveFailure::kKeep, extent, group,
-                               tag)) {
+                               passes, why, app::OnSaveFailure::kKeep, extent, group, tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
@@ -305,6 +359,9 @@ bool overwritesFile(const std::string& output, const std::string& read) {
 // vertex: only a batch counts them.
 int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
+  options.missingAttributes = options.missingAttributesName == "skip"   ? MissingAttributes::kSkip
+                              : options.missingAttributesName == "copy" ? MissingAttributes::kCopy
+                                                                        : MissingAttributes::kFail;
   ConvertBatchRequest request;
   request.inputs = options.inputs;
   request.listed = options.listed;
@@ -644,6 +701,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "shows it; repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
+    convert
+        ->add_option("--missing-attr", convertOptions.missingAttributesName,
+                     "What a batch does with a file that lacks a name given with --attr: fail "
+                     "(the default), skip it, or copy it (written as --passes 0 writes it)")
+        ->check(CLI::IsMember({"fail", "skip", "copy"}))
+        ->type_name("fail|skip|copy")
+        ->needs(outDirOption);
     convert
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")

@@ -67,7 +67,7 @@ bool reportFormatOf(const std::string& path, ReportFormat& format) {
 // Each file converted into `group`, which then holds its output, tagged with
 // the item's index, until the commit. A file that fails after its save (its
 // summary, say) may already wait there: it is taken back, so that nothing
-// reported failed is ever put in place.
+// reported failed (or skipped) is ever put in place.
 ConvertFileFunction groupedConverter(const GroupedConvertFunction& convertOne, SaveGroup& group) {
   return [&convertOne, &group](const std::string& input, const std::string& output,
                                std::size_t index) {
@@ -78,7 +78,8 @@ ConvertFileFunction groupedConverter(const GroupedConvertFunction& convertOne, S
       group.drop(index);
       throw;
     }
-    if (result.converted()) {
+    // A skipped file wrote nothing; the others wait for the commit.
+    if (result.succeeded() && result.outcome != FileOutcome::kSkipped) {
       result.pending = true;
       result.subject = output;
     } else {

@@ -78,6 +78,13 @@ std::string_view englishText(TextId id) {
     case kBatchTimeLeft: return ", about %1 left";
     case kBatchSummary: return "%1 converted, %2 failed";
     case kBatchSummaryInterrupted: return "%1 converted, %2 failed, %3 not started (interrupted)";
+    case kBatchSummarySkipped: return "%1 converted, %2 skipped, %3 failed";
+    case kBatchSummaryCopied: return "%1 converted, %2 copied, %3 failed";
+    case kBatchSummaryNotStarted: return ", %1 not started (interrupted)";
+    case kBatchSkippedMissingAttribute: return "no attribute named %1; skipped";
+    case kBatchSkippedMissingAttributes: return "no attributes named %1; skipped";
+    case kBatchCopiedMissingAttribute: return "no attribute named %1; copied unconverted";
+    case kBatchCopiedMissingAttributes: return "no attributes named %1; copied unconverted";
     case kCliConvertedNoAttribute: return "converted 0 attributes";
     case kCliConvertedOneAttribute: return "converted 1 attribute (%1)";
     case kCliConvertedAttributes: return "converted %1 attributes (%2)";

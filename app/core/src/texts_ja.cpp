@@ -80,6 +80,13 @@ std::string_view japaneseText(TextId id) {
     case kBatchTimeLeft: return "、残り約 %1";
     case kBatchSummary: return "変換 %1 件、失敗 %2 件";
     case kBatchSummaryInterrupted: return "変換 %1 件、失敗 %2 件、中断のため未着手 %3 件";
+    case kBatchSummarySkipped: return "変換 %1 件、スキップ %2 件、失敗 %3 件";
+    case kBatchSummaryCopied: return "変換 %1 件、変換せずにコピー %2 件、失敗 %3 件";
+    case kBatchSummaryNotStarted: return "、中断のため未着手 %1 件";
+    case kBatchSkippedMissingAttribute:
+    case kBatchSkippedMissingAttributes: return "属性%1はありません。スキップしました。";
+    case kBatchCopiedMissingAttribute:
+    case kBatchCopiedMissingAttributes: return "属性%1はありません。変換せずにコピーしました。";
     // Not yet translated: --verbose has always printed its line in English.
     case kCliConvertedNoAttribute:
     case kCliConvertedOneAttribute:

@@ -96,6 +96,14 @@ enum class TextId {
   kBatchTimeLeft,            // %1 time left; follows kBatchProgress
   kBatchSummary,             // %1 converted, %2 failed
   kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
+  // --missing-attr: a batch's files that lack an attribute named with --attr.
+  kBatchSummarySkipped,            // %1 converted, %2 skipped, %3 failed
+  kBatchSummaryCopied,             // %1 converted, %2 copied, %3 failed
+  kBatchSummaryNotStarted,         // %1 not started; follows either of the two above
+  kBatchSkippedMissingAttribute,   // %1 the name, as kCliUnknownAttribute quotes it
+  kBatchSkippedMissingAttributes,  // %1 the names
+  kBatchCopiedMissingAttribute,    // %1 the name
+  kBatchCopiedMissingAttributes,   // %1 the names
   // --verbose's line for a converted file.
   kCliConvertedNoAttribute,
   kCliConvertedOneAttribute,  // %1 the name
