@@ -440,7 +440,9 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                              << "primitives: " << counts.primitives << '\n'
                              << "vertices: " << counts.vertices << '\n';
                         for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-                          text << "attribute: " << opened.rows.rowName(r) << '\n';
+                          // Decoded from Shift-JIS, as --json and the messages show it.
+                          text << "attribute: " << app::shiftJisToUtf8(opened.rows.rowName(r))
+                               << '\n';
                         }
                         const app::UVRange& range = opened.range;
                         text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
