@@ -254,7 +254,11 @@ std::string conversionSummary(const OpenedShape& opened, const ConvertOptions& o
       opened.rows, opened.index, opened.range, sphereExtentOf(options.extent));
   const app::Language language = options.language;
   const std::size_t attributes = summary.attributes.size();
-  const std::string names = quotedNames(summary.attributes);
+  std::string names;
+  for (const std::string& name : summary.attributes) {
+    if (!names.empty()) names += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    names += app::text(app::TextId::kCliUnknownAttribute, language, {app::shiftJisToUtf8(name)});
+  }
   const std::string converted =
       attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
       : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})

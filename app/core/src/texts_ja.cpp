@@ -87,14 +87,13 @@ std::string_view japaneseText(TextId id) {
     case kBatchSkippedMissingAttributes: return "属性%1はありません。スキップしました。";
     case kBatchCopiedMissingAttribute:
     case kBatchCopiedMissingAttributes: return "属性%1はありません。変換せずにコピーしました。";
-    // Not yet translated: --verbose has always printed its line in English.
-    case kCliConvertedNoAttribute:
-    case kCliConvertedOneAttribute:
-    case kCliConvertedAttributes:
-    case kCliOneVertex:
-    case kCliVertices:
-    case kCliSummary:
-    case kCliSummaryPasses: return englishText(id);
+    case kCliConvertedNoAttribute: return "属性 0 個を変換";
+    case kCliConvertedOneAttribute: return "属性 1 個（%1）を変換";
+    case kCliConvertedAttributes: return "属性 %1 個（%2）を変換";
+    case kCliOneVertex: return "頂点 1 個";
+    case kCliVertices: return "頂点 %1 個";
+    case kCliSummary: return "%1、%2、V %3..%4、d %5";
+    case kCliSummaryPasses: return "%1、%2、V %3..%4、d %5、%6 回";
   }
   // clang-format on
   return {};
