@@ -486,16 +486,18 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
         << '\n';
     return kExitFailure;
   }
-  if (!files->canWrite(options.output, error)) {
+  pictures::PictureProblem problem;
+  if (!files->canWrite(options.output, problem)) {
     report(err, options.output,
-           app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
+           app::text(app::TextId::kCliPictureNotWritable, options.language,
+                     {app::pictureProblemText(problem, options.language)}));
     return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
     app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
   }
-  if (!sheet->saveImage(options.output, error)) {
-    report(err, options.output, error);
+  if (!sheet->saveImage(options.output, problem)) {
+    report(err, options.output, app::pictureProblemText(problem, options.language));
     return kExitFailure;
   }
   return kExitOk;
@@ -539,17 +541,19 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
           return failure(kExitFailure, options.input,
                          app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
         }
-        if (!files->canWrite(options.output, error)) {
+        pictures::PictureProblem problem;
+        if (!files->canWrite(options.output, problem)) {
           return failure(kExitUsage, options.output,
-                         app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
+                         app::text(app::TextId::kCliPictureNotWritable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
-        } else if (!files->loadImage(options.texture, texture, error)) {
-          // The picture reader's own reason is English in both languages.
+        } else if (!files->loadImage(options.texture, texture, problem)) {
           return failure(kExitFailure, options.texture,
-                         app::text(app::TextId::kCliTextureUnreadable, options.language, {error}));
+                         app::text(app::TextId::kCliTextureUnreadable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
         }
 
         app::TextureRenderOptions render;
@@ -581,8 +585,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                         sheet.pixels.data() + y * 2 * width + left);
           }
         }
-        if (!files->saveImage(options.output, sheet, error)) {
-          return failure(kExitFailure, options.output, error);
+        if (!files->saveImage(options.output, sheet, problem)) {
+          return failure(kExitFailure, options.output,
+                         app::pictureProblemText(problem, options.language));
         }
         return result;
       }));

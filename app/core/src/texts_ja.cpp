@@ -58,8 +58,7 @@ std::string_view japaneseText(TextId id) {
     case kCliCannotWriteReport: return "報告を書き込めませんでした";
     case kCliModuleOfAnotherBuild: return "画像のモジュールが別のビルドの vemu-cli のものです";
     case kCliTextureUnreadable: return "テクスチャの画像を読めませんでした: %1。何も書き込んでいません。";
-    // The picture writer's reason is English, and so is what follows it.
-    case kCliPictureNotWritable: return "%1; nothing written";
+    case kCliPictureNotWritable: return "%1。何も書き込んでいません。";
     case kCliUnknownAttribute: return "「%1」";
     case kCliUnknownAttributeSeparator: return "";
     case kCliNoAttributeNamed:
@@ -69,6 +68,20 @@ std::string_view japaneseText(TextId id) {
     case kCliNoProgramFolder: return "プログラムのフォルダが分かりません: %1";
     case kCliModuleNotFound: return "画像のモジュール %1 が %2 にも %3 にも見つかりません";
     case kCliModuleCannotLoad: return "画像のモジュールを読み込めません: %1";
+    case kPictureNoSuchFile: return "ファイルがありません";
+    case kPictureNotAFile: return "ファイルではありません";
+    case kPictureEmptyFile: return "ファイルが空です";
+    case kPictureUnknownFormat: return "このプログラムが読める形式の画像ではありません";
+    case kPictureTooLarge: return "画像が大きすぎます";
+    case kPictureTooLargeSized: return "画像が大きすぎます (%1 x %2 ピクセル。1 辺 %3 ピクセル、展開して %4 MiB まで)";
+    case kPictureCannotDecode: return "画像を読めません: %1";
+    case kPictureDamaged: return "画像が壊れているか、途中で切れています: %1";
+    case kPictureNoPixels: return "画像にピクセルがありません";
+    case kPictureCannotWriteType: return "「.%1」の画像は書き込めません。書き込める形式: %2";
+    case kPictureTargetIsFolder: return "画像を書き込めません。出力先はフォルダです";
+    case kPictureTargetNotRegular: return "画像を書き込めません。出力先は通常のファイルではありません。そのまま残っています";
+    case kPictureCannotWrite: return "画像を書き込めません: %1";
+    case kPictureNothingToWrite: return "書き込む画像がありません";
     case kBatchCannotReadFolder: return "フォルダを読めません: %1";
     case kBatchCannotRead: return "読めません: %1";
     case kBatchNotRegularFile: return "通常のファイルではありません";
