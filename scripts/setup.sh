@@ -21,6 +21,8 @@ packages=(
   time
   # the manual pages' check (groff, man -l) and the JSON check of vemu-cli's tests
   man-db python3
+  # GNU parallel, for the test that runs the archive recipes as the docs write them
+  parallel
 )
 
 missing=()
