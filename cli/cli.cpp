@@ -672,7 +672,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         convert
             ->add_option("--files-from", convertOptions.filesFrom,
                          "Read more inputs from LIST ('-': standard input), one per line; each "
-                         "keeps its relative path under DIR")
+                         "keeps its path under DIR")
             ->type_name("LIST")
             ->needs(outDirOption);
     convert

@@ -172,6 +172,17 @@ TEST(PlanBatch, ListedPathsKeepTheirTree) {
     }
     EXPECT_EQ(outputs, c.outputs);
   }
+
+  // A "-" in a list names a file, which the converter must not take for
+  // standard input.
+  std::vector<BatchItem> items;
+  std::string refusal;
+  BatchInputs dash;
+  dash.listed = {"-"};
+  ASSERT_TRUE(planBatch(dash, out, "", items, refusal)) << refusal;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].input, "./-");
+  EXPECT_EQ(items[0].output, out + "/-");
 }
 
 }  // namespace
