@@ -45,15 +45,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a batch does with a file that lacks an attribute named with --attr.
+enum class MissingAttributes { kFail, kSkip, kCopy };
+
 struct ConvertOptions {
   std::vector<std::string> inputs;
   std::string output;
   std::string outDir;
   std::vector<std::string> attributes;
+  std::string missingAttributesName = "fail";  // --missing-attr
+  MissingAttributes missingAttributes = MissingAttributes::kFail;
   std::string passesText = "1";
   unsigned passes = 1;
   std::string filesFrom;
   bool nulSeparated = false;
+  std::vector<std::string> listed;  // read from --files-from: each keeps its path
+  std::string base;                 // --base: the folder the listed paths are relative to
   std::string jobsText;
   bool quiet = false;
   std::string reportPath;
@@ -135,7 +142,8 @@ struct OpenedShape {
   app::PlainAttributeRows rows;
   app::AttributeRowIndex index;  // declared after `shape`: released before it
   app::UVRange range;
-  bool hasRange = false;  // whether any vertex gave the range
+  bool hasRange = false;          // whether any vertex gave the range
+  std::set<std::string> missing;  // names asked for that the file lacks, when allowed
 };
 
 // The names as the user reads them: decoded, each quoted.
@@ -147,8 +155,9 @@ std::string quotedNames(const std::vector<std::string>& names) {
   return quoted;
 }
 
-FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std::string>& names,
-                           const std::string& input, app::Language language) {
+// Selects the rows named in `names` and returns the names no row has.
+std::set<std::string> selectNamedRows(app::PlainAttributeRows& rows,
+                                      const std::vector<std::string>& names) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
   // A name is taken as the file has it, or as the tool shows it (decoded
@@ -165,7 +174,11 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     rows.setRowSelected(r, named);
     if (named) unknown.erase(name);
   }
-  if (unknown.empty()) return {};
+  return unknown;
+}
+
+// The names a file lacks, each quoted, as a message lists them.
+std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language) {
   std::string unknownNames;
   for (const std::string& name : unknown) {
     if (!unknownNames.empty()) {
@@ -173,6 +186,13 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
     }
     unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
   }
+  return unknownNames;
+}
+
+FileResult unknownAttributesFailure(const app::PlainAttributeRows& rows,
+                                    const std::set<std::string>& unknown, const std::string& input,
+                                    app::Language language) {
+  const std::string unknownNames = unknownNamesText(unknown, language);
   // The names it does have, so that a typo or a wrong case is seen at once.
   std::vector<std::string> present;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
@@ -189,9 +209,12 @@ FileResult selectNamedRows(app::PlainAttributeRows& rows, const std::vector<std:
                 language, {unknownNames, quotedNames(present)}));
 }
 
-// `readFrom`, when given, is read in place of `input`, which messages name.
+// With `missing` other than kFail, a file that lacks a name of `names` opens
+// all the same, the names it lacks in `opened.missing`. `readFrom`, when
+// given, is read in place of `input`, which messages name.
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
                      app::Language language, OpenedShape& opened,
+                     MissingAttributes missing = MissingAttributes::kFail,
                      const std::string& readFrom = {}) {
   app::OpenResult result =
       app::openShape(readFrom.empty() ? readablePath(input) : readFrom, opened.rows, opened.index);
@@ -206,9 +229,27 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
   }
   opened.shape = std::move(result.shape);
   opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  FileResult selected =
-      names.empty() ? FileResult{} : selectNamedRows(opened.rows, names, input, language);
-  return selected;
+  if (names.empty()) return {};
+  std::set<std::string> unknown = selectNamedRows(opened.rows, names);
+  if (unknown.empty()) return {};
+  if (missing == MissingAttributes::kFail) {
+    return unknownAttributesFailure(opened.rows, unknown, input, language);
+  }
+  opened.missing = std::move(unknown);
+  return {};
+}
+
+// What a batch says of a file that lacks some of the attributes named, as
+// --missing-attr has it skipped or copied.
+std::string missingAttributesText(const std::set<std::string>& missing, MissingAttributes mode,
+                                  app::Language language) {
+  const bool one = missing.size() == 1;
+  const app::TextId id = mode == MissingAttributes::kSkip
+                             ? (one ? app::TextId::kBatchSkippedMissingAttribute
+                                    : app::TextId::kBatchSkippedMissingAttributes)
+                             : (one ? app::TextId::kBatchCopiedMissingAttribute
+                                    : app::TextId::kBatchCopiedMissingAttributes);
+  return app::text(id, language, {unknownNamesText(missing, language)});
 }
 
 // What --verbose says of a converted file, e.g. "converted 2 attributes
@@ -218,7 +259,11 @@ std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& f
   const app::ConversionSummary summary = app::summarizeConversion(opened.rows, opened.index, fit);
   const app::Language language = options.language;
   const std::size_t attributes = summary.attributes.size();
-  const std::string names = quotedNames(summary.attributes);
+  std::string names;
+  for (const std::string& name : summary.attributes) {
+    if (!names.empty()) names += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    names += app::text(app::TextId::kCliUnknownAttribute, language, {app::shiftJisToUtf8(name)});
+  }
   const std::string converted =
       attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
       : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})
@@ -324,17 +369,32 @@ FileResult convertFile(const std::string& input, const std::string& output,
       std::optional<KeptLayoutRecording> recording;
       if (kept) recording.emplace(*kept);
       result = openShape(input, options.attributes, options.language, opened,
-                         kept ? kept->loadPath() : std::string());
+                         options.missingAttributes, kept ? kept->loadPath() : std::string());
     }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (options.countShapes) result.counts = countShape(opened.shape.get());
     // Whatever can fail is done before the output is written: a file reported
-    // failed is never on disk, and one written is reported converted.
+    // failed is never on disk, and one written is reported converted (or copied).
     const app::SphereFit fit =
         app::fitSphere(opened.rows, opened.index, opened.range, options.sphere);
-    if (options.verbose) result.summary = conversionSummary(opened, fit, options);
-    result.hint = classicExtentHint(fit, options);
+    unsigned passes = options.passes;
+    if (!opened.missing.empty()) {
+      result.message =
+          missingAttributesText(opened.missing, options.missingAttributes, options.language);
+      if (options.verbose) result.summary = result.message;
+      if (options.missingAttributes == MissingAttributes::kSkip) {
+        result.outcome = FileOutcome::kSkipped;
+        return result;
+      }
+      // Written as --passes 0 writes it: the same format as the converted
+      // files beside it, with no V changed.
+      result.outcome = FileOutcome::kCopied;
+      passes = 0;
+    } else {
+      if (options.verbose) result.summary = conversionSummary(opened, fit, options);
+      result.hint = classicExtentHint(fit, options);
+    }
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
     if (target.kind == OutputTarget::Kind::kSocket) {
@@ -342,13 +402,13 @@ FileResult convertFile(const std::string& input, const std::string& output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
     if (kept) {
-      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
       FileResult written =
           writeKeepingLayout(*kept, opened.shape.get(), input, output, target, options, group, tag);
       if (written.code != kExitOk) return written;
     } else if (target.kind == OutputTarget::Kind::kStandardOutput &&
                options.standardOutput != nullptr) {
-      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
       if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
@@ -358,7 +418,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else if (target.kind != OutputTarget::Kind::kFile) {
       // A stream takes the text as it comes, as standard output does: there
       // is no file to replace whole.
-      app::convertSelected(opened.rows, opened.index, fit.sphere, options.passes);
+      app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
       if (const int error = writeShapeStream(target, output, opened.shape.get()); error != 0) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStream, options.language,
@@ -367,7 +427,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     } else {
       SaveFailure why;
       if (!app::convertAndSave(output, opened.shape.get(), opened.rows, opened.index, fit.sphere,
-                               options.passes, why, app::OnSaveFailure::kKeep, group, tag)) {
+                               passes, why, app::OnSaveFailure::kKeep, group, tag)) {
         return failure(kExitFailure, output, app::saveFailureTextForCli(why, options.language));
       }
     }
@@ -395,8 +455,13 @@ bool overwritesFile(const std::string& output, const std::string& read) {
 // vertex: only a batch counts them.
 int runBatch(ConvertOptions& options, std::ostream& err) {
   options.countShapes = true;
+  options.missingAttributes = options.missingAttributesName == "skip"   ? MissingAttributes::kSkip
+                              : options.missingAttributesName == "copy" ? MissingAttributes::kCopy
+                                                                        : MissingAttributes::kFail;
   ConvertBatchRequest request;
   request.inputs = options.inputs;
+  request.listed = options.listed;
+  request.base = options.base;
   request.hasInputList = !options.filesFrom.empty();
   request.outDir = options.outDir;
   request.jobsText = options.jobsText;
@@ -427,7 +492,7 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     if (!fromStdin) file.open(options.filesFrom, std::ios::binary);
     std::istream& list = fromStdin ? std::cin : file;
     if ((!fromStdin && !file.is_open()) ||
-        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.inputs)) {
+        !readInputList(list, options.nulSeparated ? '\0' : '\n', options.listed)) {
       return usageError(err,
                         "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
@@ -477,7 +542,9 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                              << "primitives: " << counts.primitives << '\n'
                              << "vertices: " << counts.vertices << '\n';
                         for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-                          text << "attribute: " << opened.rows.rowName(r) << '\n';
+                          // Decoded from Shift-JIS, as --json and the messages show it.
+                          text << "attribute: " << app::shiftJisToUtf8(opened.rows.rowName(r))
+                               << '\n';
                         }
                         const app::UVRange& range = opened.range;
                         text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
@@ -518,16 +585,18 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
         << '\n';
     return kExitFailure;
   }
-  if (!files->canWrite(options.output, error)) {
+  pictures::PictureProblem problem;
+  if (!files->canWrite(options.output, problem)) {
     report(err, options.output,
-           app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
+           app::text(app::TextId::kCliPictureNotWritable, options.language,
+                     {app::pictureProblemText(problem, options.language)}));
     return kExitUsage;
   }
   for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
     app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
   }
-  if (!sheet->saveImage(options.output, error)) {
-    report(err, options.output, error);
+  if (!sheet->saveImage(options.output, problem)) {
+    report(err, options.output, app::pictureProblemText(problem, options.language));
     return kExitFailure;
   }
   return kExitOk;
@@ -576,17 +645,19 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
           return failure(kExitFailure, options.input,
                          app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
         }
-        if (!files->canWrite(options.output, error)) {
+        pictures::PictureProblem problem;
+        if (!files->canWrite(options.output, problem)) {
           return failure(kExitUsage, options.output,
-                         app::text(app::TextId::kCliPictureNotWritable, options.language, {error}));
+                         app::text(app::TextId::kCliPictureNotWritable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
         }
         app::PixelImage texture;
         if (options.texture.empty()) {
           texture = app::builtinTexture();
-        } else if (!files->loadImage(options.texture, texture, error)) {
-          // The picture reader's own reason is English in both languages.
+        } else if (!files->loadImage(options.texture, texture, problem)) {
           return failure(kExitFailure, options.texture,
-                         app::text(app::TextId::kCliTextureUnreadable, options.language, {error}));
+                         app::text(app::TextId::kCliTextureUnreadable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
         }
 
         app::TextureRenderOptions render;
@@ -627,8 +698,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                         sheet.pixels.data() + y * 2 * width + left);
           }
         }
-        if (!files->saveImage(options.output, sheet, error)) {
-          return failure(kExitFailure, options.output, error);
+        if (!files->saveImage(options.output, sheet, problem)) {
+          return failure(kExitFailure, options.output,
+                         app::pictureProblemText(problem, options.language));
         }
         return result;
       }));
@@ -740,12 +812,19 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CLI::Option* filesFromOption =
         convert
             ->add_option("--files-from", convertOptions.filesFrom,
-                         "Read more inputs from LIST ('-': standard input), one per line")
+                         "Read more inputs from LIST ('-': standard input), one per line; each "
+                         "keeps its path under DIR")
             ->type_name("LIST")
             ->needs(outDirOption);
     convert
         ->add_flag("-0,--null", convertOptions.nulSeparated,
                    "The --files-from list is separated by NUL bytes (find -print0)")
+        ->needs(filesFromOption);
+    convert
+        ->add_option("--base", convertOptions.base,
+                     "Read the listed paths relative to FOLDER, and keep each under DIR by its "
+                     "path relative to FOLDER (an absolute listed path must lie within FOLDER)")
+        ->type_name("FOLDER")
         ->needs(filesFromOption);
     convert
         ->add_option("-j,--jobs", convertOptions.jobsText,
@@ -774,6 +853,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "shows it; repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
+    convert
+        ->add_option("--missing-attr", convertOptions.missingAttributesName,
+                     "What a batch does with a file that lacks a name given with --attr: fail "
+                     "(the default), skip it, or copy it (written as --passes 0 writes it)")
+        ->check(CLI::IsMember({"fail", "skip", "copy"}))
+        ->type_name("fail|skip|copy")
+        ->needs(outDirOption);
     convert
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")

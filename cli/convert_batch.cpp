@@ -67,7 +67,7 @@ bool reportFormatOf(const std::string& path, ReportFormat& format) {
 // Each file converted into `group`, which then holds its output, tagged with
 // the item's index, until the commit. A file that fails after its save (its
 // summary, say) may already wait there: it is taken back, so that nothing
-// reported failed is ever put in place.
+// reported failed (or skipped) is ever put in place.
 ConvertFileFunction groupedConverter(const GroupedConvertFunction& convertOne, SaveGroup& group) {
   return [&convertOne, &group](const std::string& input, const std::string& output,
                                std::size_t index) {
@@ -78,7 +78,8 @@ ConvertFileFunction groupedConverter(const GroupedConvertFunction& convertOne, S
       group.drop(index);
       throw;
     }
-    if (result.converted()) {
+    // A skipped file wrote nothing; the others wait for the commit.
+    if (result.succeeded() && result.outcome != FileOutcome::kSkipped) {
       result.pending = true;
       result.subject = output;
     } else {
@@ -113,7 +114,9 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
                     std::ostream& err) {
   // An empty list is a run with nothing to do (a `find` that found nothing
   // new), not a mistake.
-  if (request.inputs.empty() && !request.hasInputList) return usageError(err, text::kNoInput);
+  if (request.inputs.empty() && request.listed.empty() && !request.hasInputList) {
+    return usageError(err, text::kNoInput);
+  }
   if (std::any_of(request.inputs.begin(), request.inputs.end(),
                   [](const std::string& input) { return input == "-"; })) {
     return usageError(err, text::kStandardInput);
@@ -126,8 +129,8 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   }
   std::vector<BatchItem> items;
   std::string refusal;
-  if (!planBatch(request.inputs, request.outDir, request.reportPath, items, refusal,
-                 request.language)) {
+  if (!planBatch({request.inputs, request.listed, request.base}, request.outDir, request.reportPath,
+                 items, refusal, request.language)) {
     return usageError(err, refusal);
   }
   std::ofstream reportFile;

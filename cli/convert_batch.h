@@ -18,7 +18,9 @@ namespace vemu::cli {
 
 // What the batch was asked for, beyond how each file is converted.
 struct ConvertBatchRequest {
-  std::vector<std::string> inputs;  // files and folders, the --files-from list's included
+  std::vector<std::string> inputs;  // files and folders named on the command line
+  std::vector<std::string> listed;  // the --files-from list's, which keep their paths
+  std::string base;                 // --base: the folder the listed paths are relative to
   bool hasInputList = false;        // --files-from was given: an empty list is no mistake
   std::string outDir;
   std::string jobsText;  // --jobs as given; empty: one job per processor

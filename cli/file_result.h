@@ -14,10 +14,17 @@
 
 namespace vemu::cli {
 
+// What became of a file that did not fail. A batch asked to skip or copy
+// the files that lack an attribute named with --attr (--missing-attr) leaves
+// them out, or writes them with no V changed.
+enum class FileOutcome { kConverted, kSkipped, kCopied };
+
 struct FileResult {
-  int code = kExitOk;   // kExitOk when converted; otherwise the exit code the failure calls for
-  std::string subject;  // the file a failure is about; empty: the input
-  std::string message;  // why it failed, without the file's name
+  int code =
+      kExitOk;  // kExitOk when it did not fail; otherwise the exit code the failure calls for
+  FileOutcome outcome = FileOutcome::kConverted;  // when it did not fail
+  std::string subject;                            // the file a failure is about; empty: the input
+  std::string message;  // why it failed, or was skipped or copied, without the file's name
   ShapeCounts counts;   // what the input held, when counted
   std::string summary;  // for --verbose: what a conversion did, without the file's name
   // When the default classic extent met normalised V: the line that says so,
@@ -28,7 +35,8 @@ struct FileResult {
   bool pending = false;
   double seconds = 0;  // in a batch: how long the file took
 
-  bool converted() const { return code == kExitOk; }
+  // Converted, skipped or copied: anything but a failure.
+  bool succeeded() const { return code == kExitOk; }
 };
 
 // A failure of `subject` for `message`: nothing of a conversion is left in

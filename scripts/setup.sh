@@ -25,6 +25,8 @@ packages=(
   man-db python3
   # the Debian package: its library dependencies (dpkg-shlibdeps, file) and its check
   dpkg-dev file lintian
+  # GNU parallel, for the test that runs the archive recipes as the docs write them
+  parallel
 )
 
 missing=()

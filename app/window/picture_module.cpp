@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "qimage_canvas.h"
 #include "texture_image.h"
@@ -23,9 +25,19 @@ namespace {
 
 using vemu::app::QImageCanvas;
 
+using vemu::pictures::PictureProblem;
+using Kind = PictureProblem::Kind;
+
+bool refuse(PictureProblem& problem, Kind kind, std::string detail = {}) {
+  problem = {};
+  problem.kind = kind;
+  problem.detail = std::move(detail);
+  return false;
+}
+
 // The format a picture at `path` is written in: the extension's, lower case;
 // PNG without one. Empty when Qt cannot write that format here.
-QByteArray writableFormat(const std::string& path, std::string& error) {
+QByteArray writableFormat(const std::string& path, PictureProblem& problem) {
   const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot <= 0) return "png";  // ".png" alone is a hidden file's name, not an extension
@@ -34,24 +46,22 @@ QByteArray writableFormat(const std::string& path, std::string& error) {
   if (formats.contains(format)) return format;
   QByteArray list;
   for (const QByteArray& known : formats) list += (list.isEmpty() ? "" : ", ") + known;
-  error = "cannot write pictures of type '." + name.mid(dot + 1).toStdString() +
-          "'; use one of: " + list.toStdString();
+  refuse(problem, Kind::kCannotWriteType, name.mid(dot + 1).toStdString());
+  problem.formats = list.toStdString();
   return {};
 }
 
-bool writeImage(const QImage& image, const std::string& path, std::string& error) {
-  const QByteArray format = writableFormat(path, error);
+bool writeImage(const QImage& image, const std::string& path, PictureProblem& problem) {
+  const QByteArray format = writableFormat(path, problem);
   if (format.isEmpty()) return false;
   if (path == "-") {
     QFile out;
     if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly)) {
-      error = "cannot write to standard output";
-      return false;
+      return refuse(problem, Kind::kCannotWriteStandardOutput);
     }
     QImageWriter writer(&out, format);
     if (!writer.write(image) || !out.flush()) {
-      error = "cannot write to standard output";
-      return false;
+      return refuse(problem, Kind::kCannotWriteStandardOutput);
     }
     return true;
   }
@@ -59,25 +69,21 @@ bool writeImage(const QImage& image, const std::string& path, std::string& error
   // put a plain file in the place of a device, a pipe or a folder.
   struct stat target {};
   if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-    error = S_ISDIR(target.st_mode)
-                ? "cannot write the picture: it is a folder"
-                : "cannot write the picture: it is not a regular file; it was left as it was";
-    return false;
+    return refuse(problem,
+                  S_ISDIR(target.st_mode) ? Kind::kTargetIsFolder : Kind::kTargetNotRegular);
   }
   QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString().toStdString();
-    return false;
+    return refuse(problem, Kind::kCannotWrite, file.errorString().toStdString());
   }
   QImageWriter writer(&file, format);
   if (!writer.write(image)) {
-    error = writer.errorString().toStdString();
+    refuse(problem, Kind::kCannotWrite, writer.errorString().toStdString());
     file.cancelWriting();
     return false;
   }
   if (!file.commit()) {
-    error = file.errorString().toStdString();
-    return false;
+    return refuse(problem, Kind::kCannotWrite, file.errorString().toStdString());
   }
   return true;
 }
@@ -92,11 +98,11 @@ class QtPreviewSheet final : public vemu::pictures::PreviewSheet {
 
   vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
 
-  bool saveImage(const std::string& path, std::string& error) override {
+  bool saveImage(const std::string& path, PictureProblem& problem) override {
     const QImage sheet = vemu::app::layOutPreviews(canvases_[vemu::app::vkXY]->image(),
                                                    canvases_[vemu::app::vkXZ]->image(),
                                                    canvases_[vemu::app::vkYZ]->image());
-    return writeImage(sheet, path, error);
+    return writeImage(sheet, path, problem);
   }
 
  private:
@@ -106,7 +112,7 @@ class QtPreviewSheet final : public vemu::pictures::PreviewSheet {
 class QtImageFiles final : public vemu::pictures::ImageFiles {
  public:
   bool loadImage(const std::string& path, vemu::app::PixelImage& image,
-                 std::string& error) override {
+                 PictureProblem& problem) override {
     // libpng reports a cut-short file straight to stderr, past Qt's message
     // handler; the tool's contract is one line there, its own.
     std::fflush(stderr);
@@ -114,7 +120,7 @@ class QtImageFiles final : public vemu::pictures::ImageFiles {
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
     const bool read = vemu::app::readTextureImage(
-        QFile::decodeName(QByteArray::fromStdString(path)), image, error);
+        QFile::decodeName(QByteArray::fromStdString(path)), image, problem);
     std::fflush(stderr);
     if (savedStderr >= 0) {
       dup2(savedStderr, STDERR_FILENO);
@@ -124,19 +130,18 @@ class QtImageFiles final : public vemu::pictures::ImageFiles {
     return read;
   }
 
-  bool canWrite(const std::string& path, std::string& error) override {
-    return !writableFormat(path, error).isEmpty();
+  bool canWrite(const std::string& path, PictureProblem& problem) override {
+    return !writableFormat(path, problem).isEmpty();
   }
 
   bool saveImage(const std::string& path, const vemu::app::PixelImage& image,
-                 std::string& error) override {
+                 PictureProblem& problem) override {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
-      error = "no picture to write";
-      return false;
+      return refuse(problem, Kind::kNothingToWrite);
     }
-    return writeImage(vemu::app::wrapPixels(image), path, error);
+    return writeImage(vemu::app::wrapPixels(image), path, problem);
   }
 };
 

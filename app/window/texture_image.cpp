@@ -49,57 +49,43 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-bool readTextureImage(const QString& path, PixelImage& image, std::string& error) {
+bool readTextureImage(const QString& path, PixelImage& image, pictures::PictureProblem& problem) {
   using pictures::kMaxImageBytes;
   using pictures::kMaxImageSide;
+  using Kind = pictures::PictureProblem::Kind;
+  const auto refuse = [&problem](Kind kind, std::string detail = {}) {
+    problem = {};
+    problem.kind = kind;
+    problem.detail = oneLine(std::move(detail));
+    return false;
+  };
   const QFileInfo info(path);
-  if (!info.exists()) {
-    error = "no such file";
-    return false;
-  }
-  if (!info.isFile()) {
-    error = "not a file";
-    return false;
-  }
-  if (info.size() == 0) {
-    error = "the file is empty";
-    return false;
-  }
+  if (!info.exists()) return refuse(Kind::kNoSuchFile);
+  if (!info.isFile()) return refuse(Kind::kNotAFile);
+  if (info.size() == 0) return refuse(Kind::kEmptyFile);
   MessageCollector collector;
   // Qt's own guard against decoding bombs, in MiB, behind the checks below.
   QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes / (std::int64_t{1024} * 1024)));
   QImageReader reader(path);
-  if (!reader.canRead()) {
-    error = "not a picture in a format this program reads";
-    return false;
-  }
+  if (!reader.canRead()) return refuse(Kind::kUnknownFormat);
   const QSize size = reader.size();
   if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
                          4LL * size.width() * size.height() > kMaxImageBytes)) {
-    error = "the picture is too large (" + std::to_string(size.width()) + " x " +
-            std::to_string(size.height()) + " pixels; at most " + std::to_string(kMaxImageSide) +
-            " a side and " + std::to_string(kMaxImageBytes / (std::int64_t{1024} * 1024)) +
-            " MiB decoded)";
+    refuse(Kind::kTooLarge);
+    problem.width = size.width();
+    problem.height = size.height();
     return false;
   }
   QImage decoded;
   if (!reader.read(&decoded) || decoded.isNull()) {
-    error = "cannot read the picture: " + reader.errorString().toStdString();
-    if (!collector.messages.empty()) error += " (" + collector.messages.front() + ")";
-    error = oneLine(error);
-    return false;
+    std::string detail = reader.errorString().toStdString();
+    if (!collector.messages.empty()) detail += " (" + collector.messages.front() + ")";
+    return refuse(Kind::kCannotDecode, std::move(detail));
   }
-  if (!collector.messages.empty()) {
-    error = oneLine("the picture is damaged or cut short: " + collector.messages.front());
-    return false;
-  }
-  if (decoded.width() <= 0 || decoded.height() <= 0) {
-    error = "the picture has no pixels";
-    return false;
-  }
+  if (!collector.messages.empty()) return refuse(Kind::kDamaged, collector.messages.front());
+  if (decoded.width() <= 0 || decoded.height() <= 0) return refuse(Kind::kNoPixels);
   if (decoded.width() > kMaxImageSide || decoded.height() > kMaxImageSide) {
-    error = "the picture is too large";
-    return false;
+    return refuse(Kind::kTooLarge);
   }
   decoded = decoded.convertToFormat(QImage::Format_ARGB32);
   PixelImage result;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "core/picture_problem.h"
 #include "core/texture_view.h"
 
 namespace vemu::app {
@@ -16,9 +17,9 @@ namespace vemu::app {
 // than pictures::kMaxImageSide or taking more than pictures::kMaxImageBytes
 // decoded. A file Qt decodes only in part (cut short, damaged data) is
 // refused too, and Qt's own complaints are kept off the console. On failure
-// returns false, leaves `image` as it was and puts a one-line reason, without
-// the path, in `error`.
-bool readTextureImage(const QString& path, PixelImage& image, std::string& error);
+// returns false, leaves `image` as it was and says why in `problem`
+// (core/messages.h's pictureProblemText puts it in words).
+bool readTextureImage(const QString& path, PixelImage& image, pictures::PictureProblem& problem);
 
 // A QImage that shows the pixels of `image` without copying them; valid while
 // `image` lives unchanged.

@@ -20,8 +20,10 @@
 #include <cmath>
 #include <utility>
 
+#include "core/messages.h"
 #include "display_text.h"
 #include "texture_image.h"
+#include "window_language.h"
 #include "window_style.h"
 #include "zark/number_text.h"
 
@@ -320,7 +322,9 @@ std::optional<std::string> TextureWindow::runTextureDialog(const std::string& pr
 
 std::optional<PixelImage> TextureWindow::readTexture(const std::string& path, std::string& reason) {
   PixelImage texture;
-  if (!readTextureImage(QFile::decodeName(QByteArray::fromStdString(path)), texture, reason)) {
+  pictures::PictureProblem problem;
+  if (!readTextureImage(QFile::decodeName(QByteArray::fromStdString(path)), texture, problem)) {
+    reason = pictureProblemText(problem, windowLanguage());
     return std::nullopt;
   }
   return texture;

@@ -65,13 +65,14 @@ inline constexpr int kExitInterrupted = 130;
 
 // Converts every item with `convert`, creating the output folders. Each
 // failure is printed on `err` as it comes, as "vemu-cli: FILE: message", and
-// so is each converted file's summary, if it has one; then, unless quiet,
-// one line for the converted files whose results carry a hint (how many),
-// and one summary line ("vemu-cli: 12 converted, 1 failed"; under Japanese
-// "vemu-cli: 変換 12 件、失敗 1 件"). SIGINT and
-// SIGTERM are caught for the run: no new file starts, the files under way
-// finish, and the result is kExitInterrupted. Otherwise returns 0 when every
-// item converted and 1 when any failed.
+// so is each other result's summary, if it has one; then, unless quiet, one
+// line for the converted files whose results carry a hint (how many), and one
+// summary line ("vemu-cli: 12 converted, 1 failed"; under Japanese
+// "vemu-cli: 変換 12 件、失敗 1 件"; "12 converted, 3 skipped, 1 failed" when
+// files were skipped, and so for copied ones). SIGINT and SIGTERM are caught
+// for the run: no new file starts, the files under way finish, and the result
+// is kExitInterrupted. Otherwise returns 1 when any item failed and 0 when
+// none did (skipped and copied files are no failures).
 int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
              const BatchSettings& settings, std::ostream& err);
 

@@ -52,6 +52,22 @@ std::string outDirInsideInput(const std::string& outDir, const std::string& inpu
   return "--out-dir '" + outDir + "' is inside the input folder '" + input +
          "', so inputs could be overwritten; nothing converted";
 }
+std::string baseMissing(const std::string& base) {
+  return "--base: '" + base + "' is not an existing folder";
+}
+std::string listedIsAbsolute(const std::string& path) {
+  return "listed path '" + path +
+         "' is absolute, but a listed file keeps its path under --out-dir: list relative "
+         "paths, or give --base FOLDER to keep their paths relative to FOLDER; nothing converted";
+}
+std::string listedGoesUp(const std::string& path) {
+  return "listed path '" + path +
+         "' has a '..' part, but a listed file keeps its path under --out-dir, where '..' "
+         "would leave it; nothing converted";
+}
+std::string listedOutsideBase(const std::string& path, const std::string& base) {
+  return "listed path '" + path + "' is not within --base '" + base + "'; nothing converted";
+}
 std::string notAFileName(const std::string& input) {
   return "'" + input + "' does not name a file";
 }
@@ -251,24 +267,100 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-// Lists what `inputs` name: each file to outDir/<its name>, each folder's
-// shape files to the same relative paths under outDir.
-bool listInputs(const std::vector<std::string>& inputs, const std::string& outDir,
-                std::vector<BatchItem>& items, std::string& refusal, Language language) {
+// The parts of `path` between its slashes, without empty and "." parts:
+// "./a//b.suf" has "a" and "b.suf". False when a part is "..", whose place
+// depends on the links on the way.
+bool normalParts(std::string_view path, std::vector<std::string_view>& parts) {
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return true;
+}
+
+// Where the listed files are read from and kept relative to.
+struct ListBase {
+  std::string given;                       // --base as given; empty: the current folder, as written
+  std::vector<std::string> absoluteParts;  // of --base made absolute and normal
+};
+
+// Where the listed `path` is read (`input`) and the path it keeps under
+// the output folder (`kept`, empty for the base itself). False, with the
+// refusal, when it has no place there.
+bool placeListed(const std::string& path, const ListBase& base, std::string& input,
+                 std::string& kept, std::string& refusal) {
+  std::vector<std::string_view> parts;
+  if (!normalParts(path, parts)) {
+    refusal = text::listedGoesUp(path);
+    return false;
+  }
+  std::size_t keptFrom = 0;
+  if (!path.empty() && path.front() == '/') {
+    if (base.given.empty()) {
+      refusal = text::listedIsAbsolute(path);
+      return false;
+    }
+    const std::vector<std::string>& within = base.absoluteParts;
+    if (parts.size() < within.size() || !std::equal(within.begin(), within.end(), parts.begin())) {
+      refusal = text::listedOutsideBase(path, base.given);
+      return false;
+    }
+    keptFrom = within.size();
+    input = path;
+  } else {
+    // A file named "-" in the list is a file, not standard input.
+    input = base.given.empty() ? (path == "-" ? "./-" : path) : joined(base.given, path);
+  }
+  kept.clear();
+  for (std::size_t p = keptFrom; p < parts.size(); ++p) {
+    if (!kept.empty()) kept += '/';
+    kept += parts[p];
+  }
+  return true;
+}
+
+// Adds `input` read at `input` and written at `output`: a folder's shape
+// files under `output` at their paths relative to it, a file at `output`.
+bool addInput(const std::string& input, const std::string& output, const fs::path& outCanonical,
+              const std::string& outDir, std::vector<BatchItem>& items, std::string& refusal,
+              Language language) {
+  std::error_code ec;
+  if (fs::is_directory(input, ec)) {
+    const fs::path inCanonical = fs::canonical(input, ec);
+    if (!ec && isWithin(outCanonical, inCanonical)) {
+      refusal = text::outDirInsideInput(outDir, input);
+      return false;
+    }
+    walkFolder(input, output, items, language);
+    return true;
+  }
+  BatchItem item;
+  item.input = input;
+  item.output = output;
+  item.bytes = fs::file_size(input, ec);
+  if (ec) item.bytes = 0;
+  items.push_back(std::move(item));
+  return true;
+}
+
+// Lists what `inputs` name: each named file to outDir/<its name>, each named
+// folder's shape files to the same relative paths under outDir, each listed
+// path to the same path under outDir.
+bool listInputs(const BatchInputs& inputs, const std::string& outDir, std::vector<BatchItem>& items,
+                std::string& refusal, Language language) {
   std::error_code ec;
   if (!fs::is_directory(outDir, ec)) {
     refusal = text::outDirMissing(outDir);
     return false;
   }
   const fs::path outCanonical = fs::canonical(outDir, ec);
-  for (const std::string& input : inputs) {
+  for (const std::string& input : inputs.named) {
     if (fs::is_directory(input, ec)) {
-      const fs::path inCanonical = fs::canonical(input, ec);
-      if (!ec && isWithin(outCanonical, inCanonical)) {
-        refusal = text::outDirInsideInput(outDir, input);
-        return false;
-      }
-      walkFolder(input, outDir, items, language);
+      if (!addInput(input, outDir, outCanonical, outDir, items, refusal, language)) return false;
       continue;
     }
     const fs::path name = fs::path(input).filename();
@@ -276,12 +368,29 @@ bool listInputs(const std::vector<std::string>& inputs, const std::string& outDi
       refusal = text::notAFileName(input);
       return false;
     }
-    BatchItem item;
-    item.input = input;
-    item.output = (fs::path(outDir) / name).string();
-    item.bytes = fs::file_size(input, ec);
-    if (ec) item.bytes = 0;
-    items.push_back(std::move(item));
+    if (!addInput(input, joined(outDir, name.string()), outCanonical, outDir, items, refusal,
+                  language)) {
+      return false;
+    }
+  }
+  if (inputs.listed.empty()) return true;
+  ListBase base;
+  base.given = inputs.base;
+  if (!base.given.empty()) {
+    if (!fs::is_directory(base.given, ec)) {
+      refusal = text::baseMissing(base.given);
+      return false;
+    }
+    const std::string absolute = fs::absolute(base.given, ec).lexically_normal().string();
+    std::vector<std::string_view> parts;
+    normalParts(absolute, parts);  // made normal, it holds no ".."
+    base.absoluteParts.assign(parts.begin(), parts.end());
+  }
+  std::string input, kept;
+  for (const std::string& path : inputs.listed) {
+    if (!placeListed(path, base, input, kept, refusal)) return false;
+    const std::string output = kept.empty() ? outDir : joined(outDir, kept);
+    if (!addInput(input, output, outCanonical, outDir, items, refusal, language)) return false;
   }
   return true;
 }
@@ -378,9 +487,8 @@ bool readInputList(std::istream& in, char separator, std::vector<std::string>& i
   return in.eof() && !in.bad();
 }
 
-bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
-               const std::string& reportPath, std::vector<BatchItem>& items, std::string& refusal,
-               Language language) {
+bool planBatch(const BatchInputs& inputs, const std::string& outDir, const std::string& reportPath,
+               std::vector<BatchItem>& items, std::string& refusal, Language language) {
   return listInputs(inputs, outDir, items, refusal, language) && dropDuplicates(items, refusal) &&
          refuseOverwrites(items, reportPath, refusal);
 }

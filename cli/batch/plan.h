@@ -33,15 +33,35 @@ struct BatchItem {
 [[nodiscard]] bool readInputList(std::istream& in, char separator,
                                  std::vector<std::string>& inputs);
 
-// Plans the batch: each file INPUT goes to outDir/<its file name>; each
-// folder INPUT contributes every "*.suf" under it (any case, recursively,
-// symbolic links to folders not followed) to outDir/<the same relative
-// path>. Refuses, with a one-line reason in `refusal`, when outDir is not an
-// existing folder, lies inside (or is) an input folder, when two inputs would
-// be written to one output, or when an output or `reportPath` (may be empty)
-// is an input file, whatever the spelling or link. Nothing is written.
-// The refusal is English; the errors of entries are in `language`.
-[[nodiscard]] bool planBatch(const std::vector<std::string>& inputs, const std::string& outDir,
+// What a batch converts: the inputs named on the command line and those
+// read from a list.
+struct BatchInputs {
+  // Each file goes to outDir/<its file name>; each folder contributes every
+  // "*.suf" under it (any case, recursively, symbolic links to folders not
+  // followed) to outDir/<the same relative path>.
+  std::vector<std::string> named;
+  // Each keeps its path under outDir, as `tar -T` and `rsync --files-from`
+  // keep it: "a/x.suf" goes to outDir/a/x.suf, and a folder's files go under
+  // outDir/<the folder's path>/. "." parts and repeated slashes are dropped;
+  // a path with a ".." part is refused, and so is an absolute one unless it
+  // lies within `base`.
+  std::vector<std::string> listed;
+  // Empty, or the folder the listed paths are taken relative to: a relative
+  // listed path is read under it, an absolute one must lie within it (as
+  // written, after `base` is made absolute and normal; links are not
+  // resolved), and either keeps its path relative to it under outDir.
+  std::string base;
+};
+
+// Plans the batch: the inputs paired with their outputs, named ones first,
+// each in its order. Refuses, with a one-line reason in `refusal`, when
+// outDir or the base is not an existing folder, when outDir lies inside (or
+// is) an input folder, when a listed path has no place under outDir (see
+// BatchInputs), when two inputs would be written to one output, or when an
+// output or `reportPath` (may be empty) is an input file, whatever the
+// spelling or link. Nothing is written. The refusal is English; the errors
+// of entries are in `language`.
+[[nodiscard]] bool planBatch(const BatchInputs& inputs, const std::string& outDir,
                              const std::string& reportPath, std::vector<BatchItem>& items,
                              std::string& refusal,
                              app::Language language = app::Language::kEnglish);

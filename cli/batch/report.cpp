@@ -20,9 +20,23 @@ namespace text {
 // The message of an item an interrupt left, in the report.
 constexpr const char* kNotStarted = "not converted: interrupted";
 
-// "12 converted, 1 failed", and how many an interrupt left.
-std::string summary(app::Language language, std::size_t converted, std::size_t failed,
-                    std::size_t notStarted) {
+// "12 converted, 1 failed", with the files skipped or copied when there
+// are any, and how many an interrupt left.
+std::string summary(app::Language language, std::size_t converted, std::size_t skipped,
+                    std::size_t copied, std::size_t failed, std::size_t notStarted) {
+  // A run of one --missing-attr mode has skipped or copied files, never both.
+  if (skipped > 0 || copied > 0) {
+    std::string line = app::text(
+        skipped > 0 ? app::TextId::kBatchSummarySkipped : app::TextId::kBatchSummaryCopied,
+        language,
+        {std::to_string(converted), std::to_string(skipped > 0 ? skipped : copied),
+         std::to_string(failed)});
+    if (notStarted > 0) {
+      line +=
+          app::text(app::TextId::kBatchSummaryNotStarted, language, {std::to_string(notStarted)});
+    }
+    return line;
+  }
   if (notStarted > 0) {
     return app::text(
         app::TextId::kBatchSummaryInterrupted, language,
@@ -30,6 +44,20 @@ std::string summary(app::Language language, std::size_t converted, std::size_t f
   }
   return app::text(app::TextId::kBatchSummary, language,
                    {std::to_string(converted), std::to_string(failed)});
+}
+
+// The report's result column.
+const char* resultName(const FileResult& result) {
+  if (!result.succeeded()) return "failed";
+  switch (result.outcome) {
+    case FileOutcome::kConverted:
+      return "converted";
+    case FileOutcome::kSkipped:
+      return "skipped";
+    case FileOutcome::kCopied:
+      return "copied";
+  }
+  return "converted";
 }
 
 }  // namespace text
@@ -50,7 +78,10 @@ void writeReport(std::ostream& out, ReportFormat format, const std::vector<Batch
   const FileResult notStarted;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FileResult& result = results[i] ? *results[i] : notStarted;
-    const bool converted = results[i] && result.converted();
+    // A file an interrupt left counts as failed; a converted one needs no message.
+    const char* const resultText = results[i] ? text::resultName(result) : "failed";
+    const bool converted =
+        results[i] && result.succeeded() && result.outcome == FileOutcome::kConverted;
     const std::string message = !results[i] ? text::kNotStarted
                                 : converted ? std::string()
                                             : result.message;
@@ -58,16 +89,15 @@ void writeReport(std::ostream& out, ReportFormat format, const std::vector<Batch
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
     if (format == ReportFormat::kCsv) {
-      out << csvField(items[i].input) << ',' << csvField(items[i].output) << ','
-          << (converted ? "converted" : "failed") << ',' << csvField(message) << ','
-          << counts.objects << ',' << counts.primitives << ',' << counts.vertices << ',' << seconds
-          << "\r\n";
+      out << csvField(items[i].input) << ',' << csvField(items[i].output) << ',' << resultText
+          << ',' << csvField(message) << ',' << counts.objects << ',' << counts.primitives << ','
+          << counts.vertices << ',' << seconds << "\r\n";
     } else {
       out << "{\"input\":" << jsonString(items[i].input)
-          << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\""
-          << (converted ? "converted" : "failed") << "\",\"message\":" << jsonString(message)
-          << ",\"objects\":" << counts.objects << ",\"primitives\":" << counts.primitives
-          << ",\"vertices\":" << counts.vertices << ",\"seconds\":" << seconds << "}\n";
+          << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\"" << resultText
+          << "\",\"message\":" << jsonString(message) << ",\"objects\":" << counts.objects
+          << ",\"primitives\":" << counts.primitives << ",\"vertices\":" << counts.vertices
+          << ",\"seconds\":" << seconds << "}\n";
     }
   }
   out.flush();
@@ -83,9 +113,11 @@ RunReport::RunReport(const std::vector<BatchItem>& items, const BatchSettings& s
                 settings.language) {}
 
 void RunReport::finish(std::size_t index, FileResult result) {
-  const bool ok = result.converted();
+  const bool ok = result.succeeded();
   if (ok) {
-    ++converted_;
+    ++(result.outcome == FileOutcome::kSkipped  ? skipped_
+       : result.outcome == FileOutcome::kCopied ? copied_
+                                                : converted_);
     if (!result.hint.empty()) ++hinted_;
     if (!result.summary.empty()) {
       progress_.clear();
@@ -114,7 +146,8 @@ void RunReport::conclude(bool interrupted, std::size_t notStarted) {
   }
   if (!settings_.quiet) {
     err_ << kProgram << ": "
-         << text::summary(settings_.language, converted_, failed_, interrupted ? notStarted : 0)
+         << text::summary(settings_.language, converted_, skipped_, copied_, failed_,
+                          interrupted ? notStarted : 0)
          << '\n';
   }
   if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {

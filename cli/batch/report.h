@@ -50,6 +50,8 @@ class RunReport {
   FinalResults results_;
   Progress progress_;
   std::size_t converted_ = 0;
+  std::size_t skipped_ = 0;
+  std::size_t copied_ = 0;
   std::size_t failed_ = 0;
   std::size_t hinted_ = 0;  // converted files whose result carries a hint
 };

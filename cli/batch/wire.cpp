@@ -46,12 +46,15 @@ bool decodeResult(std::string_view record, std::size_t& index, FileResult& resul
   RecordReader reader(record);
   std::uint64_t wireIndex = 0;
   std::int32_t code = 0;
-  const bool ok = reader.value(wireIndex) && reader.value(code) &&
+  std::uint8_t outcome = 0;
+  const bool ok = reader.value(wireIndex) && reader.value(code) && reader.value(outcome) &&
+                  outcome <= static_cast<std::uint8_t>(FileOutcome::kCopied) &&
                   reader.value(result.counts.objects) && reader.value(result.counts.primitives) &&
                   reader.value(result.counts.vertices) && reader.value(result.seconds) &&
                   reader.text(result.subject) && reader.text(result.message) &&
                   reader.text(result.summary) && reader.text(result.hint);
   result.code = code;
+  result.outcome = static_cast<FileOutcome>(outcome);
   index = static_cast<std::size_t>(wireIndex);
   return ok;
 }
@@ -74,6 +77,7 @@ std::string encodeResult(std::size_t index, const FileResult& result) {
   std::string record(sizeof(std::uint64_t), '\0');
   putValue(record, static_cast<std::uint64_t>(index));
   putValue(record, static_cast<std::int32_t>(result.code));
+  putValue(record, static_cast<std::uint8_t>(result.outcome));
   putValue(record, result.counts.objects);
   putValue(record, result.counts.primitives);
   putValue(record, result.counts.vertices);

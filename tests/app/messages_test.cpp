@@ -302,5 +302,32 @@ TEST(ParseLanguageName, OnlyTheTwoNames) {
   }
 }
 
+// Every problem the picture module can name is said in both languages, with
+// the words of Qt or the decoder it carries kept as they are.
+TEST(PictureProblemText, EveryKindInBothLanguagesWithItsDetail) {
+  using Kind = pictures::PictureProblem::Kind;
+  for (int k = static_cast<int>(Kind::kNoSuchFile); k <= static_cast<int>(Kind::kNothingToWrite);
+       ++k) {
+    SCOPED_TRACE(k);
+    pictures::PictureProblem problem;
+    problem.kind = static_cast<Kind>(k);
+    problem.detail = "Qt's «words»";
+    const std::string en = pictureProblemText(problem, Language::kEnglish);
+    const std::string ja = pictureProblemText(problem, Language::kJapanese);
+    EXPECT_FALSE(en.empty());
+    EXPECT_FALSE(ja.empty());
+    const bool carriesDetail =
+        problem.kind == Kind::kCannotDecode || problem.kind == Kind::kDamaged ||
+        problem.kind == Kind::kCannotWrite || problem.kind == Kind::kCannotWriteType;
+    EXPECT_EQ(en.find(problem.detail) != std::string::npos, carriesDetail) << en;
+    EXPECT_EQ(ja.find(problem.detail) != std::string::npos, carriesDetail) << ja;
+    // Japanese, not an English fallback.
+    if (!carriesDetail) {
+      EXPECT_EQ(ja.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << ja;
+    }
+  }
+  EXPECT_EQ(pictureProblemText({}, Language::kEnglish), "");
+}
+
 }  // namespace
 }  // namespace vemu::app

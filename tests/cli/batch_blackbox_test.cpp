@@ -68,17 +68,17 @@ TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
   writeFile(second, shapeText(4, 2));
   writeFile((dir.path() / "in" / "skip.txt").string(), "not listed");
   const std::string err = dir.file("err.txt");
-  const std::string command = "find " + quoted(dir.file("in")) +
-                              " -type f -iname '*.suf' -print0 | " + quoted(VEMU_CLI_EXE) +
-                              " convert --files-from - -0 --out-dir " + quoted(dir.file("out")) +
-                              " 2>" + quoted(err);
+  // Each listed file keeps its path under the output folder.
+  const std::string command =
+      "cd " + quoted(dir.file("")) + " && find in -type f -iname '*.suf' -print0 | " +
+      quoted(VEMU_CLI_EXE) + " convert --files-from - -0 --out-dir out 2>" + quoted(err);
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(err);
   EXPECT_EQ(readFile(err), "vemu-cli: 2 converted, 0 failed\n");
-  EXPECT_EQ(readFile(dir.file("out/one\nline.suf")),
+  EXPECT_EQ(readFile(dir.file("out/in/a b/one\nline.suf")),
             convertedBytes(first, dir.file("expected.suf")));
-  EXPECT_EQ(readFile(dir.file("out/two.SUF")), convertedBytes(second, dir.file("expected.suf")));
+  EXPECT_EQ(readFile(dir.file("out/in/two.SUF")), convertedBytes(second, dir.file("expected.suf")));
 }
 
 // Ctrl-C reaches the whole process group, workers included. The run starts

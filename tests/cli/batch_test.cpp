@@ -31,6 +31,7 @@ using app::testing::writeFile;
 
 namespace fs = std::filesystem;
 
+using detail::csvField;
 using testing::CliRun;
 using testing::runInProcess;
 
@@ -232,6 +233,8 @@ TEST_F(ArchiveTest, RefusesAnythingThatWouldOverwriteAnInput) {
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.suf"));
 }
 
+// A listed file keeps its path (here relative to --base) under the output
+// folder; one named on the command line goes there by its name.
 TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
   const std::map<std::string, std::string> expected = FileByFile();
   const struct {
@@ -241,18 +244,18 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
     std::vector<std::string> converted;  // under the output folder
   } cases[] = {
       {"lines, an empty one skipped",
-       (in / "a.suf").string() + "\n\n" + (in / "sub/with space.suf").string() + "\n",
+       (in / "a.suf").string() + "\n\n" + "sub/with space.suf\n",
        {},
-       {"a.suf", "with space.suf"}},
+       {"a.suf", "sub/with space.suf"}},
       {"NUL separated, no final NUL",
        (in / "sub/new\nline.suf").string() + '\0' + (in / "sub/\xff\xfe.suf").string(),
        {"-0"},
-       {"new\nline.suf", "\xff\xfe.suf"}},
+       {"sub/new\nline.suf", "sub/\xff\xfe.suf"}},
       {"an empty list: nothing to do", "", {}, {}},
       {"a folder in the list, and an INPUT beside it",
-       (in / "deep").string() + "\n",
+       "deep\n",
        {(in / "B.SUF").string()},
-       {"B.SUF", "er/x.suf"}},
+       {"B.SUF", "deep/er/x.suf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,17 +263,30 @@ TEST_F(ArchiveTest, FilesFromTakesLinesOrNulSeparatedNames) {
     fs::remove_all(out);
     fs::create_directory(out);
     writeFile(dir.file("list"), c.list);
-    std::vector<std::string> args{"convert", "--files-from", dir.file("list"), "--out-dir",
-                                  out.string()};
+    std::vector<std::string> args{"convert",    "--files-from", dir.file("list"), "--out-dir",
+                                  out.string(), "--base",       in.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const CliRun run = runInProcess(args);
     ASSERT_EQ(run.code, kExitOk) << run.err;
     EXPECT_EQ(filesUnder(out), c.converted);
   }
-  EXPECT_EQ(readFile((dir.path() / "out/er/x.suf").string()), expected.at("deep/er/x.suf"));
+  EXPECT_EQ(readFile((dir.path() / "out/deep/er/x.suf").string()), expected.at("deep/er/x.suf"));
 
-  const CliRun run =
-      runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
+  // An absolute path without --base has no place under the output folder:
+  // the whole run is refused before anything is written.
+  const fs::path out = dir.path() / "out";
+  fs::remove_all(out);
+  fs::create_directory(out);
+  writeFile(dir.file("list"), "a.suf\n" + (in / "B.SUF").string() + "\n");
+  CliRun run = runInProcess({"convert", (in / "a.suf").string(), "--files-from", dir.file("list"),
+                             "--out-dir", out.string()});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_TRUE(
+      run.err.starts_with("vemu-cli: listed path '" + (in / "B.SUF").string() + "' is absolute"))
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(out));
+
+  run = runInProcess({"convert", "--files-from", dir.file("none"), "--out-dir", in.string()});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_NE(run.err.find(dir.file("none") + "': No such file or directory"), std::string::npos)
       << run.err;
@@ -322,6 +338,100 @@ TEST_F(ArchiveTest, FailedFileIsNeverPutInPlaceWhateverTheJobs) {
         << text;
     EXPECT_EQ(countOf(text, ",converted,"), 3u) << text;
   }
+}
+
+// --missing-attr: a file that lacks a name given with --attr fails, is left
+// out, or is written as --passes 0 writes it; only a failure fails the run.
+TEST(MissingAttributes, FailSkipOrCopyTheFilesThatLackAName) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  fs::create_directory(in);
+  writeFile((in / "both.suf").string(),
+            "obj suf s {\natr ocean\nprim uvpoly ( 0 0 0 0 10 1 0 0 0 200 )\natr land\n"
+            "prim uvpoly ( 0 1 0 0 30 )\n}\n");
+  writeFile((in / "ocean.suf").string(),
+            "obj suf s {\natr ocean\nprim uvpoly ( 0 0 0 0 5 1 0 0 0 99 )\n}\n");
+  writeFile((in / "rock.suf").string(), "obj suf s {\natr rock\nprim uvpoly ( 0 0 0 0 7 )\n}\n");
+  // What --passes 0 writes of the file that has one of the names.
+  const std::string kept = dir.file("kept.suf");
+  ASSERT_EQ(
+      runInProcess({"convert", (in / "ocean.suf").string(), "-o", kept, "--passes", "0"}).code,
+      kExitOk);
+  struct Case {
+    const char* mode;
+    int code;
+    const char* summary;
+    const char* result;  // of the two files that lack a name
+    const char* ocean;   // the message for ocean.suf, which lacks 'land'
+    const char* rock;    // and for rock.suf, which lacks both
+    std::vector<std::string> written;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"fail", kExitFailure, "1 converted, 2 failed",            "failed",
+     "no attribute named 'land'; the file has: 'ocean'; nothing written",
+     "no attributes named 'land', 'ocean'; the file has: 'rock'; nothing written",  {"both.suf"}},
+    {"skip", kExitOk,      "1 converted, 2 skipped, 0 failed", "skipped",
+     "no attribute named 'land'; skipped",
+     "no attributes named 'land', 'ocean'; skipped",                                {"both.suf"}},
+    {"copy", kExitOk,      "1 converted, 2 copied, 0 failed",  "copied",
+     "no attribute named 'land'; copied unconverted",
+     "no attributes named 'land', 'ocean'; copied unconverted",                     {"both.suf", "ocean.suf", "rock.suf"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(c.mode) + ", --jobs " + jobs);
+      const fs::path out = dir.path() / "out";
+      fs::remove_all(out);
+      fs::create_directory(out);
+      const std::string report = dir.file("report.csv");
+      const CliRun run = runInProcess({"convert", in.string(), "--out-dir", out.string(), "--attr",
+                                       "ocean", "--attr", "land", "--missing-attr", c.mode,
+                                       "--jobs", jobs, "--report", report});
+      EXPECT_EQ(run.code, c.code);
+      EXPECT_TRUE(run.err.ends_with(std::string("vemu-cli: ") + c.summary + "\n")) << run.err;
+      // Only failures speak without -v.
+      EXPECT_EQ(countOf(run.err, "\n"), c.code == kExitOk ? 1u : 3u) << run.err;
+      EXPECT_EQ(filesUnder(out), c.written);
+      const std::string text = readFile(report);
+      for (const auto& [name, message] : {std::pair{"ocean.suf", c.ocean}, {"rock.suf", c.rock}}) {
+        EXPECT_NE(text.find((in / name).string() + "," + (out / name).string() + "," + c.result +
+                            "," + csvField(message) + ","),
+                  std::string::npos)
+            << text;
+      }
+      EXPECT_NE(text.find("both.suf,converted,,1,2,3,"), std::string::npos) << text;
+      if (std::string(c.mode) == "copy") {
+        EXPECT_EQ(readFile((out / "ocean.suf").string()), readFile(kept));
+      }
+    }
+  }
+
+  // -v tells of each file; the summary and the messages follow the language.
+  const fs::path out = dir.path() / "out";
+  fs::remove_all(out);
+  fs::create_directory(out);
+  const std::string rock = (in / "rock.suf").string();
+  const std::string jsonReport = dir.file("report.jsonl");
+  CliRun run = runInProcess({"convert", rock, "--out-dir", out.string(), "--attr", "ocean",
+                             "--missing-attr", "skip", "-v", "--report", jsonReport});
+  EXPECT_EQ(run.err, "vemu-cli: " + rock +
+                         ": no attribute named 'ocean'; skipped\n"
+                         "vemu-cli: 0 converted, 1 skipped, 0 failed\n");
+  EXPECT_NE(readFile(jsonReport)
+                .find(",\"result\":\"skipped\",\"message\":\"no attribute named 'ocean'; "
+                      "skipped\",\"objects\":1,\"primitives\":1,\"vertices\":1,"),
+            std::string::npos)
+      << readFile(jsonReport);
+  run = runInProcess({"--lang", "ja", "convert", rock, "--out-dir", out.string(), "--attr", "ocean",
+                      "--missing-attr", "copy", "-v"});
+  EXPECT_EQ(run.err, "vemu-cli: " + rock +
+                         ": 属性「ocean」はありません。変換せずにコピーしました。\n"
+                         "vemu-cli: 変換 0 件、変換せずにコピー 1 件、失敗 0 件\n");
+  // A batch option only.
+  EXPECT_EQ(runInProcess({"convert", rock, "-o", dir.file("x.suf"), "--missing-attr", "skip"}).code,
+            kExitUsage);
 }
 
 // The engine alone, with a converter that writes a marker.

@@ -272,6 +272,14 @@ TEST_F(CliTest, InfoCountsEverythingAndListsInListOrder) {
   EXPECT_EQ(run.out,
             "objects: 2\nprimitives: 3\nvertices: 5\nattribute: y\nattribute: x\n"
             "u-range: 0 1E15\nv-range: -0.25 3\nuv-units: texels\n");
+
+  // Names are shown decoded from Shift-JIS, as --json and the messages show
+  // them: "タイル" here, and a byte that decodes to nothing as \xNN.
+  writeFile(input, "obj suf s {\natr \x83\x5E\x83\x43\x83\x8B\natr a\x80\n}\n");
+  const CliRun named = runInProcess({"info", input});
+  ASSERT_EQ(named.code, kExitOk) << named.err;
+  EXPECT_NE(named.out.find("\nattribute: a\\x80\nattribute: タイル\n"), std::string::npos)
+      << named.out;
 }
 
 TEST_F(CliTest, ConvertAndGoWriteTheSameBytes) {

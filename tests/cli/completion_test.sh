@@ -42,4 +42,7 @@ expect 'LOUD.SUF folder shape.suf ' vemu-cli info ''
 expect 'folder ' vemu-cli convert shape.suf --out-dir ''
 expect 'notes.txt ' vemu-cli preview shape.suf -o n
 expect '' vemu-cli convert shape.suf --attr ''
+expect 'copy ' vemu-cli convert folder --out-dir folder --attr x --missing-attr c
+expect '--base ' vemu-cli convert --files-from list --ba
+expect 'folder ' vemu-cli convert --files-from list --base ''
 exit $((failures > 0))

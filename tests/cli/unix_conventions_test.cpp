@@ -169,6 +169,16 @@ TEST_F(UnixConventionsTest, VerboseSaysWhatEachConversionDid) {
     EXPECT_EQ(run.err, "vemu-cli: " + input + ": " + c.summary + "\n");
   }
   EXPECT_EQ(runInProcess({"convert", input, "-o", output}).err, "");
+  // In the run's language.
+  EXPECT_EQ(runInProcess({"--lang", "ja", "convert", input, "-o", output, "-v", "--attr", "cloth",
+                          "--attr", "-dash", "--passes", "2"})
+                .err,
+            "vemu-cli: " + input +
+                ": 属性 2 個（「-dash」「cloth」）を変換、頂点 2 個、V 0..255、d "
+                "256、テクセル単位、2 回変換\n");
+  EXPECT_EQ(
+      runInProcess({"--lang", "ja", "convert", input, "-o", output, "-v", "--attr", "skin"}).err,
+      "vemu-cli: " + input + ": 属性 1 個（「skin」）を変換、頂点 2 個、V 0..255、d 256、テクセル単位\n");
 
   // A batch says it once per converted file, from worker processes too.
   const std::string other = dir.file("other.suf");

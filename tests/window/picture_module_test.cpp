@@ -50,8 +50,8 @@ TEST(PictureModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   finalizeZarkSource();
 
   const QString png = bench.path("preview.png");
-  std::string error;
-  ASSERT_TRUE(sheet->saveImage(png.toStdString(), error)) << error;
+  pictures::PictureProblem problem;
+  ASSERT_TRUE(sheet->saveImage(png.toStdString(), problem)) << problem.detail;
   const QImage image(png, "png");
   ASSERT_EQ(image.size(), QSize(532, 535));
   EXPECT_EQ(pixelAt(image, 8 + 128, 8 + 128), kGreen);     // XY filled
@@ -61,8 +61,9 @@ TEST(PictureModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   EXPECT_EQ(pixelAt(image, 272 + 128, 272 + 128), kBlack);
   EXPECT_EQ(singleColour(image.copy(272, 0, 260, 270)), kBlack);
 
-  EXPECT_FALSE(sheet->saveImage(bench.path("no-such-folder/p.png").toStdString(), error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(sheet->saveImage(bench.path("no-such-folder/p.png").toStdString(), problem));
+  EXPECT_EQ(problem.kind, pictures::PictureProblem::Kind::kCannotWrite);
+  EXPECT_FALSE(problem.detail.empty());
 }
 
 TEST(VemuCliPreview, WritesThePngOfTheSelection) {

@@ -248,6 +248,62 @@ TEST(VemuCliTexture, BadTexturesExitOneAndWriteNothing) {
   EXPECT_EQ(QImage(output, "png").size(), QSize(1024, 512));
 }
 
+// The picture module says what went wrong as data: the tool words it in the
+// run's language, as every message about a file.
+TEST(VemuCliTexture, PictureReasonsFollowTheLanguage) {
+  Workbench bench;
+  const QString globe = examplePath("globe.suf");
+  const QString output = bench.write("out.png", "keep");
+  const QString missing = bench.path("none.png");
+  const QString huge = bench.write("huge.png", pngHeaderOnly(20000, 2).toStdString());
+  const QString xyz = bench.path("p.xyz");
+  const struct {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    QString ja;  // the whole line
+    QString en;
+  } cases[] = {
+      {"missing texture",
+       {"texture", globe, "-o", output, "--texture", missing},
+       1,
+       "vemu-cli: " + missing +
+           ": テクスチャの画像を読めませんでした: ファイルがありません。何も書き込んでいません。\n",
+       "vemu-cli: " + missing + ": no such file; nothing written\n"},
+      {"texture too large",
+       {"texture", globe, "-o", output, "--texture", huge},
+       1,
+       "vemu-cli: " + huge +
+           ": テクスチャの画像を読めませんでした: 画像が大きすぎます (20000 x 2 ピクセル。1 辺 "
+           "16384 "
+           "ピクセル、展開して 256 MiB まで)。何も書き込んでいません。\n",
+       "vemu-cli: " + huge +
+           ": the picture is too large (20000 x 2 pixels; at most 16384 a side and 256 MiB "
+           "decoded); nothing written\n"},
+      {"type not written",
+       {"preview", globe, "-o", xyz},
+       2,
+       "vemu-cli: " + xyz + ": 「.xyz」の画像は書き込めません。書き込める形式: ",
+       "vemu-cli: " + xyz + ": cannot write pictures of type '.xyz'; use one of: "},
+      {"onto a folder",
+       {"texture", globe, "-o", bench.path("")},
+       1,
+       "vemu-cli: " + bench.path("") + ": 画像を書き込めません。出力先はフォルダです\n",
+       "vemu-cli: " + bench.path("") + ": cannot write the picture: it is a folder\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* language : {"ja", "en"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + language);
+      const ToolRun run = runTool(VEMU_CLI, QStringList{"--lang", language} + c.args);
+      EXPECT_EQ(run.exitCode, c.exitCode);
+      EXPECT_TRUE(run.err.startsWith(std::string(language) == "ja" ? c.ja : c.en))
+          << run.err.toStdString();
+      EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+      EXPECT_EQ(readBytes(output), "keep");
+    }
+  }
+}
+
 // A picture is written to a temporary file renamed over its target, which
 // must never replace a file the command reads, nor put a plain file in the
 // place of a device, a pipe or a folder.

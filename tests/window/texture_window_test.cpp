@@ -18,6 +18,7 @@
 #include "cli.h"
 #include "core/picture_module.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
 #include "window_test_support.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -285,31 +286,42 @@ TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
   struct Case {
     const char* name;
     QString path;
-    const char* reason;
+    const char* ja;  // the reason in the message, in each language
+    const char* en;
   };
   // clang-format off
   const Case cases[] = {
       // name             file                                                   reason in the message
-      {"missing",         bench.path("nothing.png"),                             "no such file"},
-      {"not an image",    bench.write("notes.png", "just some text\n"),          "not a picture"},
-      {"empty file",      bench.write("empty.png", ""),                          "the file is empty"},
-      {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "cannot read the picture"},
-      {"too wide",        writeImage(bench, "wide.png", solid(pictures::kMaxImageSide + 1, 1, Qt::blue)), "too large"},
-      {"a folder",        bench.dir.path(),                                      "not a file"},
+      {"missing",         bench.path("nothing.png"),                             "ファイルがありません",        "no such file"},
+      {"not an image",    bench.write("notes.png", "just some text\n"),          "読める形式の画像ではありません", "not a picture"},
+      {"empty file",      bench.write("empty.png", ""),                          "ファイルが空です",           "the file is empty"},
+      {"truncated",       bench.write("cut.png", png.left(png.size() / 2).toStdString()), "画像を読めません", "cannot read the picture"},
+      {"too wide",        writeImage(bench, "wide.png", solid(pictures::kMaxImageSide + 1, 1, Qt::blue)), "画像が大きすぎます", "too large"},
+      {"a folder",        bench.dir.path(),                                      "ファイルではありません",      "not a file"},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bench.messages.clear();
-    EXPECT_FALSE(window->loadTexture(c.path));
-    ASSERT_EQ(bench.messages.size(), 1u);
-    EXPECT_TRUE(bench.messages[0].contains(QDir::toNativeSeparators(c.path)))
-        << bench.messages[0].toStdString();
-    EXPECT_TRUE(bench.messages[0].contains(QString::fromUtf8(c.reason)))
-        << bench.messages[0].toStdString();
-    EXPECT_EQ(window->texture().width, 4);  // the red texture stays
-    EXPECT_EQ(window->textureName(), QStringLiteral("red.png"));
+  // The reason follows the window's language, as the rest of the message does.
+  for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+    ASSERT_TRUE(setWindowLanguage(language));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (language == Language::kJapanese ? ", ja" : ", en"));
+      bench.messages.clear();
+      EXPECT_FALSE(window->loadTexture(c.path));
+      ASSERT_EQ(bench.messages.size(), 1u);
+      EXPECT_TRUE(bench.messages[0].contains(QDir::toNativeSeparators(c.path)))
+          << bench.messages[0].toStdString();
+      EXPECT_TRUE(bench.messages[0].startsWith(language == Language::kJapanese
+                                                   ? QStringLiteral("「")
+                                                   : QStringLiteral("Could not read “")))
+          << bench.messages[0].toStdString();
+      EXPECT_TRUE(bench.messages[0].contains(
+          QString::fromUtf8(language == Language::kJapanese ? c.ja : c.en)))
+          << bench.messages[0].toStdString();
+      EXPECT_EQ(window->texture().width, 4);  // the red texture stays
+      EXPECT_EQ(window->textureName(), QStringLiteral("red.png"));
+    }
   }
+  EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
 }
 
 TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/picture_module.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
 
@@ -167,6 +168,49 @@ std::string errorText(const std::exception& error, Language language) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
     return text(TextId::kOutOfMemory, kEn);
   return error.what();
+}
+
+std::string pictureProblemText(const pictures::PictureProblem& problem, Language language) {
+  using Kind = pictures::PictureProblem::Kind;
+  switch (problem.kind) {
+    case Kind::kNone:
+      break;
+    case Kind::kNoSuchFile:
+      return text(TextId::kPictureNoSuchFile, language);
+    case Kind::kNotAFile:
+      return text(TextId::kPictureNotAFile, language);
+    case Kind::kEmptyFile:
+      return text(TextId::kPictureEmptyFile, language);
+    case Kind::kUnknownFormat:
+      return text(TextId::kPictureUnknownFormat, language);
+    case Kind::kTooLarge:
+      if (problem.width <= 0 || problem.height <= 0) {
+        return text(TextId::kPictureTooLarge, language);
+      }
+      return text(TextId::kPictureTooLargeSized, language,
+                  {std::to_string(problem.width), std::to_string(problem.height),
+                   std::to_string(pictures::kMaxImageSide),
+                   std::to_string(pictures::kMaxImageBytes / (std::int64_t{1024} * 1024))});
+    case Kind::kCannotDecode:
+      return text(TextId::kPictureCannotDecode, language, {problem.detail});
+    case Kind::kDamaged:
+      return text(TextId::kPictureDamaged, language, {problem.detail});
+    case Kind::kNoPixels:
+      return text(TextId::kPictureNoPixels, language);
+    case Kind::kCannotWriteType:
+      return text(TextId::kPictureCannotWriteType, language, {problem.detail, problem.formats});
+    case Kind::kTargetIsFolder:
+      return text(TextId::kPictureTargetIsFolder, language);
+    case Kind::kTargetNotRegular:
+      return text(TextId::kPictureTargetNotRegular, language);
+    case Kind::kCannotWriteStandardOutput:
+      return text(TextId::kCliCannotWriteStandardOutput, language);
+    case Kind::kCannotWrite:
+      return text(TextId::kPictureCannotWrite, language, {problem.detail});
+    case Kind::kNothingToWrite:
+      return text(TextId::kPictureNothingToWrite, language);
+  }
+  return {};
 }
 
 }  // namespace vemu::app

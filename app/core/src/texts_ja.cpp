@@ -58,8 +58,7 @@ std::string_view japaneseText(TextId id) {
     case kCliCannotWriteReport: return "報告を書き込めませんでした";
     case kCliModuleOfAnotherBuild: return "画像のモジュールが別のビルドの vemu-cli のものです";
     case kCliTextureUnreadable: return "テクスチャの画像を読めませんでした: %1。何も書き込んでいません。";
-    // The picture writer's reason is English, and so is what follows it.
-    case kCliPictureNotWritable: return "%1; nothing written";
+    case kCliPictureNotWritable: return "%1。何も書き込んでいません。";
     case kCliUnknownAttribute: return "「%1」";
     case kCliUnknownAttributeSeparator: return "";
     case kCliNoAttributeNamed:
@@ -69,6 +68,20 @@ std::string_view japaneseText(TextId id) {
     case kCliNoProgramFolder: return "プログラムのフォルダが分かりません: %1";
     case kCliModuleNotFound: return "画像のモジュール %1 が %2 にも %3 にも見つかりません";
     case kCliModuleCannotLoad: return "画像のモジュールを読み込めません: %1";
+    case kPictureNoSuchFile: return "ファイルがありません";
+    case kPictureNotAFile: return "ファイルではありません";
+    case kPictureEmptyFile: return "ファイルが空です";
+    case kPictureUnknownFormat: return "このプログラムが読める形式の画像ではありません";
+    case kPictureTooLarge: return "画像が大きすぎます";
+    case kPictureTooLargeSized: return "画像が大きすぎます (%1 x %2 ピクセル。1 辺 %3 ピクセル、展開して %4 MiB まで)";
+    case kPictureCannotDecode: return "画像を読めません: %1";
+    case kPictureDamaged: return "画像が壊れているか、途中で切れています: %1";
+    case kPictureNoPixels: return "画像にピクセルがありません";
+    case kPictureCannotWriteType: return "「.%1」の画像は書き込めません。書き込める形式: %2";
+    case kPictureTargetIsFolder: return "画像を書き込めません。出力先はフォルダです";
+    case kPictureTargetNotRegular: return "画像を書き込めません。出力先は通常のファイルではありません。そのまま残っています";
+    case kPictureCannotWrite: return "画像を書き込めません: %1";
+    case kPictureNothingToWrite: return "書き込む画像がありません";
     case kBatchCannotReadFolder: return "フォルダを読めません: %1";
     case kBatchCannotRead: return "読めません: %1";
     case kBatchNotRegularFile: return "通常のファイルではありません";
@@ -90,11 +103,18 @@ std::string_view japaneseText(TextId id) {
     case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
     case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
     case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
+    case kBatchSummarySkipped: return "変換 %1 件、スキップ %2 件、失敗 %3 件";
+    case kBatchSummaryCopied: return "変換 %1 件、変換せずにコピー %2 件、失敗 %3 件";
+    case kBatchSummaryNotStarted: return "、中断のため未着手 %1 件";
+    case kBatchSkippedMissingAttribute:
+    case kBatchSkippedMissingAttributes: return "属性%1はありません。スキップしました。";
+    case kBatchCopiedMissingAttribute:
+    case kBatchCopiedMissingAttributes: return "属性%1はありません。変換せずにコピーしました。";
     case kCliConvertedNoAttribute: return "属性 0 個を変換";
-    case kCliConvertedOneAttribute: return "属性 1 個 (%1) を変換";
-    case kCliConvertedAttributes: return "属性 %1 個 (%2) を変換";
-    case kCliOneVertex: return "1 頂点";
-    case kCliVertices: return "%1 頂点";
+    case kCliConvertedOneAttribute: return "属性 1 個（%1）を変換";
+    case kCliConvertedAttributes: return "属性 %1 個（%2）を変換";
+    case kCliOneVertex: return "頂点 1 個";
+    case kCliVertices: return "頂点 %1 個";
     case kCliSummary: return "%1、%2、V %3..%4、d %5";
     case kCliSummaryPoles: return "%1、%2、極 %3..%4、d %5";
     case kCliSummaryNormalizedUnits: return "、正規化された単位";

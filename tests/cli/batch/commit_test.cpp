@@ -40,7 +40,7 @@ TEST(GroupCommit, ResultsGoToTheirFilesByIndex) {
   for (const auto& [index, result] : items) {
     SCOPED_TRACE(index);
     EXPECT_FALSE(result.pending);
-    EXPECT_EQ(result.converted(), index == 4 || index == 9);
+    EXPECT_EQ(result.succeeded(), index == 4 || index == 9);
   }
   const FileResult& full = items[2].second;
   EXPECT_EQ(full.subject, "out2");
@@ -57,7 +57,7 @@ TEST(GroupCommit, AJobThatThrowsFailsEveryPendingFile) {
   runCommitJob(items,
                []() -> std::vector<CommittedFile> { throw std::runtime_error("out of memory"); });
   for (const auto& [index, result] : items) {
-    EXPECT_FALSE(result.converted()) << index;
+    EXPECT_FALSE(result.succeeded()) << index;
     EXPECT_EQ(result.message, "out of memory");
   }
 }
@@ -87,8 +87,8 @@ TEST(GroupCommit, PendingGroupCommitsHereOrOnTheCommitter) {
   const GroupItems done = here.commit();
   EXPECT_TRUE(here.empty());
   ASSERT_EQ(done.size(), 2u);
-  EXPECT_FALSE(done[0].second.converted());
-  EXPECT_TRUE(done[1].second.converted());
+  EXPECT_FALSE(done[0].second.succeeded());
+  EXPECT_TRUE(done[1].second.succeeded());
 
   Committer committer;
   PendingGroup onTheSide(commit, &committer);
@@ -102,7 +102,7 @@ TEST(GroupCommit, PendingGroupCommitsHereOrOnTheCommitter) {
   std::vector<std::size_t> order;
   for (const auto& [index, result] : all) {
     order.push_back(index);
-    EXPECT_EQ(result.converted(), index != 3);
+    EXPECT_EQ(result.succeeded(), index != 3);
     EXPECT_FALSE(result.pending);
   }
   EXPECT_EQ(order, (std::vector<std::size_t>{5, 6, 3, 8}));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
@@ -16,6 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using app::testing::TempDir;
 using app::testing::writeFile;
+
+// Inputs named on the command line, and no list.
+BatchInputs named(std::vector<std::string> paths) {
+  BatchInputs inputs;
+  inputs.named = std::move(paths);
+  return inputs;
+}
 
 TEST(InputList, SplitsOnTheSeparatorAndSkipsEmptyEntries) {
   // clang-format off
@@ -52,7 +60,7 @@ TEST(PlanBatch, FolderWalkPairsOutputsAndMarksWhatItCannotRead) {
   fs::create_symlink("missing.suf", in / "gone.SUF");
   std::vector<BatchItem> items;
   std::string refusal;
-  ASSERT_TRUE(planBatch({in.string()}, out.string(), "", items, refusal)) << refusal;
+  ASSERT_TRUE(planBatch(named({in.string()}), out.string(), "", items, refusal)) << refusal;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].input, (in / "gone.SUF").string());
   EXPECT_EQ(items[0].error, "the link leads to no file");
@@ -75,23 +83,18 @@ TEST(PlanBatch, RefusalsSayWhatWouldBeLost) {
   const std::string out = dir.file("out");
   const struct {
     const char* name;
-    std::vector<std::string> inputs;
+    BatchInputs inputs;
     std::string outDir;
     std::string report;
     std::string refusal;
   } cases[] = {
-      {"no such folder",
-       {a},
-       dir.file("none"),
-       "",
+      {"no such folder", named({a}), dir.file("none"), "",
        "--out-dir: '" + dir.file("none") + "' is not an existing folder"},
-      {"two files, one output",
-       {a, dir.file("other/a.suf")},
-       out,
-       "",
+      {"two files, one output", named({a, dir.file("other/a.suf")}), out, "",
        "'" + a + "' and '" + dir.file("other/a.suf") + "' would both be written to '" +
            (fs::path(out) / "a.suf").string() + "'; nothing converted"},
-      {"report is an input", {a}, out, a, "--report: '" + a + "' is the input file '" + a + "'"},
+      {"report is an input", named({a}), out, a,
+       "--report: '" + a + "' is the input file '" + a + "'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,8 +106,83 @@ TEST(PlanBatch, RefusalsSayWhatWouldBeLost) {
   // The same file named twice is planned once.
   std::vector<BatchItem> items;
   std::string refusal;
-  EXPECT_TRUE(planBatch({a, dir.file("./a.suf")}, out, "", items, refusal)) << refusal;
+  EXPECT_TRUE(planBatch(named({a, dir.file("./a.suf")}), out, "", items, refusal)) << refusal;
   EXPECT_EQ(items.size(), 1u);
+}
+
+// A listed path keeps its folders under the output folder, so files of one
+// name in different folders never meet; what has no place there is refused.
+TEST(PlanBatch, ListedPathsKeepTheirTree) {
+  TempDir dir;
+  const std::string root = dir.file("root");
+  for (const char* name : {"a/x.suf", "b/x.suf", "b/c/x.suf"}) {
+    fs::create_directories((fs::path(root) / name).parent_path());
+    writeFile(root + "/" + name, "obj suf a {\n}\n");
+  }
+  fs::create_directories(dir.file("root2"));
+  fs::create_directory(dir.file("out"));
+  const std::string out = dir.file("out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> listed;
+    std::string base;
+    std::vector<std::string> outputs;  // under out, in the plan's order; none when refused
+    std::string refusal;
+  };
+  // clang-format off
+  const Case cases[] = {
+    // name                      listed                                 base   outputs                                refusal
+    {"repeated names",           {"a/x.suf", "b/x.suf"},                root,  {"a/x.suf", "b/x.suf"},                ""},
+    {"dots and slashes dropped", {"./a//x.suf", "b/./x.suf"},           root,  {"a/x.suf", "b/x.suf"},                ""},
+    {"absolute, within --base",  {root + "/b/c/x.suf"},                 root,  {"b/c/x.suf"},                         ""},
+    {"a folder, under its path", {"b/"},                                root,  {"b/c/x.suf", "b/x.suf"},              ""},
+    {"the base itself",          {"."},                                 root,  {"a/x.suf", "b/c/x.suf", "b/x.suf"},   ""},
+    {"one file, spelled twice",  {"a/x.suf", "./a/x.suf", root + "/a/x.suf"}, root, {"a/x.suf"},                  ""},
+    {"absolute, no --base",      {root + "/a/x.suf"},                   "",    {},
+     "listed path '" + root + "/a/x.suf' is absolute, but a listed file keeps its path under --out-dir: "
+     "list relative paths, or give --base FOLDER to keep their paths relative to FOLDER; nothing converted"},
+    {"goes up",                  {"a/x.suf", "../root/a/x.suf"},        root,  {},
+     "listed path '../root/a/x.suf' has a '..' part, but a listed file keeps its path under --out-dir, "
+     "where '..' would leave it; nothing converted"},
+    {"up and back down",         {"a/../b/x.suf"},                      root,  {},  "listed path 'a/../b/x.suf' has a '..' part"},
+    {"outside --base",           {dir.file("root2/x.suf")},             root,  {},
+     "listed path '" + dir.file("root2/x.suf") + "' is not within --base '" + root + "'; nothing converted"},
+    {"no such --base",           {"x.suf"},                             dir.file("none"), {},
+     "--base: '" + dir.file("none") + "' is not an existing folder"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BatchItem> items;
+    std::string refusal;
+    BatchInputs inputs;
+    inputs.listed = c.listed;
+    inputs.base = c.base;
+    const bool planned = planBatch(inputs, out, "", items, refusal);
+    EXPECT_EQ(planned, c.refusal.empty());
+    EXPECT_TRUE(refusal.starts_with(c.refusal)) << refusal;
+    if (!planned) continue;
+    std::vector<std::string> outputs;
+    for (const BatchItem& item : items) {
+      EXPECT_EQ(item.error, "");
+      // Each is read where it lies, and kept at its path in the tree.
+      const std::string output = fs::relative(item.output, out).string();
+      EXPECT_TRUE(fs::equivalent(item.input, fs::path(root) / output)) << item.input;
+      outputs.push_back(output);
+    }
+    EXPECT_EQ(outputs, c.outputs);
+  }
+
+  // A "-" in a list names a file, which the converter must not take for
+  // standard input.
+  std::vector<BatchItem> items;
+  std::string refusal;
+  BatchInputs dash;
+  dash.listed = {"-"};
+  ASSERT_TRUE(planBatch(dash, out, "", items, refusal)) << refusal;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].input, "./-");
+  EXPECT_EQ(items[0].output, out + "/-");
 }
 
 }  // namespace

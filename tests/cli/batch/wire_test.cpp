@@ -26,9 +26,11 @@ struct Pipe {
   int fds[2] = {-1, -1};
 };
 
-FileResult sample(int code, const std::string& message) {
+FileResult sample(int code, const std::string& message,
+                  FileOutcome outcome = FileOutcome::kConverted) {
   FileResult result;
   result.code = code;
+  result.outcome = outcome;
   result.subject = "out/a b.suf";
   result.message = message;
   result.counts = {1, 22, 333};
@@ -43,6 +45,8 @@ FileResult sample(int code, const std::string& message) {
 TEST(Wire, ResultsComeThroughAPipeWholeAndByIndex) {
   const std::vector<std::pair<std::size_t, FileResult>> sent = {
       {7, sample(0, "")},
+      {8, sample(0, "no attribute named 'x'; skipped", FileOutcome::kSkipped)},
+      {9, sample(0, "no attribute named 'x'; written unchanged", FileOutcome::kCopied)},
       {0, sample(1, "line 3: 'x' is not a number")},
       {123456789012, sample(2, std::string(100000, 'm'))},
   };
@@ -82,6 +86,7 @@ TEST(Wire, ResultsComeThroughAPipeWholeAndByIndex) {
     const FileResult& b = received[i].second;
     EXPECT_EQ(received[i].first, sent[i].first);
     EXPECT_EQ(b.code, a.code);
+    EXPECT_EQ(b.outcome, a.outcome);
     EXPECT_EQ(b.subject, a.subject);
     EXPECT_EQ(b.message, a.message);
     EXPECT_EQ(b.summary, a.summary);

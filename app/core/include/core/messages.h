@@ -12,6 +12,7 @@
 
 #include "core/language.h"
 #include "core/open_result.h"
+#include "core/picture_problem.h"
 #include "zark/errors.h"
 #include "zark/shape_save.h"
 
@@ -60,5 +61,11 @@ namespace vemu::app {
 // kJapanese: "<n>行目: <message>" when it names a line, the word that is no
 // number decoded from Shift-JIS.
 [[nodiscard]] std::string zarkErrorText(const ZarkError& error, Language language);
+
+// Why the picture module could not read or write a picture, on one line,
+// without the picture's path, e.g. "no such file"; the words of Qt or a
+// decoder that the problem carries are quoted as they are.
+[[nodiscard]] std::string pictureProblemText(const pictures::PictureProblem& problem,
+                                             Language language);
 
 }  // namespace vemu::app

@@ -9,18 +9,20 @@
 // module lends it, then asks the module to write the picture; the texture
 // check reads its texture and writes its picture through the module's image
 // files. Both sides are built from one source tree; kPictureModuleVersion
-// guards against a module of another build.
+// guards against a module of another build. The module says what went wrong
+// as data (PictureProblem), which the tool puts in its user's language.
 
 #include <memory>
 #include <string>
 
 #include "core/canvas.h"
+#include "core/picture_problem.h"
 #include "core/preview.h"
 #include "core/texture_view.h"
 
 namespace vemu::pictures {
 
-inline constexpr int kPictureModuleVersion = 3;
+inline constexpr int kPictureModuleVersion = 4;
 inline constexpr const char* kPictureModuleFile = "vemu-pictures.so";
 inline constexpr const char* kPreviewSheetEntry = "vemu_preview_create";
 inline constexpr const char* kImageFilesEntry = "vemu_image_files_create";
@@ -42,9 +44,9 @@ class PreviewSheet {
 
   // Writes the picture to `path` (bytes, as given) in the format its
   // extension names (see ImageFiles::canWrite), replacing a file there only
-  // once the whole picture is written. On failure returns false and puts the
-  // reason in `error`.
-  virtual bool saveImage(const std::string& path, std::string& error) = 0;
+  // once the whole picture is written. On failure returns false and says why
+  // in `problem`.
+  virtual bool saveImage(const std::string& path, PictureProblem& problem) = 0;
 };
 
 // Reading and writing pictures for `vemu-cli texture`.
@@ -56,21 +58,22 @@ class ImageFiles {
   // `image` as 0xAARRGGBB pixels. A picture wider or taller than
   // kMaxImageSide, or taking more than kMaxImageBytes decoded, is refused
   // before decoding. On failure (missing, not a picture, truncated, empty,
-  // too large) returns false, leaves `image` as it was and puts a reason in
-  // `error` (without the path).
-  virtual bool loadImage(const std::string& path, app::PixelImage& image, std::string& error) = 0;
+  // too large) returns false, leaves `image` as it was and says why in
+  // `problem`.
+  virtual bool loadImage(const std::string& path, app::PixelImage& image,
+                         PictureProblem& problem) = 0;
 
   // Whether saveImage can write `path`: its extension, in any case, names a
   // picture format Qt writes here ("png", "jpg", "bmp", ...); a name without
-  // extension is written as PNG. When not, returns false and puts in `error`
-  // a reason that lists the extensions that would do.
-  virtual bool canWrite(const std::string& path, std::string& error) = 0;
+  // extension is written as PNG. When not, returns false with a
+  // kCannotWriteType problem that lists the extensions that would do.
+  virtual bool canWrite(const std::string& path, PictureProblem& problem) = 0;
 
   // Writes `image` to `path` in the format its extension names (see
   // canWrite), replacing a file there only once the whole picture is
-  // written. On failure returns false and puts the reason in `error`.
+  // written. On failure returns false and says why in `problem`.
   virtual bool saveImage(const std::string& path, const app::PixelImage& image,
-                         std::string& error) = 0;
+                         PictureProblem& problem) = 0;
 };
 
 // The module's entries: a new sheet, or new image files, or null when

@@ -72,9 +72,9 @@ enum class TextId {
   kCliOutputIsSocket,
   kCliCannotWriteReport,
   kCliModuleOfAnotherBuild,
-  kCliTextureUnreadable,           // %1 the picture reader's reason (English)
-  kCliPictureNotWritable,          // %1 the picture writer's reason (English)
-  kCliUnknownAttribute,            // %1 the name, one of them
+  kCliTextureUnreadable,           // %1 the picture reader's reason
+  kCliPictureNotWritable,          // %1 the picture writer's reason
+  kCliUnknownAttribute,            // %1 a name, quoted as the messages and -v quote one
   kCliUnknownAttributeSeparator,   // between two of those
   kCliNoAttributeNamed,            // %1 the unknown name, %2 the names the file has
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
@@ -84,6 +84,22 @@ enum class TextId {
   kCliNoProgramFolder,   // %1 the system's reason
   kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
   kCliModuleCannotLoad,  // %1 the loader's reason
+  // Why the picture module could not read or write a picture
+  // (pictures::PictureProblem); the words of Qt or a decoder come as they are.
+  kPictureNoSuchFile,
+  kPictureNotAFile,
+  kPictureEmptyFile,
+  kPictureUnknownFormat,
+  kPictureTooLarge,
+  kPictureTooLargeSized,  // %1 width, %2 height, %3 most pixels a side, %4 most MiB decoded
+  kPictureCannotDecode,   // %1 the decoder's words
+  kPictureDamaged,        // %1 the decoder's words
+  kPictureNoPixels,
+  kPictureCannotWriteType,  // %1 the extension, %2 the extensions that can be written
+  kPictureTargetIsFolder,
+  kPictureTargetNotRegular,
+  kPictureCannotWrite,  // %1 Qt's words
+  kPictureNothingToWrite,
   // A batch's own messages.
   kBatchCannotReadFolder,  // %1 the system's text
   kBatchCannotRead,        // %1 the system's text
@@ -110,6 +126,14 @@ enum class TextId {
   // A batch's line at the end about the files that line was for.
   kCliBatchHintOneFile,
   kCliBatchHintFiles,  // %1 how many (not 1)
+  // --missing-attr: a batch's files that lack an attribute named with --attr.
+  kBatchSummarySkipped,            // %1 converted, %2 skipped, %3 failed
+  kBatchSummaryCopied,             // %1 converted, %2 copied, %3 failed
+  kBatchSummaryNotStarted,         // %1 not started; follows either of the two above
+  kBatchSkippedMissingAttribute,   // %1 the name, as kCliUnknownAttribute quotes it
+  kBatchSkippedMissingAttributes,  // %1 the names
+  kBatchCopiedMissingAttribute,    // %1 the name
+  kBatchCopiedMissingAttributes,   // %1 the names
   // --verbose's line for a converted file: kCliSummary or kCliSummaryPoles,
   // then the units, then what applies of the rest, in this order.
   kCliConvertedNoAttribute,
