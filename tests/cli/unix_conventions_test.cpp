@@ -178,7 +178,8 @@ TEST_F(UnixConventionsTest, VerboseSaysWhatEachConversionDid) {
                 "256、テクセル単位、2 回変換\n");
   EXPECT_EQ(
       runInProcess({"--lang", "ja", "convert", input, "-o", output, "-v", "--attr", "skin"}).err,
-      "vemu-cli: " + input + ": 属性 1 個（「skin」）を変換、頂点 2 個、V 0..255、d 256、テクセル単位\n");
+      "vemu-cli: " + input +
+          ": 属性 1 個（「skin」）を変換、頂点 2 個、V 0..255、d 256、テクセル単位\n");
 
   // A batch says it once per converted file, from worker processes too.
   const std::string other = dir.file("other.suf");
