@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,21 +15,18 @@
 
 #include "batch/plan.h"
 #include "cli_support.h"
+#include "command_support.h"
 #include "convert_batch.h"
-#include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "core/language.h"
 #include "core/messages.h"
-#include "core/preview.h"
-#include "core/remap.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
-#include "core/texture_view.h"
 #include "file_result.h"
-#include "info_json.h"
+#include "info_command.h"
 #include "keep_layout.h"
 #include "output_target.h"
-#include "picture_loader.h"
+#include "picture_commands.h"
 #include "sphere_options.h"
 #include "vemu_version.h"
 #include "zark/errors.h"
@@ -44,9 +40,6 @@ namespace vemu::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a batch does with a file that lacks an attribute named with --attr.
-enum class MissingAttributes { kFail, kSkip, kCopy };
 
 struct ConvertOptions {
   std::vector<std::string> inputs;
@@ -74,170 +67,6 @@ struct ConvertOptions {
   std::ostream* standardOutput = nullptr;  // where "-o -" writes
   app::Language language = app::Language::kEnglish;
 };
-
-struct InfoOptions {
-  std::string input;
-  bool json = false;
-  app::Language language = app::Language::kEnglish;
-};
-
-struct PreviewOptions {
-  std::string input;
-  std::string output;
-  std::vector<std::string> attributes;
-  app::Language language = app::Language::kEnglish;
-};
-
-// "-" names standard input as INPUT and standard output as OUTPUT.
-bool isStandardStream(const std::string& path) { return path == "-"; }
-
-// The reader reads its file as a stream, so standard input is read through
-// its name and never held whole in memory.
-std::string readablePath(const std::string& input) {
-  return isStandardStream(input) ? "/dev/stdin" : input;
-}
-
-// The model's text into a stream that cannot be replaced atomically.
-class StreamSink final : public vemu::detail::ShapeTextSink {
- public:
-  explicit StreamSink(std::ostream& out) : out_(out) {}
-  bool write(const char* data, std::size_t size) noexcept override {
-    try {
-      out_.write(data, static_cast<std::streamsize>(size));
-      return static_cast<bool>(out_);
-    } catch (...) {
-      return false;  // a stream set to throw: the writer stops, the caller reports it
-    }
-  }
-
- private:
-  std::ostream& out_;
-};
-
-FileResult failure(int code, const std::string& subject, std::string message) {
-  return failedResult(code, subject, std::move(message));
-}
-
-int reportResult(std::ostream& err, const FileResult& result) {
-  if (result.code != kExitOk) report(err, result.subject, result.message);
-  return result.code;
-}
-
-// Runs one file's steps; an error that escapes them is a failure of `input`
-// and ends only that file, so a batch goes on.
-template <typename Steps>
-FileResult catchErrors(const std::string& input, app::Language language, Steps&& steps) {
-  try {
-    return steps();
-  } catch (const std::exception& error) {
-    return failure(kExitFailure, input, app::errorText(error, language));
-  }
-}
-
-// A model readied as the window's open command readies it: every attribute
-// listed, the UV range computed over all of them; then only the attributes
-// named in `names` selected, when there are any.
-struct OpenedShape {
-  ShapePtr shape;
-  app::PlainAttributeRows rows;
-  app::AttributeRowIndex index;  // declared after `shape`: released before it
-  app::UVRange range;
-  bool hasRange = false;          // whether any vertex gave the range
-  std::set<std::string> missing;  // names asked for that the file lacks, when allowed
-};
-
-// The names as the user reads them: decoded, each quoted.
-std::string quotedNames(const std::vector<std::string>& names) {
-  std::string quoted;
-  for (const std::string& name : names) {
-    quoted += (quoted.empty() ? "" : ", ") + ("'" + app::shiftJisToUtf8(name) + "'");
-  }
-  return quoted;
-}
-
-// Selects the rows named in `names` and returns the names no row has.
-std::set<std::string> selectNamedRows(app::PlainAttributeRows& rows,
-                                      const std::vector<std::string>& names) {
-  const std::set<std::string> wanted(names.begin(), names.end());
-  std::set<std::string> unknown = wanted;
-  // A name is taken as the file has it, or as the tool shows it (decoded
-  // from Shift-JIS), unless that is another attribute's name as it stands.
-  std::set<std::string> asStored;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) asStored.insert(rows.rowName(r));
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    std::string name = rows.rowName(r);
-    bool named = wanted.count(name) != 0;
-    if (!named) {
-      name = app::shiftJisToUtf8(name);
-      named = wanted.count(name) != 0 && asStored.count(name) == 0;
-    }
-    rows.setRowSelected(r, named);
-    if (named) unknown.erase(name);
-  }
-  return unknown;
-}
-
-// The names a file lacks, each quoted, as a message lists them.
-std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language) {
-  std::string unknownNames;
-  for (const std::string& name : unknown) {
-    if (!unknownNames.empty()) {
-      unknownNames += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
-    }
-    unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
-  }
-  return unknownNames;
-}
-
-FileResult unknownAttributesFailure(const app::PlainAttributeRows& rows,
-                                    const std::set<std::string>& unknown, const std::string& input,
-                                    app::Language language) {
-  const std::string unknownNames = unknownNamesText(unknown, language);
-  // The names it does have, so that a typo or a wrong case is seen at once.
-  std::vector<std::string> present;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
-  const bool one = unknown.size() == 1;
-  if (present.empty()) {
-    return failure(kExitUsage, input,
-                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
-                                 : app::TextId::kCliNoAttributesNamedNoneThere,
-                             language, {unknownNames}));
-  }
-  return failure(
-      kExitUsage, input,
-      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
-                language, {unknownNames, quotedNames(present)}));
-}
-
-// With `missing` other than kFail, a file that lacks a name of `names` opens
-// all the same, the names it lacks in `opened.missing`. `readFrom`, when
-// given, is read in place of `input`, which messages name.
-FileResult openShape(const std::string& input, const std::vector<std::string>& names,
-                     app::Language language, OpenedShape& opened,
-                     MissingAttributes missing = MissingAttributes::kFail,
-                     const std::string& readFrom = {}) {
-  app::OpenResult result =
-      app::openShape(readFrom.empty() ? readablePath(input) : readFrom, opened.rows, opened.index);
-  switch (result.status) {
-    case app::OpenStatus::kOpened:
-      break;
-    case app::OpenStatus::kNoObject:
-      return failure(kExitFailure, input, app::text(app::TextId::kCliNoObject, language));
-    case app::OpenStatus::kRejected:
-    case app::OpenStatus::kFailed:
-      return failure(kExitFailure, input, app::openFailureText(result, language));
-  }
-  opened.shape = std::move(result.shape);
-  opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
-  if (names.empty()) return {};
-  std::set<std::string> unknown = selectNamedRows(opened.rows, names);
-  if (unknown.empty()) return {};
-  if (missing == MissingAttributes::kFail) {
-    return unknownAttributesFailure(opened.rows, unknown, input, language);
-  }
-  opened.missing = std::move(unknown);
-  return {};
-}
 
 // What a batch says of a file that lacks some of the attributes named, as
 // --missing-attr has it skipped or copied.
@@ -435,22 +264,6 @@ FileResult convertFile(const std::string& input, const std::string& output,
   });
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  const fs::path ca = fs::weakly_canonical(a, ec);
-  if (ec) return false;
-  const fs::path cb = fs::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
-// Whether writing `output` would replace `read`, a file the command reads
-// (through a link or another spelling of its path too).
-bool overwritesFile(const std::string& output, const std::string& read) {
-  return !read.empty() && !isStandardStream(read) && !isStandardStream(output) &&
-         sameFile(read, output);
-}
-
 // A batch's report lists each file's counts, which cost a walk over every
 // vertex: only a batch counts them.
 int runBatch(ConvertOptions& options, std::ostream& err) {
@@ -525,185 +338,6 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     report(err, options.inputs.front(), result.hint);
   }
   return reportResult(err, result);
-}
-
-int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
-  return reportResult(err, catchErrors(options.input, options.language, [&] {
-                        OpenedShape opened;
-                        FileResult result = openShape(options.input, {}, options.language, opened);
-                        if (result.code != kExitOk) return result;
-                        if (options.json) {
-                          out << infoJson(opened.shape.get(), opened.rows, opened.index);
-                          return result;
-                        }
-                        const ShapeCounts counts = countShape(opened.shape.get());
-                        std::ostringstream text;
-                        text << "objects: " << counts.objects << '\n'
-                             << "primitives: " << counts.primitives << '\n'
-                             << "vertices: " << counts.vertices << '\n';
-                        for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
-                          // Decoded from Shift-JIS, as --json and the messages show it.
-                          text << "attribute: " << app::shiftJisToUtf8(opened.rows.rowName(r))
-                               << '\n';
-                        }
-                        const app::UVRange& range = opened.range;
-                        text << "u-range: " << NumberText(range.RangeUMin, '.') << ' '
-                             << NumberText(range.RangeUMax, '.') << '\n'
-                             << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
-                             << NumberText(range.RangeVMax, '.') << '\n'
-                             << "uv-units: " << uvUnitsName(opened.rows, opened.index) << '\n';
-                        out << text.str();
-                        return result;
-                      }));
-}
-
-// The three views of the selection, drawn as the window draws them, into a
-// picture of the format the output's extension names. The drawing needs Qt,
-// which only the picture module loads.
-int runPreview(const PreviewOptions& options, std::ostream& err) {
-  if (overwritesFile(options.output, options.input)) {
-    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
-  }
-  OpenedShape opened;
-  const FileResult result = catchErrors(options.input, options.language, [&] {
-    return openShape(options.input, options.attributes, options.language, opened);
-  });
-  if (result.code != kExitOk) return reportResult(err, result);
-  std::string error;
-  const pictures::PreviewCreateFunction create =
-      pictures::loadPreviewSheetEntry(options.language, error);
-  const pictures::ImageFilesCreateFunction createFiles =
-      create != nullptr ? pictures::loadImageFilesEntry(options.language, error) : nullptr;
-  if (createFiles == nullptr) {
-    err << kProgram << ": " << oneLine(error) << '\n';
-    return kExitFailure;
-  }
-  const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
-  const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
-  if (!sheet || !files) {
-    err << kProgram << ": " << app::text(app::TextId::kCliModuleOfAnotherBuild, options.language)
-        << '\n';
-    return kExitFailure;
-  }
-  pictures::PictureProblem problem;
-  if (!files->canWrite(options.output, problem)) {
-    report(err, options.output,
-           app::text(app::TextId::kCliPictureNotWritable, options.language,
-                     {app::pictureProblemText(problem, options.language)}));
-    return kExitUsage;
-  }
-  for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
-    app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
-  }
-  if (!sheet->saveImage(options.output, problem)) {
-    report(err, options.output, app::pictureProblemText(problem, options.language));
-    return kExitFailure;
-  }
-  return kExitOk;
-}
-
-struct TextureOptions {
-  std::string input;
-  std::string output;
-  std::vector<std::string> attributes;
-  std::string texture;
-  std::string view = "xz";
-  double yaw = 0.0;
-  double pitch = 0.0;
-  int size = 512;
-  bool smooth = false;
-  SphereOptionTexts sphereTexts;
-  std::string uvUnits = "auto";
-  app::Language language = app::Language::kEnglish;
-};
-
-// The selection textured before and after the conversion, side by side, into
-// a picture of the format the output's extension names; the picture reading
-// and writing need Qt, which only the module loads.
-int runTexture(const TextureOptions& options, std::ostream& err) {
-  app::SphereOptions sphere;
-  if (std::string error; !parseSphereOptions(options.sphereTexts, sphere, error)) {
-    return usageError(err, error);
-  }
-  if (overwritesFile(options.output, options.input)) {
-    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
-  }
-  if (overwritesFile(options.output, options.texture)) {
-    return usageError(err, "-o: '" + options.output + "' is the texture picture; nothing written");
-  }
-  return reportResult(
-      err, catchErrors(options.input, options.language, [&] {
-        OpenedShape opened;
-        FileResult result = openShape(options.input, options.attributes, options.language, opened);
-        if (result.code != kExitOk) return result;
-        std::string error;
-        const pictures::ImageFilesCreateFunction create =
-            pictures::loadImageFilesEntry(options.language, error);
-        if (create == nullptr) return failure(kExitFailure, options.input, error);
-        const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
-        if (!files) {
-          return failure(kExitFailure, options.input,
-                         app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
-        }
-        pictures::PictureProblem problem;
-        if (!files->canWrite(options.output, problem)) {
-          return failure(kExitUsage, options.output,
-                         app::text(app::TextId::kCliPictureNotWritable, options.language,
-                                   {app::pictureProblemText(problem, options.language)}));
-        }
-        app::PixelImage texture;
-        if (options.texture.empty()) {
-          texture = app::builtinTexture();
-        } else if (!files->loadImage(options.texture, texture, problem)) {
-          return failure(kExitFailure, options.texture,
-                         app::text(app::TextId::kCliTextureUnreadable, options.language,
-                                   {app::pictureProblemText(problem, options.language)}));
-        }
-
-        app::TextureRenderOptions render;
-        render.view = options.view == "xy"   ? app::TextureViewKind::kXY
-                      : options.view == "yz" ? app::TextureViewKind::kYZ
-                      : options.view == "uv" ? app::TextureViewKind::kUV
-                                             : app::TextureViewKind::kXZ;
-        render.yawDegrees = options.yaw;
-        render.pitchDegrees = options.pitch;
-        render.bilinear = options.smooth;
-        // "After" is what convert with the same options writes.
-        const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
-        render.sphere = fit.sphere;
-        const app::UvUnitsChoice unitsChoice =
-            options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
-            : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
-                                            : app::UvUnitsChoice::kAuto;
-        render.period =
-            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
-                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
-        app::PixelImage half;
-        half.width = options.size;
-        half.height = options.size;
-        app::PixelImage sheet;
-        sheet.width = 2 * options.size;
-        sheet.height = options.size;
-        sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
-                            static_cast<std::size_t>(sheet.height));
-        for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
-          render.source = source;
-          app::renderTextureView(half, opened.rows, opened.index, texture, render);
-          // Left half before, right half after.
-          const auto left =
-              static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
-          const auto width = static_cast<std::size_t>(half.width);
-          for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
-            std::copy_n(half.pixels.data() + y * width, width,
-                        sheet.pixels.data() + y * 2 * width + left);
-          }
-        }
-        if (!files->saveImage(options.output, sheet, problem)) {
-          return failure(kExitFailure, options.output,
-                         app::pictureProblemText(problem, options.language));
-        }
-        return result;
-      }));
 }
 
 // --extent, --range and --poles, as convert and texture both take them.

@@ -1,0 +1,101 @@
+#pragma once
+
+// What vemu-cli's commands share: reading a shape as the window's open
+// does, with the attributes named on the command line selected, and the
+// failures of one file as results.
+
+#include <cstddef>
+#include <exception>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_support.h"
+#include "core/attribute_selection.h"
+#include "core/language.h"
+#include "core/messages.h"
+#include "file_result.h"
+#include "zark/shape_model.h"
+#include "zark/shape_writer.h"
+
+namespace vemu::cli {
+
+// What a batch does with a file that lacks an attribute named with --attr.
+enum class MissingAttributes { kFail, kSkip, kCopy };
+
+// "-" names standard input as INPUT and standard output as OUTPUT.
+bool isStandardStream(const std::string& path);
+
+// The path the reader opens for `input`: standard input through its name.
+std::string readablePath(const std::string& input);
+
+// The model's text into a stream that cannot be replaced atomically.
+class StreamSink final : public vemu::detail::ShapeTextSink {
+ public:
+  explicit StreamSink(std::ostream& out) : out_(out) {}
+  bool write(const char* data, std::size_t size) noexcept override {
+    try {
+      out_.write(data, static_cast<std::streamsize>(size));
+      return static_cast<bool>(out_);
+    } catch (...) {
+      return false;  // a stream set to throw: the writer stops, the caller reports it
+    }
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// A failed result of one file: `subject` is the file the message is about.
+FileResult failure(int code, const std::string& subject, std::string message);
+
+// Reports a failed result on `err`, "vemu-cli: FILE: message"; returns its code.
+int reportResult(std::ostream& err, const FileResult& result);
+
+// Runs one file's steps; an error that escapes them is a failure of `input`
+// and ends only that file, so a batch goes on.
+template <typename Steps>
+FileResult catchErrors(const std::string& input, app::Language language, Steps&& steps) {
+  try {
+    return steps();
+  } catch (const std::exception& error) {
+    return failure(kExitFailure, input, app::errorText(error, language));
+  }
+}
+
+// A model readied as the window's open command readies it: every attribute
+// listed, the UV range computed over all of them; then only the attributes
+// named in `names` selected, when there are any.
+struct OpenedShape {
+  ShapePtr shape;
+  app::PlainAttributeRows rows;
+  app::AttributeRowIndex index;  // declared after `shape`: released before it
+  app::UVRange range;
+  bool hasRange = false;          // whether any vertex gave the range
+  std::set<std::string> missing;  // names asked for that the file lacks, when allowed
+};
+
+// The names as the user reads them: decoded from Shift-JIS, each quoted.
+std::string quotedNames(const std::vector<std::string>& names);
+
+// The unknown names, each quoted as the messages of `language` quote them.
+std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language);
+
+// Opens `input` as the window's open command does, then selects the rows
+// named in `names` (all rows when it is empty). A name the file lacks fails
+// the file with a message listing the names it has; with `missing` other
+// than kFail, a file that lacks a name of `names` opens all the same, the
+// names it lacks in `opened.missing`. `readFrom`, when given, is read in
+// place of `input`, which messages name.
+FileResult openShape(const std::string& input, const std::vector<std::string>& names,
+                     app::Language language, OpenedShape& opened,
+                     MissingAttributes missing = MissingAttributes::kFail,
+                     const std::string& readFrom = {});
+
+// Whether writing `output` would replace `read`, a file the command reads
+// (through a link or another spelling of its path too).
+bool overwritesFile(const std::string& output, const std::string& read);
+
+}  // namespace vemu::cli

@@ -1,0 +1,150 @@
+#include "picture_commands.h"
+
+#include <memory>
+
+#include "command_support.h"
+#include "core/conversion.h"
+#include "core/picture_module.h"
+#include "core/preview.h"
+#include "core/sphere_fit.h"
+#include "core/texts.h"
+#include "core/texture_view.h"
+#include "picture_loader.h"
+
+namespace vemu::cli {
+
+// The three views of the selection, drawn as the window draws them, into a
+// picture of the format the output's extension names. The drawing needs Qt,
+// which only the picture module loads.
+int runPreview(const PreviewOptions& options, std::ostream& err) {
+  if (overwritesFile(options.output, options.input)) {
+    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
+  }
+  OpenedShape opened;
+  const FileResult result = catchErrors(options.input, options.language, [&] {
+    return openShape(options.input, options.attributes, options.language, opened);
+  });
+  if (result.code != kExitOk) return reportResult(err, result);
+  std::string error;
+  const pictures::PreviewCreateFunction create =
+      pictures::loadPreviewSheetEntry(options.language, error);
+  const pictures::ImageFilesCreateFunction createFiles =
+      create != nullptr ? pictures::loadImageFilesEntry(options.language, error) : nullptr;
+  if (createFiles == nullptr) {
+    err << kProgram << ": " << oneLine(error) << '\n';
+    return kExitFailure;
+  }
+  const std::unique_ptr<pictures::PreviewSheet> sheet(create(pictures::kPictureModuleVersion));
+  const std::unique_ptr<pictures::ImageFiles> files(createFiles(pictures::kPictureModuleVersion));
+  if (!sheet || !files) {
+    err << kProgram << ": " << app::text(app::TextId::kCliModuleOfAnotherBuild, options.language)
+        << '\n';
+    return kExitFailure;
+  }
+  pictures::PictureProblem problem;
+  if (!files->canWrite(options.output, problem)) {
+    report(err, options.output,
+           app::text(app::TextId::kCliPictureNotWritable, options.language,
+                     {app::pictureProblemText(problem, options.language)}));
+    return kExitUsage;
+  }
+  for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
+    app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
+  }
+  if (!sheet->saveImage(options.output, problem)) {
+    report(err, options.output, app::pictureProblemText(problem, options.language));
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+// The selection textured before and after the conversion, side by side, into
+// a picture of the format the output's extension names; the picture reading
+// and writing need Qt, which only the module loads.
+int runTexture(const TextureOptions& options, std::ostream& err) {
+  app::SphereOptions sphere;
+  if (std::string error; !parseSphereOptions(options.sphereTexts, sphere, error)) {
+    return usageError(err, error);
+  }
+  if (overwritesFile(options.output, options.input)) {
+    return usageError(err, "-o: '" + options.output + "' is the input file; nothing written");
+  }
+  if (overwritesFile(options.output, options.texture)) {
+    return usageError(err, "-o: '" + options.output + "' is the texture picture; nothing written");
+  }
+  return reportResult(
+      err, catchErrors(options.input, options.language, [&] {
+        OpenedShape opened;
+        FileResult result = openShape(options.input, options.attributes, options.language, opened);
+        if (result.code != kExitOk) return result;
+        std::string error;
+        const pictures::ImageFilesCreateFunction create =
+            pictures::loadImageFilesEntry(options.language, error);
+        if (create == nullptr) return failure(kExitFailure, options.input, error);
+        const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
+        if (!files) {
+          return failure(kExitFailure, options.input,
+                         app::text(app::TextId::kCliModuleOfAnotherBuild, options.language));
+        }
+        pictures::PictureProblem problem;
+        if (!files->canWrite(options.output, problem)) {
+          return failure(kExitUsage, options.output,
+                         app::text(app::TextId::kCliPictureNotWritable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
+        }
+        app::PixelImage texture;
+        if (options.texture.empty()) {
+          texture = app::builtinTexture();
+        } else if (!files->loadImage(options.texture, texture, problem)) {
+          return failure(kExitFailure, options.texture,
+                         app::text(app::TextId::kCliTextureUnreadable, options.language,
+                                   {app::pictureProblemText(problem, options.language)}));
+        }
+
+        app::TextureRenderOptions render;
+        render.view = options.view == "xy"   ? app::TextureViewKind::kXY
+                      : options.view == "yz" ? app::TextureViewKind::kYZ
+                      : options.view == "uv" ? app::TextureViewKind::kUV
+                                             : app::TextureViewKind::kXZ;
+        render.yawDegrees = options.yaw;
+        render.pitchDegrees = options.pitch;
+        render.bilinear = options.smooth;
+        // "After" is what convert with the same options writes.
+        const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
+        render.sphere = fit.sphere;
+        const app::UvUnitsChoice unitsChoice =
+            options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
+            : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
+                                            : app::UvUnitsChoice::kAuto;
+        render.period =
+            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
+                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
+        app::PixelImage half;
+        half.width = options.size;
+        half.height = options.size;
+        app::PixelImage sheet;
+        sheet.width = 2 * options.size;
+        sheet.height = options.size;
+        sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                            static_cast<std::size_t>(sheet.height));
+        for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
+          render.source = source;
+          app::renderTextureView(half, opened.rows, opened.index, texture, render);
+          // Left half before, right half after.
+          const auto left =
+              static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
+          const auto width = static_cast<std::size_t>(half.width);
+          for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+            std::copy_n(half.pixels.data() + y * width, width,
+                        sheet.pixels.data() + y * 2 * width + left);
+          }
+        }
+        if (!files->saveImage(options.output, sheet, problem)) {
+          return failure(kExitFailure, options.output,
+                         app::pictureProblemText(problem, options.language));
+        }
+        return result;
+      }));
+}
+
+}  // namespace vemu::cli
