@@ -40,6 +40,11 @@ bash scripts/tidy.sh build/ci
 # and leak checking.
 run_preset asan
 
+# The library, the core and the command line again under the thread
+# sanitizer, for the threads that share a large file's work (no desktop
+# program: Qt's own threads are not ours to check).
+run_preset tsan
+
 # Bounded fuzzing: a minute per target on the seeds, every crash saved to
 # fuzz/regressions/ (VEMU_FUZZ_SECONDS changes the budget).
 bash scripts/fuzz.sh "${VEMU_FUZZ_SECONDS:-60}"

@@ -1,0 +1,19 @@
+#pragma once
+
+// How many cores this process may run on, for the work that splits a large
+// file between threads. Each such step runs on one thread when this is 1,
+// exactly as it would without threads.
+
+namespace vemu {
+
+// The CPUs the process may run on (its affinity mask, as `taskset` and
+// container limits set it), at least 1.
+unsigned usableCores() noexcept;
+
+namespace detail {
+// Makes usableCores() return `cores` (0: the machine's own figure again), so
+// tests can run the threaded and the single-threaded paths on one machine.
+void setUsableCoresForTesting(unsigned cores) noexcept;
+}  // namespace detail
+
+}  // namespace vemu
