@@ -107,18 +107,7 @@ void SelectAllRows(AttributeRows& list) {
 
 bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range) {
   bool seen = false;
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
-    if (!seen) {
-      range.RangeUMin = range.RangeUMax = v.U;
-      range.RangeVMin = range.RangeVMax = v.V;
-      seen = true;
-      return;
-    }
-    if (v.U < range.RangeUMin) range.RangeUMin = v.U;
-    if (v.V < range.RangeVMin) range.RangeVMin = v.V;
-    if (v.U > range.RangeUMax) range.RangeUMax = v.U;
-    if (v.V > range.RangeVMax) range.RangeVMax = v.V;
-  });
+  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { widenUVRange(range, seen, v); });
   return seen;
 }
 

@@ -18,19 +18,6 @@ Sphere sphereSpanning(double bottom, long double extent) noexcept {
   return {bottom, static_cast<double>(extent)};
 }
 
-void widen(UVRange& range, bool& seen, const TZARK_Vertex& v) {
-  if (!seen) {
-    range.RangeUMin = range.RangeUMax = v.U;
-    range.RangeVMin = range.RangeVMax = v.V;
-    seen = true;
-    return;
-  }
-  if (v.U < range.RangeUMin) range.RangeUMin = v.U;
-  if (v.V < range.RangeVMin) range.RangeVMin = v.V;
-  if (v.U > range.RangeUMax) range.RangeUMax = v.U;
-  if (v.V > range.RangeVMax) range.RangeVMax = v.V;
-}
-
 bool withinUnit(double value) noexcept {
   return value >= -kNormalizedTolerance && value <= 1.0 + kNormalizedTolerance;
 }
@@ -53,7 +40,9 @@ bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& in
   bool seen = false;
   const auto visit = [&](const TZARK_Primitive& prim) {
     if (!carriesUV(prim.Kind)) return;
-    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) widen(found, seen, *v);
+    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
+      widenUVRange(found, seen, *v);
+    }
   };
   if (scope == RangeScope::kSelected) {
     forEachSelectedPrimitive(list, index, visit);

@@ -123,11 +123,26 @@ struct UVRange {
   double RangeVMax = 0.0;
 };
 
-// Computes the range over the selected-vertex walk: the first vertex sets all
-// four values, each later one lowers or raises a bound only when strictly
-// smaller or larger. A walk that visits no vertex leaves `range` as it was
-// (so a range survives from one file to the next). Returns whether any vertex
-// was visited.
+// Takes one more vertex into `range`: while `seen` is false the vertex sets
+// all four bounds (and `seen` becomes true); after that it lowers or raises a
+// bound only when strictly smaller or larger. Inline because it runs once per
+// vertex of the walks that measure a range.
+inline void widenUVRange(UVRange& range, bool& seen, const TZARK_Vertex& v) noexcept {
+  if (!seen) {
+    range.RangeUMin = range.RangeUMax = v.U;
+    range.RangeVMin = range.RangeVMax = v.V;
+    seen = true;
+    return;
+  }
+  if (v.U < range.RangeUMin) range.RangeUMin = v.U;
+  if (v.V < range.RangeVMin) range.RangeVMin = v.V;
+  if (v.U > range.RangeUMax) range.RangeUMax = v.U;
+  if (v.V > range.RangeVMax) range.RangeVMax = v.V;
+}
+
+// Computes the range over the selected-vertex walk by widenUVRange. A walk
+// that visits no vertex leaves `range` as it was (so a range survives from
+// one file to the next). Returns whether any vertex was visited.
 bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range);
 
 }  // namespace vemu::app
