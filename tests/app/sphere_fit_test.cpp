@@ -9,13 +9,17 @@
 
 #include "app_test_support.h"
 #include "core/remap.h"
+#include "shape_fixtures.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
 
 namespace vemu::app {
 namespace {
 
+using testing::kBesideUntextured;
+using testing::kWall;
 using testing::loadText;
+using testing::sphereLinearInHeight;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -81,24 +85,7 @@ TEST(UvUnits, NormalisedWithinTheUnitSquareAndAHairAround) {
   }
 }
 
-// A textured quad with V 100, 150, 200 (and 200) beside an untextured
-// triangle of the same attribute.
-constexpr const char* kWall = R"(atr wall
-prim uvpoly (
-  0 0 0  0 100
-  1 0 0  0 150
-  1 0 1  1 200
-  0 0 1  1 200
-)
-prim poly (
-  0 1 0
-  1 1 0
-  1 1 1
-)
-)";
-const std::string kBesideUntextured = std::string("obj suf a {\n") + kWall + "}\n";
-
-// The same, after another attribute in texel units far above it.
+// The wall after another attribute in texel units far above it.
 const std::string kBelowAnother = std::string(R"(obj suf a {
 atr top
 prim uvpoly (
@@ -196,34 +183,10 @@ TEST(FitSphere, SelectedWithoutAnyUAndVMakesNoSphere) {
   EXPECT_EQ(opened.fit(SphereOptions{}).units, UvUnits::kTexels);
 }
 
-// A UV sphere of radius 1 whose V is linear in height, V = (z + 1) / 2, as a
-// cylindrical projection lays it on; 24 rings, 12 meridians.
-std::string sphereLinearInHeight() {
-  const int rings = 24, meridians = 12;
-  std::string text = "obj suf globe {\natr globe\n";
-  const auto corner = [&](int ring, int meridian) {
-    const double polar = kPi * ring / rings;
-    const double azimuth = 2 * kPi * meridian / meridians;
-    const double z = ring == 0 ? 1.0 : ring == rings ? -1.0 : std::cos(polar);
-    const double r = std::sin(polar);
-    return NumberText(r * std::cos(azimuth), '.') + " " + NumberText(r * std::sin(azimuth), '.') +
-           " " + NumberText(z, '.') + "  " +
-           NumberText(static_cast<double>(meridian) / meridians, '.') + " " +
-           NumberText((z + 1) / 2, '.') + "\n";
-  };
-  for (int ring = 0; ring < rings; ++ring) {
-    for (int meridian = 0; meridian < meridians; ++meridian) {
-      text += "prim uvpoly (\n" + corner(ring, meridian) + corner(ring + 1, meridian) +
-              corner(ring + 1, meridian + 1) + corner(ring, meridian + 1) + ")\n";
-    }
-  }
-  return text + "}\n";
-}
-
 TEST(FitSphere, AutoOrUnitPolesMakeVLinearInThePolarAngle) {
   for (const SphereOptions& options : {extentOf(ExtentChoice::kAuto), polesOf(0, 1)}) {
     SCOPED_TRACE(options.poles ? "poles 0:1" : "auto");
-    Opened opened(sphereLinearInHeight());
+    Opened opened(sphereLinearInHeight(24, 12));
     const SphereFit fit = opened.fit(options);
     EXPECT_EQ(fit.sphere.bottom, 0.0);
     EXPECT_EQ(fit.sphere.d, 1.0);
@@ -237,7 +200,7 @@ TEST(FitSphere, AutoOrUnitPolesMakeVLinearInThePolarAngle) {
 }
 
 TEST(FitSphere, PolesZeroToTwoAreTheClassicSphereOfTheUnitRange) {
-  const Opened opened(sphereLinearInHeight());
+  const Opened opened(sphereLinearInHeight(24, 12));
   const SphereFit poles = opened.fit(polesOf(0, 2));
   const SphereFit classic = opened.fit(SphereOptions{});
   EXPECT_EQ(poles.sphere.bottom, classic.sphere.bottom);

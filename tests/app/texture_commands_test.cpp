@@ -13,6 +13,7 @@
 #include "app_test_support.h"
 #include "core/main_commands.h"
 #include "core/messages.h"
+#include "shape_fixtures.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
 
@@ -20,51 +21,14 @@ namespace vemu::app {
 namespace {
 
 using testing::FakeMainView;
+using testing::kOneSquare;
+using testing::kTexelSquare;
+using testing::kTwoHalves;
 using testing::TempDir;
 using testing::writeFile;
 
 constexpr std::uint32_t kOpaqueBlack = 0xff000000u;
 constexpr std::uint32_t kOpaqueRed = 0xffff0000u;
-
-// A unit square in the plane Z = 0 textured once across, in two halves with
-// their own attributes: "left" (X from -1 to 0) and "right" (0 to 1). V runs
-// 0, 0.25, 0.5, 1 up the square's left side, so the spherical map moves it.
-constexpr const char* kTwoHalves = R"(obj suf halves {
-atr left
-prim uvpoly (
-  -1 -1 0  0 0
-  0 -1 0  0.5 0
-  0 1 0  0.5 1
-  -1 1 0  0 1
-)
-atr right
-prim uvpoly (
-  0 -1 0  0.5 0.25
-  1 -1 0  1 0.25
-  1 1 0  1 0.5
-  0 1 0  0.5 0.5
-)
-}
-)";
-
-// One attribute of the same square in two quads: V is 0.5 across the middle,
-// which the conversion moves (the corners' 0 and 1 stay).
-constexpr const char* kOneSquare = R"(obj suf one {
-atr only
-prim uvpoly (
-  -1 -1 0  0 0
-  1 -1 0  1 0
-  1 0 0  1 0.5
-  -1 0 0  0 0.5
-)
-prim uvpoly (
-  -1 0 0  0 0.5
-  1 0 0  1 0.5
-  1 1 0  1 1
-  -1 1 0  0 1
-)
-}
-)";
 
 // V spans more than the double range: the range is shown, but no
 // conversion can be computed.
@@ -377,19 +341,6 @@ TEST_F(TextureCommandsTest, ExtentIsTheOneGoConvertsWith) {
   textures.refresh();
   EXPECT_EQ(view.extent(), ExtentChoice::kClassic);
 }
-
-// A square whose U and V are in texel units: 0..4 across and 0..2 up, as on
-// a picture of 4 x 2 pixels.
-constexpr const char* kTexelSquare = R"(obj suf texels {
-atr only
-prim uvpoly (
-  -1 -1 0  0 0
-  1 -1 0  4 0
-  1 1 0  4 2
-  -1 1 0  0 2
-)
-}
-)";
 
 TEST_F(TextureCommandsTest, AutoExtentAndTheHintFollowTheUnits) {
   open("halves.suf", kTwoHalves);

@@ -12,12 +12,13 @@
 #include "app_test_support.h"
 #include "cli.h"
 #include "cli_test_support.h"
-#include "zark/number_text.h"
+#include "shape_fixtures.h"
 #include "zark/shape_reader.h"
 
 namespace vemu::cli {
 namespace {
 
+using app::testing::kBesideUntextured;
 using app::testing::readFile;
 using app::testing::writeFile;
 using testing::CliRun;
@@ -26,30 +27,6 @@ using testing::runInProcess;
 namespace fs = std::filesystem;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A UV sphere of radius 1 whose V is linear in height, V = (z + 1) / 2, as a
-// cylindrical projection lays it on, written with every digit kept.
-std::string sphereLinearInHeight() {
-  const int rings = 16, meridians = 8;
-  std::string text = "obj suf globe {\natr globe\n";
-  const auto corner = [&](int ring, int meridian) {
-    const double polar = kPi * ring / rings;
-    const double azimuth = 2 * kPi * meridian / meridians;
-    const double z = ring == 0 ? 1.0 : ring == rings ? -1.0 : std::cos(polar);
-    const double r = std::sin(polar);
-    return NumberText(r * std::cos(azimuth), '.') + " " + NumberText(r * std::sin(azimuth), '.') +
-           " " + NumberText(z, '.') + "  " +
-           NumberText(static_cast<double>(meridian) / meridians, '.') + " " +
-           NumberText((z + 1) / 2, '.') + "\n";
-  };
-  for (int ring = 0; ring < rings; ++ring) {
-    for (int meridian = 0; meridian < meridians; ++meridian) {
-      text += "prim uvpoly (\n" + corner(ring, meridian) + corner(ring + 1, meridian) +
-              corner(ring + 1, meridian + 1) + corner(ring, meridian + 1) + ")\n";
-    }
-  }
-  return text + "}\n";
-}
 
 class SphereCliTest : public testing::ShapeFileTest {
  protected:
@@ -194,7 +171,7 @@ TEST_F(SphereCliTest, ABatchSaysItOnceAtTheEndWithHowManyFiles) {
 }
 
 TEST_F(SphereCliTest, AutoAndUnitPolesGiveVLinearInThePolarAngle) {
-  writeFile(input, sphereLinearInHeight());
+  writeFile(input, app::testing::sphereLinearInHeight(16, 8));
   const std::string byDefault = dir.file("default.suf");
   ASSERT_EQ(runInProcess({"convert", input, "-o", byDefault, "-q"}).code, kExitOk);
   for (const std::vector<std::string>& options :
@@ -242,24 +219,6 @@ TEST_F(SphereCliTest, ASphereFromAnotherToolIsToldAndConvertsWithAuto) {
     EXPECT_NEAR(v.V, 1.0 - theta / kPi, 1e-6) << "at z = " << v.Z;
   });
 }
-
-// V 100, 150, 200 on a textured quad beside an untextured triangle of the
-// same attribute, whose V of 0 the window's range counts.
-constexpr const char* kBesideUntextured = R"(obj suf a {
-atr wall
-prim uvpoly (
-  0 0 0  0 100
-  1 0 0  0 150
-  1 0 1  1 200
-  0 0 1  1 200
-)
-prim poly (
-  0 1 0
-  1 1 0
-  1 1 1
-)
-}
-)";
 
 TEST_F(SphereCliTest, SelectedRangeFitsTheSphereToWhatIsConverted) {
   writeFile(input, kBesideUntextured);

@@ -17,6 +17,7 @@
 
 #include "cli.h"
 #include "core/picture_module.h"
+#include "shape_fixtures.h"
 #include "vemu_mainform.h"
 #include "window_language.h"
 #include "window_test_support.h"
@@ -28,46 +29,6 @@ namespace vemu::app {
 namespace {
 
 using namespace vemu::app::testing;
-
-// A unit square in the plane Z = 0 textured once across, in two halves with
-// their own attributes: "left" (X from -1 to 0) and "right" (0 to 1). V runs
-// 0, 0.25, 0.5, 1 up the square's left side, so the spherical map moves it.
-constexpr const char* kTwoHalves = R"(obj suf halves {
-atr left
-prim uvpoly (
-  -1 -1 0  0 0
-  0 -1 0  0.5 0
-  0 1 0  0.5 1
-  -1 1 0  0 1
-)
-atr right
-prim uvpoly (
-  0 -1 0  0.5 0.25
-  1 -1 0  1 0.25
-  1 1 0  1 0.5
-  0 1 0  0.5 0.5
-)
-}
-)";
-
-// One attribute of the same square in two quads: V is 0.5 across the middle,
-// which the conversion moves (the corners' 0 and 1 stay).
-constexpr const char* kOneSquare = R"(obj suf one {
-atr only
-prim uvpoly (
-  -1 -1 0  0 0
-  1 -1 0  1 0
-  1 0 0  1 0.5
-  -1 0 0  0 0.5
-)
-prim uvpoly (
-  -1 0 0  0 0.5
-  1 0 0  1 0.5
-  1 1 0  1 1
-  -1 1 0  0 1
-)
-}
-)";
 
 QString writeImage(Workbench& bench, const QString& name, const QImage& image) {
   const QString path = bench.path(name);
@@ -427,16 +388,7 @@ TEST_F(TextureWindowTest, TexelUnitsLayOnePixelOfThePicturePerTexel) {
     halves.setPixel(3, y, qRgb(0, 0, 255));
   }
   ASSERT_TRUE(window->loadTexture(writeImage(bench, "halves.png", halves)));
-  open(bench.write("texels.suf", R"(obj suf texels {
-atr only
-prim uvpoly (
-  -1 -1 0  0 0
-  1 -1 0  4 0
-  1 1 0  4 2
-  -1 1 0  0 2
-)
-}
-)"));
+  open(bench.write("texels.suf", kTexelSquare));
   EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: テクセル"));
   EXPECT_EQ(window->hintText(), QString());
   // Changes of colour along the middle row, black aside.
