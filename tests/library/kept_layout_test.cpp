@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -19,15 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "writer_test_support.h"
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
-#include "zark/zark_source.h"
 
 namespace vemu {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFile;
+using test_support::writeFile;
 
 struct StringSink final : detail::ShapeTextSink {
   bool write(const char* data, std::size_t size) noexcept override {
@@ -71,36 +70,7 @@ std::vector<TZARK_Vertex*> vVertices(const TZARK_Object* shape) {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class KeptLayoutTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    initializeZarkSource();
-    char pattern[] = "/tmp/vemu-kept-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
-    fs::remove_all(dir_);
-  }
-
-  std::set<std::string> folderEntries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
-    return names;
-  }
-
-  fs::path dir_;
-};
+class KeptLayoutTest : public test_support::TempFolderTest {};
 
 // Nothing changed: every byte the reader tolerates comes out as it went in.
 TEST_F(KeptLayoutTest, UnchangedModelGivesTheInputBytes) {
