@@ -16,36 +16,17 @@ cd "$(dirname "$0")/.."
 vertices=${1:-1000000}
 runs=${2:-7}
 eol=${3:-crlf}
-build=build/bench
-work=${VEMU_BENCH_DIR:-/tmp/vemu-bench}
+# shellcheck source=bench/pairing.sh
+. bench/pairing.sh
+pairing_prepare vemu-cli vemu-make-shape
+pairing_input "$vertices" "$eol"
+input=$pairing_input_file
+work=$pairing_work
+cli=$pairing_build/cli/vemu-cli
 
-if [ ! -x /usr/bin/time ]; then
-  echo "compare_keep_layout.sh: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-fi
-
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target vemu-cli vemu-make-shape >/dev/null
-
-mkdir -p "$work"
-input="$work/shape-$vertices-$eol.suf"
-[ -s "$input" ] || "$build/bench/vemu-make-shape" "$vertices" "$input" --eol "$eol"
-cli=$build/cli/vemu-cli
-
-# One run: prints "wall-seconds cpu-seconds peak-KiB".
-measure() {
-  local log="$work/time.log"
-  /usr/bin/time -f '%e %U %S %M' -o "$log" "$@" >/dev/null
-  awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$log"
-}
-
-default_wall=() default_cpu=() keep_wall=() keep_cpu=() default_mem=0 keep_mem=0
-for ((i = 0; i < runs; i++)); do
-  read -r w c m < <(measure "$cli" convert "$input" -o "$work/default.out")
-  default_wall+=("$w"); default_cpu+=("$c"); ((m > default_mem)) && default_mem=$m
-  read -r w c m < <(measure "$cli" convert "$input" -o "$work/kept.out" --keep-layout)
-  keep_wall+=("$w"); keep_cpu+=("$c"); ((m > keep_mem)) && keep_mem=$m
-done
+default=("$cli" convert "$input" -o "$work/default.out")
+keep=("$cli" convert "$input" -o "$work/kept.out" --keep-layout)
+pairing_run "$runs" default default keep keep
 
 # The kept layout converts the same: both outputs read back to the same V
 # range (info prints it with 15 digits, as the default output has them).
@@ -54,13 +35,10 @@ if [ "$("$cli" info "$work/default.out" | grep range)" != "$("$cli" info "$work/
   exit 1
 fi
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-size=$(stat -c %s "$input")
-
-echo "input:          $input ($vertices vertices, $eol, $((size / 1000000)) MB), $runs runs each"
+echo "input:          $input ($vertices vertices, $eol, $((pairing_input_size / 1000000)) MB), $runs runs each"
 printf '%-15s %8s %8s %10s\n' "" "wall" "cpu" "peak"
-printf '%-15s %7ss %7ss %6s MiB\n' "default:" "$(median "${default_wall[@]}")" \
-  "$(median "${default_cpu[@]}")" "$((default_mem / 1024))"
-printf '%-15s %7ss %7ss %6s MiB\n' "--keep-layout:" "$(median "${keep_wall[@]}")" \
-  "$(median "${keep_cpu[@]}")" "$((keep_mem / 1024))"
-echo "peak KiB:       default $default_mem, --keep-layout $keep_mem"
+printf '%-15s %7ss %7ss %6s MiB\n' "default:" "${pairing_wall[default]}" \
+  "${pairing_cpu[default]}" "$((pairing_peak[default] / 1024))"
+printf '%-15s %7ss %7ss %6s MiB\n' "--keep-layout:" "${pairing_wall[keep]}" \
+  "${pairing_cpu[keep]}" "$((pairing_peak[keep] / 1024))"
+echo "peak KiB:       default ${pairing_peak[default]}, --keep-layout ${pairing_peak[keep]}"
