@@ -88,11 +88,9 @@ std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& f
   const app::ConversionSummary summary = app::summarizeConversion(opened.rows, opened.index, fit);
   const app::Language language = options.language;
   const std::size_t attributes = summary.attributes.size();
-  std::string names;
-  for (const std::string& name : summary.attributes) {
-    if (!names.empty()) names += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
-    names += app::text(app::TextId::kCliUnknownAttribute, language, {app::shiftJisToUtf8(name)});
-  }
+  std::vector<std::string> shown;
+  for (const std::string& name : summary.attributes) shown.push_back(app::shiftJisToUtf8(name));
+  const std::string names = languageQuotedNames(shown, language);
   const std::string converted =
       attributes == 0   ? app::text(app::TextId::kCliConvertedNoAttribute, language)
       : attributes == 1 ? app::text(app::TextId::kCliConvertedOneAttribute, language, {names})

@@ -93,16 +93,18 @@ std::string quotedNames(const std::vector<std::string>& names) {
   return quoted;
 }
 
+std::string languageQuotedNames(const std::vector<std::string>& names, app::Language language) {
+  std::string quoted;
+  for (const std::string& name : names) {
+    if (!quoted.empty()) quoted += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
+    quoted += app::text(app::TextId::kCliUnknownAttribute, language, {name});
+  }
+  return quoted;
+}
+
 // The names a file lacks, each quoted, as a message lists them.
 std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language) {
-  std::string unknownNames;
-  for (const std::string& name : unknown) {
-    if (!unknownNames.empty()) {
-      unknownNames += app::text(app::TextId::kCliUnknownAttributeSeparator, language);
-    }
-    unknownNames += app::text(app::TextId::kCliUnknownAttribute, language, {name});
-  }
-  return unknownNames;
+  return languageQuotedNames({unknown.begin(), unknown.end()}, language);
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,

@@ -77,8 +77,14 @@ struct OpenedShape {
   std::set<std::string> missing;  // names asked for that the file lacks, when allowed
 };
 
-// The names as the user reads them: decoded from Shift-JIS, each quoted.
+// The names as the user reads them: decoded from Shift-JIS, each quoted,
+// alike in every language (the list of the names a file has reads so in the
+// Japanese message too).
 std::string quotedNames(const std::vector<std::string>& names);
+
+// The names, already as the user reads them, in their order, each quoted as
+// the messages of `language` quote them.
+std::string languageQuotedNames(const std::vector<std::string>& names, app::Language language);
 
 // The unknown names, each quoted as the messages of `language` quote them.
 std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language);
