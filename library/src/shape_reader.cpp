@@ -123,6 +123,7 @@ struct Load {
 struct ReaderTokens {
   const std::string& fileName;
   std::string_view next() { return readTokenView(fileName); }
+  static double number(std::string_view token) { return detail::parseNumber(token); }
 };
 
 // Reads the vertices of the current primitive up to its ")".
@@ -145,10 +146,10 @@ std::string_view readVertices(Load& load, Tokens& tokens) {
     last = vertex;
 
     double numbers[8];
-    numbers[0] = detail::parseNumber(token);
+    numbers[0] = tokens.number(token);
     for (int i = 1; i < count; ++i) {
       token = tokens.next();
-      numbers[i] = detail::parseNumber(token);
+      numbers[i] = tokens.number(token);
     }
     // V is the last number of the kinds that have one. Only the program's
     // reader knows where a token stands.

@@ -1,15 +1,18 @@
 #include "token_pipeline.h"
 
+#include <limits>
 #include <utility>
 
 namespace vemu::detail {
 
-TokenPipeline::TokenPipeline(const std::string& fileName) : fileName_(fileName) {
+TokenPipeline::TokenPipeline(const std::string& fileName, Parsing parsing)
+    : fileName_(fileName), parsing_(parsing) {
   // Every buffer is made here, so the helper allocates nothing but what an
   // unusually long token needs.
   for (Batch& batch : batches_) {
     batch.ends.resize(kTokensPerBatch);
     batch.lines.resize(kTokensPerBatch);
+    batch.values.resize(kTokensPerBatch);
     batch.text.reserve(kTextPerBatch);
   }
   thread_ = std::thread(&TokenPipeline::run, this);
@@ -26,10 +29,14 @@ void TokenPipeline::stop() noexcept {
   if (thread_.joinable()) thread_.join();
 }
 
-TokenPipeline::Batch* TokenPipeline::takeEmpty() {
+TokenPipeline::Batch* TokenPipeline::takeEmpty(bool& ahead) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return stopping_ || filled_ < consumed_ + kBatches; });
   if (stopping_) return nullptr;
+  // The caller holds batch `consumed_` while it is at work on it; any
+  // batch beyond that one waits for it.
+  ahead =
+      parsing_ == Parsing::kHelper || (parsing_ == Parsing::kBalanced && filled_ > consumed_ + 1);
   Batch& batch = batches_[filled_ % kBatches];
   lock.unlock();
   batch.count = 0;
@@ -48,7 +55,9 @@ void TokenPipeline::handOver() {
 }
 
 void TokenPipeline::run() noexcept {
-  Batch* batch = takeEmpty();
+  constexpr double kLeftToCaller = std::numeric_limits<double>::quiet_NaN();
+  bool parse = false;
+  Batch* batch = takeEmpty(parse);
   if (batch == nullptr) return;
   try {
     for (;;) {
@@ -57,9 +66,12 @@ void TokenPipeline::run() noexcept {
       if (batch->count == kTokensPerBatch ||
           (batch->count > 0 && batch->text.size() + token.size() > kTextPerBatch)) {
         handOver();
-        batch = takeEmpty();
+        batch = takeEmpty(parse);
         if (batch == nullptr) return;
       }
+      double value = kLeftToCaller;
+      if (parse && tryParseNumber(token, value) != NumberStatus::kOk) value = kLeftToCaller;
+      batch->values[batch->count] = value;
       batch->text.append(token);
       batch->ends[batch->count] = batch->text.size();
       batch->lines[batch->count] = reader_.lineCount();

@@ -6,6 +6,10 @@
 // handed back and forth, so the memory in flight stays small whatever the
 // file's size.
 //
+// The helper also parses the numbers of a batch when it is ahead of the
+// caller (a batch already waits), so the work balances itself between the
+// two threads whichever is faster on the machine.
+//
 // Everything the program can see happens on the calling thread, in the order
 // a single-threaded load gives: next() sets LineCount to the line each token
 // came from, ends the file as the program's reader would, and throws the
@@ -13,6 +17,7 @@
 // where the helper met it.
 
 #include <array>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,19 +29,31 @@
 #include <vector>
 
 #include "own_token_reader.h"
+#include "zark/number_parse.h"
 #include "zark/zark_source.h"
 
 namespace vemu::detail {
 
 class TokenPipeline {
  public:
+  // Who parses the numbers: the helper when it is ahead, or (for tests)
+  // always the helper or always the caller.
+  enum class Parsing { kBalanced, kHelper, kCaller };
+
   // Starts the helper thread on `fileName`; throws std::system_error when
   // no thread can be started, and std::bad_alloc.
-  explicit TokenPipeline(const std::string& fileName);
+  explicit TokenPipeline(const std::string& fileName, Parsing parsing = Parsing::kBalanced);
   // Stops the helper, wherever it is, and waits for it.
   ~TokenPipeline();
   TokenPipeline(const TokenPipeline&) = delete;
   TokenPipeline& operator=(const TokenPipeline&) = delete;
+
+  // The number the token next() handed out last stands for, as
+  // parseNumber(token) gives it, and with its errors.
+  double number(std::string_view token) const {
+    const double value = current_->values[index_ - 1];
+    return std::isnan(value) ? parseNumber(token) : value;
+  }
 
   // The next token, as readTokenView gives it; valid until the next call.
   std::string_view next() {
@@ -54,6 +71,9 @@ class TokenPipeline {
     std::size_t count = 0;
     std::vector<std::size_t> ends;    // each token's end in text
     std::vector<std::int32_t> lines;  // each token's line
+    // Each token's number, parsed by the helper; NaN where it is left to the
+    // caller (no number, or the helper had no time to spare).
+    std::vector<double> values;
     std::string text;
     // After the tokens: the file ended (or the helper failed), and the
     // reader's counters at that moment.
@@ -69,11 +89,12 @@ class TokenPipeline {
 
   std::string_view nextBatch();
   void run() noexcept;
-  Batch* takeEmpty();
+  Batch* takeEmpty(bool& ahead);
   void handOver();
   void stop() noexcept;
 
   std::string fileName_;
+  Parsing parsing_;
   OwnTokenReader reader_;
   std::array<Batch, kBatches> batches_;
   std::mutex mutex_;

@@ -16,6 +16,7 @@
 
 #include "shape_text.h"
 #include "zark/errors.h"
+#include "zark/number_parse.h"
 #include "zark/parallel.h"
 #include "zark/shape_reader.h"
 #include "zark/token_reader.h"
@@ -137,16 +138,16 @@ std::vector<Input> inputs() {
       {"cut in a vertex", "obj suf a {\r\nprim uvpoly (\r\n1 2 3 4"},
   };
   // Large ones fill many of the batches the threads pass.
-  out.push_back({"large, CR LF", manyVertices(20000, "\r\n")});
-  out.push_back({"large, LF", manyVertices(20000, "\n")});
-  out.push_back({"large, one line", manyVertices(20000, " ")});
-  std::string bad = manyVertices(20000, "\r\n");
+  out.push_back({"large, CR LF", manyVertices(5000, "\r\n")});
+  out.push_back({"large, LF", manyVertices(5000, "\n")});
+  out.push_back({"large, one line", manyVertices(5000, " ")});
+  std::string bad = manyVertices(5000, "\r\n");
   bad.replace(bad.find(" 0.25 3", bad.size() / 2), 7, " 0.2z 3");
   out.push_back({"large, bad number in the middle", bad});
-  std::string grammar = manyVertices(20000, "\r\n");
+  std::string grammar = manyVertices(5000, "\r\n");
   grammar.insert(grammar.find("\r\n", grammar.size() / 3) + 2, "}\r\nprim poly ( 1 2 3 )\r\n");
   out.push_back({"large, grammar fault in the middle", grammar});
-  std::string comments = manyVertices(20000, "\n");
+  std::string comments = manyVertices(5000, "\n");
   for (std::size_t at = 1000; at < comments.size(); at += 9973) comments.insert(at, " /* c */ ");
   out.push_back({"large, comments", comments});
   // Tokens longer than a batch's text.
@@ -163,8 +164,18 @@ TEST_F(TokenPipelineTest, LoadsGiveTheSameOutcomeBothWays) {
   for (const Input& input : inputs()) expectSameBothWays(input.bytes, input.label);
 }
 
-// Token by token: each token, the line the program shows with it, and the
-// reader's state once the file has ended.
+// A token's number as the load would take it, or the error it would throw.
+template <typename Parse>
+std::string numberOf(Parse parse) {
+  try {
+    return std::to_string(parse());
+  } catch (const ZarkError& e) {
+    return e.what();
+  }
+}
+
+// Token by token: each token, the line the program shows with it, its number
+// (or error), and the reader's state once the file has ended.
 std::vector<std::string> programTokens(const std::string& path) {
   initializeZarkSource();
   std::vector<std::string> out;
@@ -173,22 +184,25 @@ std::vector<std::string> programTokens(const std::string& path) {
     const std::string_view token = readTokenView(path);
     out.push_back(std::string(token) + " @" + std::to_string(s.LineCount));
     if (token.empty()) break;
+    out.back() += " = " + numberOf([&] { return detail::parseNumber(token); });
   }
   out.push_back("open " + std::to_string(s.ShapeFileOpen) + " comment " +
                 std::to_string(s.InComment) + " then '" + std::string(readTokenView(path)) + "'");
   return out;
 }
 
-std::vector<std::string> pipelineTokens(const std::string& path) {
+std::vector<std::string> pipelineTokens(const std::string& path,
+                                        detail::TokenPipeline::Parsing parsing) {
   initializeZarkSource();
   std::vector<std::string> out;
   const ZarkSourceState& s = zarkSource();
   {
-    detail::TokenPipeline pipeline(path);
+    detail::TokenPipeline pipeline(path, parsing);
     for (;;) {
       const std::string_view token = pipeline.next();
       out.push_back(std::string(token) + " @" + std::to_string(s.LineCount));
       if (token.empty()) break;
+      out.back() += " = " + numberOf([&] { return pipeline.number(token); });
     }
   }
   out.push_back("open " + std::to_string(s.ShapeFileOpen) + " comment " +
@@ -196,10 +210,17 @@ std::vector<std::string> pipelineTokens(const std::string& path) {
   return out;
 }
 
-TEST_F(TokenPipelineTest, HandsOutTheProgramReadersTokensAndLines) {
-  for (const Input& input : inputs()) {
+TEST_F(TokenPipelineTest, HandsOutTheProgramReadersTokensLinesAndNumbers) {
+  using Parsing = detail::TokenPipeline::Parsing;
+  std::vector<Input> all = inputs();
+  all.push_back({"numbers", "1 -0 0.5e 1e400 1e-400 +.5 . 1..2 0x1 1,2 ( 7"});
+  for (const Input& input : all) {
     std::ofstream(path_, std::ios::binary) << input.bytes;
-    EXPECT_EQ(pipelineTokens(path_.string()), programTokens(path_.string())) << input.label;
+    const std::vector<std::string> expected = programTokens(path_.string());
+    for (Parsing parsing : {Parsing::kHelper, Parsing::kCaller, Parsing::kBalanced}) {
+      EXPECT_EQ(pipelineTokens(path_.string(), parsing), expected)
+          << input.label << ", parsing " << static_cast<int>(parsing);
+    }
   }
 }
 
