@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "zark/token_reader.h"
+
 namespace vemu::detail {
 
 class OwnTokenReader {
@@ -22,6 +24,9 @@ class OwnTokenReader {
 
   // As readTokenView, on this reader's own file and counters.
   std::string_view next(const std::string& FileName);
+
+  // Where `token`, the one next() has just handed out, stands in the file.
+  TokenSpan span(std::string_view token) const noexcept;
 
   // What the program's reader would show after the same tokens.
   std::int32_t lineCount() const noexcept;

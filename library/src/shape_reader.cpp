@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -124,6 +123,9 @@ struct ReaderTokens {
   const std::string& fileName;
   std::string_view next() { return readTokenView(fileName); }
   static double number(std::string_view token) { return detail::parseNumber(token); }
+  static detail::TokenSpan span(std::string_view token) noexcept {
+    return detail::tokenSpan(token);
+  }
 };
 
 // Reads the vertices of the current primitive up to its ")".
@@ -151,11 +153,8 @@ std::string_view readVertices(Load& load, Tokens& tokens) {
       token = tokens.next();
       numbers[i] = tokens.number(token);
     }
-    // V is the last number of the kinds that have one. Only the program's
-    // reader knows where a token stands.
-    if constexpr (std::is_same_v<Tokens, ReaderTokens>) {
-      if (load.vSpans != nullptr && hasV) load.vSpans->add(detail::tokenSpan(token));
-    }
+    // V is the last number of the kinds that have one.
+    if (load.vSpans != nullptr && hasV) load.vSpans->add(tokens.span(token));
     vertex->X = numbers[0];
     vertex->Y = numbers[1];
     vertex->Z = numbers[2];
@@ -244,14 +243,14 @@ std::atomic<std::uintmax_t> pipelineBytes{std::uintmax_t{1} << 20};
 
 std::unique_ptr<detail::TokenPipeline> startPipeline(const std::string& fileName,
                                                      const Load& load) {
-  if (load.vSpans != nullptr || usableCores() < 2) return nullptr;
+  if (usableCores() < 2) return nullptr;
   struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<std::uintmax_t>(st.st_size) < pipelineBytes.load(std::memory_order_relaxed)) {
     return nullptr;
   }
   try {
-    return std::make_unique<detail::TokenPipeline>(fileName);
+    return std::make_unique<detail::TokenPipeline>(fileName, load.vSpans != nullptr);
   } catch (const std::system_error&) {
     return nullptr;  // no thread to be had: read on this one
   }

@@ -5,14 +5,15 @@
 
 namespace vemu::detail {
 
-TokenPipeline::TokenPipeline(const std::string& fileName, Parsing parsing)
-    : fileName_(fileName), parsing_(parsing) {
+TokenPipeline::TokenPipeline(const std::string& fileName, bool spans, Parsing parsing)
+    : fileName_(fileName), spans_(spans), parsing_(parsing) {
   // Every buffer is made here, so the helper allocates nothing but what an
   // unusually long token needs.
   for (Batch& batch : batches_) {
     batch.ends.resize(kTokensPerBatch);
     batch.lines.resize(kTokensPerBatch);
     batch.values.resize(kTokensPerBatch);
+    if (spans_) batch.spans.resize(kTokensPerBatch);
     batch.text.reserve(kTextPerBatch);
   }
   thread_ = std::thread(&TokenPipeline::run, this);
@@ -72,6 +73,7 @@ void TokenPipeline::run() noexcept {
       double value = kLeftToCaller;
       if (parse && tryParseNumber(token, value) != NumberStatus::kOk) value = kLeftToCaller;
       batch->values[batch->count] = value;
+      if (spans_) batch->spans[batch->count] = reader_.span(token);
       batch->text.append(token);
       batch->ends[batch->count] = batch->text.size();
       batch->lines[batch->count] = reader_.lineCount();

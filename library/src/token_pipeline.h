@@ -42,7 +42,8 @@ class TokenPipeline {
 
   // Starts the helper thread on `fileName`; throws std::system_error when
   // no thread can be started, and std::bad_alloc.
-  explicit TokenPipeline(const std::string& fileName, Parsing parsing = Parsing::kBalanced);
+  // With `spans`, span() tells where each token stands in the file.
+  TokenPipeline(const std::string& fileName, bool spans, Parsing parsing = Parsing::kBalanced);
   // Stops the helper, wherever it is, and waits for it.
   ~TokenPipeline();
   TokenPipeline(const TokenPipeline&) = delete;
@@ -54,6 +55,9 @@ class TokenPipeline {
     const double value = current_->values[index_ - 1];
     return std::isnan(value) ? parseNumber(token) : value;
   }
+
+  // Where the token next() handed out last stands, as tokenSpan gives it.
+  TokenSpan span(std::string_view /*token*/) const noexcept { return current_->spans[index_ - 1]; }
 
   // The next token, as readTokenView gives it; valid until the next call.
   std::string_view next() {
@@ -74,6 +78,7 @@ class TokenPipeline {
     // Each token's number, parsed by the helper; NaN where it is left to the
     // caller (no number, or the helper had no time to spare).
     std::vector<double> values;
+    std::vector<TokenSpan> spans;  // when asked for
     std::string text;
     // After the tokens: the file ended (or the helper failed), and the
     // reader's counters at that moment.
@@ -94,6 +99,7 @@ class TokenPipeline {
   void stop() noexcept;
 
   std::string fileName_;
+  bool spans_;
   Parsing parsing_;
   OwnTokenReader reader_;
   std::array<Batch, kBatches> batches_;

@@ -551,8 +551,9 @@ void detail::markTokenReaderEnded() noexcept {
   zarkSource().ShapeFileOpen = false;
 }
 
-detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
-  const Cursor& c = cursor();
+namespace {
+
+detail::TokenSpan tokenSpanIn(const Cursor& c, std::string_view token) noexcept {
   const ShapeFile& file = c.file;
   const std::less<const char*> before;
   const char* scratch = c.scratch.data();
@@ -569,6 +570,16 @@ detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
   while (end > after && isBlank(static_cast<unsigned char>(word[end - 1]))) --end;
   if (end == after) return {begin, begin + c.scratchOpen, 0, 0};
   return {begin, begin + end, begin + c.scratchOpen, begin + after};
+}
+
+}  // namespace
+
+detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
+  return tokenSpanIn(cursor(), token);
+}
+
+detail::TokenSpan detail::OwnTokenReader::span(std::string_view token) const noexcept {
+  return tokenSpanIn(state_->cursor, token);
 }
 
 void ReadWord(const std::string& FileName, std::string& Token) {

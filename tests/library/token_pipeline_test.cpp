@@ -174,8 +174,13 @@ std::string numberOf(Parse parse) {
   }
 }
 
+std::string spanOf(const detail::TokenSpan& span) {
+  return " at " + std::to_string(span.begin) + "-" + std::to_string(span.end) + " " +
+         std::to_string(span.commentBegin) + "-" + std::to_string(span.commentEnd);
+}
+
 // Token by token: each token, the line the program shows with it, its number
-// (or error), and the reader's state once the file has ended.
+// (or error), where it stands, and the reader's state once the file has ended.
 std::vector<std::string> programTokens(const std::string& path) {
   initializeZarkSource();
   std::vector<std::string> out;
@@ -184,7 +189,8 @@ std::vector<std::string> programTokens(const std::string& path) {
     const std::string_view token = readTokenView(path);
     out.push_back(std::string(token) + " @" + std::to_string(s.LineCount));
     if (token.empty()) break;
-    out.back() += " = " + numberOf([&] { return detail::parseNumber(token); });
+    out.back() += " = " + numberOf([&] { return detail::parseNumber(token); }) +
+                  spanOf(detail::tokenSpan(token));
   }
   out.push_back("open " + std::to_string(s.ShapeFileOpen) + " comment " +
                 std::to_string(s.InComment) + " then '" + std::string(readTokenView(path)) + "'");
@@ -197,12 +203,13 @@ std::vector<std::string> pipelineTokens(const std::string& path,
   std::vector<std::string> out;
   const ZarkSourceState& s = zarkSource();
   {
-    detail::TokenPipeline pipeline(path, parsing);
+    detail::TokenPipeline pipeline(path, true, parsing);
     for (;;) {
       const std::string_view token = pipeline.next();
       out.push_back(std::string(token) + " @" + std::to_string(s.LineCount));
       if (token.empty()) break;
-      out.back() += " = " + numberOf([&] { return pipeline.number(token); });
+      out.back() +=
+          " = " + numberOf([&] { return pipeline.number(token); }) + spanOf(pipeline.span(token));
     }
   }
   out.push_back("open " + std::to_string(s.ShapeFileOpen) + " comment " +
@@ -230,12 +237,12 @@ TEST_F(TokenPipelineTest, HandsOutTheProgramReadersTokensLinesAndNumbers) {
 TEST_F(TokenPipelineTest, StopsEarlyAndReportsAnUnreadableFile) {
   std::ofstream(path_, std::ios::binary) << manyVertices(50000, "\r\n");
   for (int taken : {0, 1, 10000}) {
-    detail::TokenPipeline pipeline(path_.string());
+    detail::TokenPipeline pipeline(path_.string(), false);
     for (int i = 0; i < taken; ++i) ASSERT_FALSE(pipeline.next().empty());
   }
   fs::remove(path_);
   initializeZarkSource();
-  detail::TokenPipeline pipeline(path_.string());
+  detail::TokenPipeline pipeline(path_.string(), false);
   EXPECT_THROW(pipeline.next(), InOutError);
   EXPECT_EQ(zarkSource().LineCount, 0);
 }
