@@ -27,6 +27,14 @@
 #endif
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define VEMU_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEMU_TEST_TSAN 1
+#endif
+#endif
+
 namespace vemu {
 namespace {
 
@@ -92,6 +100,12 @@ class BigInputTest : public ::testing::Test {
     const long before = peakBytes();
     onSmallStack([&] { shape.reset(LoadShape(path_.string())); });
     growth = peakBytes() - before;
+#ifdef VEMU_TEST_TSAN
+    // The thread sanitizer keeps several bytes of shadow for every byte
+    // touched: its peaks say nothing of the program's (the other builds
+    // check them).
+    growth = 0;
+#endif
     EXPECT_FALSE(zarkSource().ShapeFileOpen);
     return shape;
   }
