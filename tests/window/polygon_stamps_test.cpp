@@ -1,0 +1,262 @@
+// The canvas writes small polygons from stamps instead of drawing each with
+// QPainter; its pictures must stay QPainter's to the pixel. A plain
+// QPainter, set up as the canvas always set up its own, is the reference.
+
+#include "polygon_stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <QPen>
+#include <QPoint>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/attribute_selection.h"
+#include "core/preview.h"
+#include "qimage_canvas.h"
+#include "window_test_support.h"
+#include "zark/parallel.h"
+#include "zark/shape_reader.h"
+
+namespace vemu::app {
+namespace {
+
+using namespace vemu::app::testing;
+
+// Every polygon drawn by QPainter on its own: what the canvas's pictures
+// must equal.
+class ReferenceCanvas final : public Canvas {
+ public:
+  ReferenceCanvas(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+    image_.fill(Qt::black);
+  }
+
+  int width() const override { return image_.width(); }
+  int height() const override { return image_.height(); }
+  void fill(Color color) override { image_.fill(toQColor(color)); }
+  void setBrushColor(Color color) override { brush_ = toQColor(color); }
+  void setPenColor(Color color) override { pen_ = toQColor(color); }
+  void polygon(const Point* points, std::size_t count) override {
+    if (count < 2) return;
+    std::vector<QPoint> qpoints;
+    for (std::size_t i = 0; i < count; ++i) qpoints.emplace_back(points[i].X, points[i].Y);
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(pen_);
+    pen.setWidth(1);
+    pen.setStyle(Qt::SolidLine);
+    painter.setPen(pen);
+    painter.setBrush(QBrush(brush_, Qt::SolidPattern));
+    painter.drawPolygon(qpoints.data(), static_cast<int>(count), Qt::OddEvenFill);
+  }
+
+  const QImage& image() const { return image_; }
+
+ private:
+  QImage image_;
+  QColor brush_ = Qt::black;
+  QColor pen_ = Qt::black;
+};
+
+// The first pixel where two pictures of one size differ, as text; empty
+// when they are equal.
+std::string firstDifference(const QImage& actual, const QImage& expected) {
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      if (actual.pixel(x, y) != expected.pixel(x, y)) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " +
+               std::to_string(actual.pixel(x, y)) + " instead of " +
+               std::to_string(expected.pixel(x, y));
+      }
+    }
+  }
+  return {};
+}
+
+// The pattern with number `key` of `count` points in the stamps' box: point
+// i takes 4 bits, column then row.
+std::vector<Point> pattern(std::size_t key, std::size_t count) {
+  std::vector<Point> points(count);
+  for (std::size_t i = count; i-- > 0; key >>= 4) {
+    points[i] = {static_cast<std::int32_t>((key >> 2) & 3), static_cast<std::int32_t>(key & 3)};
+  }
+  return points;
+}
+
+// Where the box's corner goes on a 40 x 40 picture: the stamps' square
+// touching each corner, one pixel past each side (QPainter's then), partly
+// outside, and in the middle. No two squares overlap, so a wrong pixel of
+// one polygon is never covered by another of the same round.
+constexpr int kSheet = 40;
+// clang-format off
+const QPoint kPlaces[] = {
+    {2, 2}, {34, 2}, {2, 34}, {34, 34},   // squares in the corners
+    {1, 17}, {17, 1}, {35, 17}, {17, 35}, // one pixel beyond a side
+    {-3, 25}, {25, -3},                   // partly outside
+    {17, 17},
+};
+// clang-format on
+
+struct Tools {
+  const char* name;
+  Color brush;
+  Color pen;
+};
+
+// Draws each pattern of `count` points whose number passes `take` at every
+// place, on the canvas and on the reference, the pictures compared after
+// each pattern; both pictures keep what earlier patterns left.
+template <typename Take>
+void compareAllPlaces(const Tools& tools, std::size_t count, Take&& take) {
+  QImageCanvas canvas(kSheet, kSheet);
+  ReferenceCanvas reference(kSheet, kSheet);
+  for (Canvas* c : {static_cast<Canvas*>(&canvas), static_cast<Canvas*>(&reference)}) {
+    c->setBrushColor(tools.brush);
+    c->setPenColor(tools.pen);
+  }
+  const std::size_t keys = std::size_t{1} << (4 * count);
+  for (std::size_t key = 0; key < keys; ++key) {
+    if (!take(key)) continue;
+    const std::vector<Point> shape = pattern(key, count);
+    std::vector<Point> points;
+    std::vector<std::uint32_t> counts;
+    for (const QPoint& place : kPlaces) {
+      for (const Point& p : shape) points.push_back({p.X + place.x(), p.Y + place.y()});
+      counts.push_back(static_cast<std::uint32_t>(count));
+      reference.polygon(points.data() + points.size() - count, count);
+    }
+    canvas.polygons(points.data(), counts.data(), counts.size());
+    const std::string difference = firstDifference(canvas.image(), reference.image());
+    ASSERT_EQ(difference, "") << tools.name << ", " << count << " points, pattern " << key;
+  }
+}
+
+TEST(PolygonStamps, EveryPatternOfTheBoxDrawsAsQPainterAtEveryPlace) {
+  const Tools previews{"green and lime", clGreen, clLime};
+  for (std::size_t count = PolygonStamps::kMinPoints; count <= PolygonStamps::kMaxPoints; ++count) {
+    compareAllPlaces(previews, count, [](std::size_t) { return true; });
+  }
+}
+
+TEST(PolygonStamps, OtherToolsAreLearnedAfresh) {
+  // Among them the colours the stamps learn on, and one colour for both.
+  // clang-format off
+  const Tools cases[] = {
+      {"one colour",               clLime,   clLime},
+      {"the learning backgrounds", 0x563412, 0x214365},
+      {"white pen on a red brush", 0x0000FF, 0xFFFFFF},
+  };
+  // clang-format on
+  std::mt19937 random(7);
+  for (const Tools& tools : cases) {
+    compareAllPlaces(tools, 3, [&](std::size_t) { return random() % 8 == 0; });
+    compareAllPlaces(tools, 4, [&](std::size_t) { return random() % 64 == 0; });
+  }
+}
+
+TEST(PolygonStamps, ChangingToolsBetweenBatchesForgetsTheOldStamps) {
+  QImageCanvas canvas(kSheet, kSheet);
+  ReferenceCanvas reference(kSheet, kSheet);
+  const Point square[] = {{10, 10}, {12, 10}, {12, 12}, {10, 12}};
+  const Point moved[] = {{20, 20}, {22, 20}, {22, 22}, {20, 22}};
+  for (Canvas* c : {static_cast<Canvas*>(&canvas), static_cast<Canvas*>(&reference)}) {
+    c->setBrushColor(clGreen);
+    c->setPenColor(clLime);
+    c->polygon(square, 4);
+    c->setBrushColor(0xFF0000);
+    c->setPenColor(0x0000FF);
+    c->polygon(moved, 4);
+  }
+  EXPECT_EQ(firstDifference(canvas.image(), reference.image()), "");
+  EXPECT_EQ(pixelAt(canvas.image(), 21, 21), qRgb(0, 0, 255));
+}
+
+// A globe of latitude and longitude quads, as shape text: dense enough that
+// most quads land within a few pixels, with a few large triangles and
+// long polygons on top, in two attributes.
+std::string globeText(int latitudes, int longitudes) {
+  std::string text = "obj suf globe {\natr sea\n";
+  constexpr double kPi = 3.14159265358979323846;
+  auto vertex = [&](int i, int j) {
+    const double lon = 2 * kPi * i / longitudes;
+    const double lat = kPi * (static_cast<double>(j) / latitudes - 0.5);
+    text += std::to_string(std::cos(lat) * std::cos(lon)) + " " +
+            std::to_string(std::cos(lat) * std::sin(lon) * 0.7) + " " +
+            std::to_string(std::sin(lat) * 1.3) + "\n";
+  };
+  for (int j = 0; j < latitudes; ++j) {
+    if (j == latitudes / 2) text += "atr land\n";
+    for (int i = 0; i < longitudes; ++i) {
+      text += "prim poly (\n";
+      vertex(i, j);
+      vertex(i + 1, j);
+      vertex(i + 1, j + 1);
+      vertex(i, j + 1);
+      text += ")\n";
+      if ((i + j) % 997 == 0) {
+        text += "prim poly (\n";
+        vertex(i, j);
+        vertex(i + longitudes / 5, j + 3);
+        vertex(i + 2, j + latitudes / 4);
+        text += ")\n";
+      }
+    }
+  }
+  text += "prim poly (\n";
+  for (int i = 0; i < longitudes; i += 7) vertex(i, latitudes / 3);
+  text += ")\n}\n";
+  return text;
+}
+
+struct PreviewCase {
+  const char* name;
+  std::string text;
+};
+
+class WholePreviews : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void TearDown() override { vemu::detail::setUsableCoresForTesting(0); }
+};
+
+TEST_P(WholePreviews, EqualPlainQPainterDrawingOnEveryView) {
+  vemu::detail::setUsableCoresForTesting(GetParam());
+  const PreviewCase cases[] = {
+      {"dense globe", globeText(180, 360)},
+      {"small globe", globeText(6, 8)},
+      {"flat square", kFlatSquare},
+  };
+  for (const PreviewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TZARK_Object, void (*)(TZARK_Object*)> shape(
+        loadShapeFromBytes(c.text), [](TZARK_Object* s) { FreeShape(s); });
+    ASSERT_NE(shape, nullptr);
+    PlainAttributeRows rows;
+    AttributeRowIndex index;
+    FillAttributeList(shape.get(), rows, index);
+    // All rows, then the second alone: a new scale on canvases drawn before.
+    QImageCanvas xy(kPreviewSize, kPreviewSize), xz(kPreviewSize, kPreviewSize),
+        yz(kPreviewSize, kPreviewSize);
+    for (const bool secondOnly : {false, true}) {
+      if (secondOnly && rows.rowCount() < 2) continue;
+      if (secondOnly) rows.setRowSelected(0, false);
+      RenderViews({&xy, &xz, &yz}, rows, index);
+      const QImageCanvas* drawn[] = {&xy, &xz, &yz};
+      for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ReferenceCanvas reference(kPreviewSize, kPreviewSize);
+        RenderView(reference, rows, index, kind);
+        EXPECT_FALSE(isAllBlack(reference.image()));
+        EXPECT_EQ(firstDifference(drawn[kind]->image(), reference.image()), "");
+      }
+    }
+  }
+}
+
+// One core, and two: the views drawn on one thread and side by side.
+INSTANTIATE_TEST_SUITE_P(Cores, WholePreviews, ::testing::Values(1u, 2u));
+
+}  // namespace
+}  // namespace vemu::app
