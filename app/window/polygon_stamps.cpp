@@ -27,11 +27,38 @@ constexpr std::size_t kKeysBefore[] = {0, 0, 0, 256, 256 + 4096};
 constexpr std::size_t kTableSize = 256 + 4096 + 65536;
 static_assert(PolygonStamps::kRegion == 8, "a stamp's square is one bit per pixel of 64");
 
-// The scratch image: the box's corner at kScratchOrigin, with room beyond the
-// square to notice a polygon that writes outside it.
-constexpr int kScratchSize = 16;
-constexpr int kScratchOrigin = 6;
-constexpr int kSquareOrigin = kScratchOrigin - PolygonStamps::kMargin;
+// The scratch image: room around the square to notice a polygon that writes
+// outside it; where the image's border cuts the square, the scratch's border
+// cuts it as much.
+constexpr int kScratchSize = 2 * PolygonStamps::kRegion;
+constexpr int kSquareOrigin = (kScratchSize - PolygonStamps::kRegion) / 2;
+
+// Where a square `start` .. `start` + kRegion of an image `size` long starts
+// on the scratch, so that both borders cut it alike; and the number of the
+// case (0: not cut, 1 .. 7 cut before, 8 .. 14 cut after), or -1 when the
+// stamps do not cover it.
+struct Cut {
+  int scratchStart = kSquareOrigin;
+  int number = 0;
+};
+
+Cut cutOf(std::int64_t start, int size) {
+  constexpr int kRegion = PolygonStamps::kRegion;
+  if (start >= 0 && start + kRegion <= size) return {};
+  // The far border must lie beyond the square on the scratch too.
+  if (size < kScratchSize) return {0, -1};
+  if (start < 0 && start > -kRegion) {
+    const int before = static_cast<int>(-start);
+    return {-before, before};
+  }
+  const std::int64_t after = start + kRegion - size;
+  if (start >= 0 && after < kRegion) {
+    return {kScratchSize - kRegion + static_cast<int>(after),
+            kRegion - 1 + static_cast<int>(after)};
+  }
+  return {0, -1};
+}
+constexpr int kCutCases = 2 * PolygonStamps::kRegion - 1;
 
 QRgb* rowOf(QImage& image, int y) { return reinterpret_cast<QRgb*>(image.scanLine(y)); }
 
@@ -59,11 +86,12 @@ void PolygonStamps::setTools(const QColor& brush, const QColor& pen) {
 
 void PolygonStamps::forget() {
   std::fill(table_.begin(), table_.end(), kUnknown);
+  cutTable_.clear();
   stamps_.clear();
   colourCount_ = 0;
 }
 
-std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count) {
+std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count, QPoint square) {
   // Two backgrounds, neither of the tools' colours: a pixel counts as
   // written when it differs from its background, and it must then hold the
   // same value on both, so nothing the stamp writes depends on what was there.
@@ -79,7 +107,7 @@ std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count) {
 
   std::array<QPoint, kMaxPoints> at;
   for (std::size_t i = 0; i < count; ++i) {
-    at[i] = QPoint(kScratchOrigin + relative[i].X, kScratchOrigin + relative[i].Y);
+    at[i] = QPoint(square.x() + kMargin + relative[i].X, square.y() + kMargin + relative[i].Y);
   }
   for (std::size_t s = 0; s < 2; ++s) {
     for (int y = 0; y < kScratchSize; ++y) {
@@ -99,8 +127,8 @@ std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count) {
       if (written != (second[x] != backgrounds[1])) return kNotStamped;
       if (!written) continue;
       if (first[x] != second[x]) return kNotStamped;
-      const int column = x - kSquareOrigin;
-      const int row = y - kSquareOrigin;
+      const int column = x - square.x();
+      const int row = y - square.y();
       if (column < 0 || column >= kRegion || row < 0 || row >= kRegion) return kNotStamped;
       int c = 0;
       while (c < colourCount && colours[c] != first[x]) ++c;
@@ -130,9 +158,9 @@ bool PolygonStamps::draw(const Point* points, std::size_t count, const Pixels& p
   if (maxX - minX >= kBox || maxY - minY >= kBox) return false;
   const std::int64_t left = minX - kMargin;
   const std::int64_t top = minY - kMargin;
-  if (left < 0 || top < 0 || left + kRegion > pixels.width || top + kRegion > pixels.height) {
-    return false;
-  }
+  const Cut across = cutOf(left, pixels.width);
+  const Cut down = cutOf(top, pixels.height);
+  if (across.number < 0 || down.number < 0) return false;
 
   std::array<Point, kMaxPoints> relative;
   std::size_t key = 0;
@@ -141,17 +169,28 @@ bool PolygonStamps::draw(const Point* points, std::size_t count, const Pixels& p
                    static_cast<std::int32_t>(points[i].Y - minY)};
     key = key << 4 | static_cast<std::size_t>(relative[i].X << 2 | relative[i].Y);
   }
-  std::uint32_t& entry = table_[kKeysBefore[count] + key];
-  if (entry == kUnknown) entry = learn(relative.data(), count);
-  if (entry == kNotStamped) return false;
+  const std::size_t pattern = kKeysBefore[count] + key;
+  std::uint32_t* entry = nullptr;
+  if (across.number == 0 && down.number == 0) {
+    entry = &table_[pattern];
+  } else {
+    const auto cut = static_cast<std::size_t>(across.number * kCutCases + down.number);
+    entry = &cutTable_[cut * kTableSize + pattern];
+  }
+  if (*entry == kUnknown) {
+    *entry = learn(relative.data(), count, QPoint(across.scratchStart, down.scratchStart));
+  }
+  if (*entry == kNotStamped) return false;
 
-  const Stamp& stamp = stamps_[entry - 1];
-  uchar* const corner = pixels.bits + top * pixels.bytesPerLine + left * qsizetype{sizeof(QRgb)};
+  // Row and column of the square: the stamp holds no pixel the image's
+  // border cuts away, since the scratch's cut it alike.
+  const Stamp& stamp = stamps_[*entry - 1];
   for (int c = 0; c < 2; ++c) {
     for (std::uint64_t mask = stamp.masks[c]; mask != 0; mask &= mask - 1) {
       const int bit = std::countr_zero(mask);
-      reinterpret_cast<QRgb*>(corner + (bit / kRegion) * pixels.bytesPerLine)[bit % kRegion] =
-          colours_[c];
+      const std::int64_t x = left + bit % kRegion;
+      const std::int64_t y = top + bit / kRegion;
+      reinterpret_cast<QRgb*>(pixels.bits + y * pixels.bytesPerLine)[x] = colours_[c];
     }
   }
   return true;

@@ -10,14 +10,14 @@
 // lie in a small box is drawn once with QPainter on a scratch image and what
 // it wrote there (pixel and colour) is kept under the points' offsets from
 // the box's corner. Polygons of a known pattern then cost a table look-up
-// and a few pixel writes. Anything outside that domain, or whose pixels
-// would reach the image's border, stays QPainter's.
+// and a few pixel writes. Anything outside that domain stays QPainter's.
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/canvas.h"
@@ -32,7 +32,9 @@ class PolygonStamps {
  public:
   // Polygons of kMinPoints .. kMaxPoints points within a kBox x kBox box of
   // pixels are stamped; what they write may reach kMargin pixels beyond the
-  // box, so a stamp covers a kRegion x kRegion square.
+  // box, so a stamp covers a kRegion x kRegion square. Where the image's
+  // border cuts the square, the stamp is learned with a border cutting it
+  // alike.
   static constexpr std::size_t kMinPoints = 2;
   static constexpr std::size_t kMaxPoints = 4;
   static constexpr int kBox = 4;
@@ -59,8 +61,8 @@ class PolygonStamps {
 
   // Writes the polygon through points[0 .. count-1] into `pixels` exactly as
   // QPainter with the tools would, and returns true; returns false, writing
-  // nothing, when the polygon is not one the stamps cover or when its square
-  // would not lie wholly inside the image. A painter of the image may be
+  // nothing, when the polygon is not one the stamps cover (too many points,
+  // too large, or mostly beyond the border). A painter of the image may be
   // active: QPainter writes each polygon before its call returns.
   bool draw(const Point* points, std::size_t count, const Pixels& pixels);
 
@@ -71,10 +73,9 @@ class PolygonStamps {
     std::uint64_t masks[2] = {0, 0};
   };
 
-  // Returns the index into stamps_ for a pattern, learning it if new, or
-  // kNotStamped.
-  std::uint32_t stampOf(std::size_t slot, const Point* relative, std::size_t count);
-  std::uint32_t learn(const Point* relative, std::size_t count);
+  // Draws the pattern on the scratch images with the square's corner at
+  // `square` and returns 1 + the index of its new stamp, or kNotStamped.
+  std::uint32_t learn(const Point* relative, std::size_t count, QPoint square);
   void forget();
 
   static constexpr std::uint32_t kUnknown = 0;
@@ -84,6 +85,8 @@ class PolygonStamps {
   QColor pen_;
   // One entry per pattern: kUnknown, kNotStamped, or 1 + the stamp's index.
   std::vector<std::uint32_t> table_;
+  // The same for squares the image's border cuts, by how it cuts them.
+  std::unordered_map<std::size_t, std::uint32_t> cutTable_;
   std::vector<Stamp> stamps_;
   // The two colours the stamps write, as they stand in the image; learned
   // from the first stamps.

@@ -36,27 +36,34 @@ class ReferenceCanvas final : public Canvas {
 
   int width() const override { return image_.width(); }
   int height() const override { return image_.height(); }
-  void fill(Color color) override { image_.fill(toQColor(color)); }
+  void fill(Color color) override {
+    painter_.end();
+    image_.fill(toQColor(color));
+  }
   void setBrushColor(Color color) override { brush_ = toQColor(color); }
   void setPenColor(Color color) override { pen_ = toQColor(color); }
   void polygon(const Point* points, std::size_t count) override {
     if (count < 2) return;
     std::vector<QPoint> qpoints;
     for (std::size_t i = 0; i < count; ++i) qpoints.emplace_back(points[i].X, points[i].Y);
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!painter_.isActive()) painter_.begin(&image_);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(pen_);
     pen.setWidth(1);
     pen.setStyle(Qt::SolidLine);
-    painter.setPen(pen);
-    painter.setBrush(QBrush(brush_, Qt::SolidPattern));
-    painter.drawPolygon(qpoints.data(), static_cast<int>(count), Qt::OddEvenFill);
+    painter_.setPen(pen);
+    painter_.setBrush(QBrush(brush_, Qt::SolidPattern));
+    painter_.drawPolygon(qpoints.data(), static_cast<int>(count), Qt::OddEvenFill);
   }
 
-  const QImage& image() const { return image_; }
+  const QImage& image() {
+    painter_.end();
+    return image_;
+  }
 
  private:
   QImage image_;
+  QPainter painter_;
   QColor brush_ = Qt::black;
   QColor pen_ = Qt::black;
 };
@@ -86,19 +93,36 @@ std::vector<Point> pattern(std::size_t key, std::size_t count) {
   return points;
 }
 
-// Where the box's corner goes on a 40 x 40 picture: the stamps' square
-// touching each corner, one pixel past each side (QPainter's then), partly
-// outside, and in the middle. No two squares overlap, so a wrong pixel of
-// one polygon is never covered by another of the same round.
-constexpr int kSheet = 40;
-// clang-format off
-const QPoint kPlaces[] = {
-    {2, 2}, {34, 2}, {2, 34}, {34, 34},   // squares in the corners
-    {1, 17}, {17, 1}, {35, 17}, {17, 35}, // one pixel beyond a side
-    {-3, 25}, {25, -3},                   // partly outside
-    {17, 17},
-};
-// clang-format on
+// Where the stamps' squares go on an 80 x 80 picture: along each side, cut
+// by the border by 0 to 7 pixels; in each corner, cut on both sides by as
+// much as the pattern's number says; in the middle; wholly beyond the
+// border. No two squares overlap, so a wrong pixel of one polygon is never
+// covered by another of the same round.
+constexpr int kSheet = 80;
+constexpr int kSquare = PolygonStamps::kRegion;
+
+std::vector<QPoint> squaresFor(std::size_t key, bool cut) {
+  std::vector<QPoint> squares = {
+      {36, 36}, {-20, 40}, {0, 8}, {kSheet - kSquare, 8}, {8, 0}, {8, kSheet - kSquare}};
+  if (!cut) return squares;
+  squares.clear();
+  for (int by = 0; by < kSquare; ++by) {
+    const int along = kSquare + kSquare * by;
+    squares.emplace_back(-by, along);                    // left
+    squares.emplace_back(kSheet - kSquare + by, along);  // right
+    squares.emplace_back(along, -by);                    // top
+    squares.emplace_back(along, kSheet - kSquare + by);  // bottom
+  }
+  const int across = 1 + static_cast<int>(key % 7);
+  const int down = 1 + static_cast<int>(key / 7 % 7);
+  squares.emplace_back(-across, -down);
+  squares.emplace_back(kSheet - kSquare + across, -down);
+  squares.emplace_back(-across, kSheet - kSquare + down);
+  squares.emplace_back(kSheet - kSquare + across, kSheet - kSquare + down);
+  squares.emplace_back(36, 36);
+  squares.emplace_back(-20, 40);
+  return squares;
+}
 
 struct Tools {
   const char* name;
@@ -106,11 +130,12 @@ struct Tools {
   Color pen;
 };
 
-// Draws each pattern of `count` points whose number passes `take` at every
-// place, on the canvas and on the reference, the pictures compared after
-// each pattern; both pictures keep what earlier patterns left.
-template <typename Take>
-void compareAllPlaces(const Tools& tools, std::size_t count, Take&& take) {
+// Draws each pattern of `count` points whose number passes `take` at the
+// squares uncut by the border, and those passing `cut` at every square, on
+// the canvas and on the reference, the pictures compared after each
+// pattern; both pictures keep what earlier patterns left.
+template <typename Take, typename Cut>
+void compareAllPlaces(const Tools& tools, std::size_t count, Take&& take, Cut&& cut) {
   QImageCanvas canvas(kSheet, kSheet);
   ReferenceCanvas reference(kSheet, kSheet);
   for (Canvas* c : {static_cast<Canvas*>(&canvas), static_cast<Canvas*>(&reference)}) {
@@ -123,8 +148,10 @@ void compareAllPlaces(const Tools& tools, std::size_t count, Take&& take) {
     const std::vector<Point> shape = pattern(key, count);
     std::vector<Point> points;
     std::vector<std::uint32_t> counts;
-    for (const QPoint& place : kPlaces) {
-      for (const Point& p : shape) points.push_back({p.X + place.x(), p.Y + place.y()});
+    for (const QPoint& square : squaresFor(key, cut(key))) {
+      const int x = square.x() + PolygonStamps::kMargin;
+      const int y = square.y() + PolygonStamps::kMargin;
+      for (const Point& p : shape) points.push_back({p.X + x, p.Y + y});
       counts.push_back(static_cast<std::uint32_t>(count));
       reference.polygon(points.data() + points.size() - count, count);
     }
@@ -135,10 +162,14 @@ void compareAllPlaces(const Tools& tools, std::size_t count, Take&& take) {
 }
 
 TEST(PolygonStamps, EveryPatternOfTheBoxDrawsAsQPainterAtEveryPlace) {
+  // Every pattern; cut by the border in every way, every pattern of up to
+  // three points and one in eight of four points (each cut is a stamp of
+  // its own to learn, which makes all of them slow to test).
   const Tools previews{"green and lime", clGreen, clLime};
-  for (std::size_t count = PolygonStamps::kMinPoints; count <= PolygonStamps::kMaxPoints; ++count) {
-    compareAllPlaces(previews, count, [](std::size_t) { return true; });
-  }
+  const auto all = [](std::size_t) { return true; };
+  compareAllPlaces(previews, 2, all, all);
+  compareAllPlaces(previews, 3, all, all);
+  compareAllPlaces(previews, 4, all, [](std::size_t key) { return key % 8 == key / 8 % 8; });
 }
 
 TEST(PolygonStamps, OtherToolsAreLearnedAfresh) {
@@ -152,8 +183,9 @@ TEST(PolygonStamps, OtherToolsAreLearnedAfresh) {
   // clang-format on
   std::mt19937 random(7);
   for (const Tools& tools : cases) {
-    compareAllPlaces(tools, 3, [&](std::size_t) { return random() % 8 == 0; });
-    compareAllPlaces(tools, 4, [&](std::size_t) { return random() % 64 == 0; });
+    const auto sample = [&](std::size_t) { return random() % 64 == 0; };
+    compareAllPlaces(tools, 3, sample, sample);
+    compareAllPlaces(tools, 4, sample, sample);
   }
 }
 
