@@ -42,8 +42,6 @@ class QImageCanvas final : public Canvas {
   void polygon(const Point* points, std::size_t count) override;
   void polygons(const Point* points, const std::uint32_t* counts,
                 std::size_t polygonCount) override;
-  // A QImage and its own painters, no widget: any one thread may draw.
-  bool drawsOnAnyThread() const override { return true; }
 
   // The picture so far. Ends the painting under way, so the image may be
   // copied or shown.

@@ -172,7 +172,7 @@ TEST(RenderViews, PointsNextToHalvesRoundAsInLongDouble) {
     return std::string(buffer, end.ptr);
   };
   for (int k = 0; k < 256; k += 3) {
-    for (const long double step : {0x1p-60L, 0x1p-26L, 0x1p-22L}) {
+    for (const long double step : {0x1p-60L, 0x1p-26L, 0x1p-22L, 0x1p-18L, 0x1p-14L}) {
       for (int m = -6; m <= 6; ++m) {
         const long double off = 1 + m * step;
         text += "prim poly (\n";

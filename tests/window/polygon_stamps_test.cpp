@@ -18,7 +18,6 @@
 #include "core/preview.h"
 #include "qimage_canvas.h"
 #include "window_test_support.h"
-#include "zark/parallel.h"
 #include "zark/shape_reader.h"
 
 namespace vemu::app {
@@ -248,13 +247,7 @@ struct PreviewCase {
   std::string text;
 };
 
-class WholePreviews : public ::testing::TestWithParam<unsigned> {
- protected:
-  void TearDown() override { vemu::detail::setUsableCoresForTesting(0); }
-};
-
-TEST_P(WholePreviews, EqualPlainQPainterDrawingOnEveryView) {
-  vemu::detail::setUsableCoresForTesting(GetParam());
+TEST(WholePreviews, EqualPlainQPainterDrawingOnEveryView) {
   const PreviewCase cases[] = {
       {"dense globe", globeText(180, 360)},
       {"small globe", globeText(6, 8)},
@@ -286,9 +279,6 @@ TEST_P(WholePreviews, EqualPlainQPainterDrawingOnEveryView) {
     }
   }
 }
-
-// One core, and two: the views drawn on one thread and side by side.
-INSTANTIATE_TEST_SUITE_P(Cores, WholePreviews, ::testing::Values(1u, 2u));
 
 }  // namespace
 }  // namespace vemu::app

@@ -1,5 +1,6 @@
 #include "core/preview.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -45,45 +46,48 @@ void ClearBitmap(Canvas& bitmap, Color color) {
   bitmap.fill(color);
 }
 
-void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
-                    TViewBounds& Bounds) {
-  using detail::storeFloat;
-  Bounds = TViewBounds{};
-  if (list.rowCount() == 0) return;
-  bool first = true;
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
-    if (first) {
-      Bounds.XMin = Bounds.XMax = storeFloat(v.X);
-      Bounds.YMin = Bounds.YMax = storeFloat(v.Y);
-      Bounds.ZMin = Bounds.ZMax = storeFloat(v.Z);
-      first = false;
+namespace {
+
+// The bounds rule of SelectedBounds, one vertex at a time.
+class BoundsWalk {
+ public:
+  void add(const TZARK_Vertex& v) {
+    using detail::storeFloat;
+    if (first_) {
+      bounds_.XMin = bounds_.XMax = storeFloat(v.X);
+      bounds_.YMin = bounds_.YMax = storeFloat(v.Y);
+      bounds_.ZMin = bounds_.ZMax = storeFloat(v.Z);
+      first_ = false;
       return;
     }
     // The double coordinate is compared with the float bound as it stands.
-    if (v.X < Bounds.XMin) Bounds.XMin = storeFloat(v.X);
-    if (v.X > Bounds.XMax) Bounds.XMax = storeFloat(v.X);
-    if (v.Y < Bounds.YMin) Bounds.YMin = storeFloat(v.Y);
-    if (v.Y > Bounds.YMax) Bounds.YMax = storeFloat(v.Y);
-    if (v.Z < Bounds.ZMin) Bounds.ZMin = storeFloat(v.Z);
-    if (v.Z > Bounds.ZMax) Bounds.ZMax = storeFloat(v.Z);
-  });
+    if (v.X < bounds_.XMin) bounds_.XMin = storeFloat(v.X);
+    if (v.X > bounds_.XMax) bounds_.XMax = storeFloat(v.X);
+    if (v.Y < bounds_.YMin) bounds_.YMin = storeFloat(v.Y);
+    if (v.Y > bounds_.YMax) bounds_.YMax = storeFloat(v.Y);
+    if (v.Z < bounds_.ZMin) bounds_.ZMin = storeFloat(v.Z);
+    if (v.Z > bounds_.ZMax) bounds_.ZMax = storeFloat(v.Z);
+  }
+  const TViewBounds& bounds() const { return bounds_; }
+
+ private:
+  TViewBounds bounds_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
+                    TViewBounds& Bounds) {
+  BoundsWalk walk;
+  if (list.rowCount() != 0)
+    forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { walk.add(v); });
+  Bounds = walk.bounds();
 }
 
 namespace {
 
 enum class Axis : std::uint8_t { kX, kY, kZ };
-
-double coordinate(const TZARK_Vertex& v, Axis axis) {
-  switch (axis) {
-    case Axis::kX:
-      return v.X;
-    case Axis::kY:
-      return v.Y;
-    case Axis::kZ:
-      return v.Z;
-  }
-  return v.X;
-}
 
 // How one coordinate maps onto one side of a bitmap of `size` pixels:
 // nearestInt32(storeFloat(size * ((c - min) * scale))), the arithmetic in
@@ -93,30 +97,46 @@ struct AxisScale {
   float min = 0.0f;
   float scale = 1.0f;
   int size = 0;
-  friend bool operator==(const AxisScale&, const AxisScale&) = default;
+  // For the shortcut in double: values of `a` below `limit` in magnitude
+  // that lie further than `nearHalf` from a half round alike either way.
+  double limit = 0.0;
+  double nearHalf = 0.0;
+  double minAsDouble = 0.0;
+  double scaleAsDouble = 1.0;
+  double sizeAsDouble = 0.0;
+
+  AxisScale() = default;
+  AxisScale(Axis a, float m, float s, int n) : axis(a), min(m), scale(s), size(n) {
+    // The same three steps in double land within |a| 2^-50 of the exact
+    // value, and the long double steps with their rounding to float within
+    // |a| 2^-23 of it, so below `limit` both lie within limit 2^-22 of it.
+    limit = std::max(1024.0, 4.0 * std::fabs(static_cast<double>(n)));
+    nearHalf = 0.5 - limit * 0x1p-20;
+    minAsDouble = m;
+    scaleAsDouble = s;
+    sizeAsDouble = n;
+  }
+  friend bool operator==(const AxisScale& x, const AxisScale& y) {
+    return x.axis == y.axis && x.min == y.min && x.scale == y.scale && x.size == y.size;
+  }
 };
 
-std::int32_t scaledExactly(double c, const AxisScale& s) {
+// Out of line: the shortcut's loop keeps no long double value at hand.
+[[gnu::noinline]] std::int32_t scaledExactly(double c, const AxisScale& s) {
   using Ext = long double;
   return detail::nearestInt32(detail::storeFloat(s.size * ((Ext{c} - s.min) * s.scale)));
 }
 
+// scaledExactly's value, mostly without long double arithmetic: unless `a`
+// lies near a half (about one value in 250), both round to the same integer.
+// Near a half, and for NaN, infinities and huge values, the long double
+// steps decide.
 std::int32_t scaled(double c, const AxisScale& s) {
-  // The same three steps in double land within |a| 2^-50 of the exact
-  // value, and the long double steps with their rounding to float within
-  // |a| 2^-23 of it. Unless `a` lies that close to a half, both round to
-  // the same integer; near a half (about one value in a thousand), and for
-  // NaN, infinities and huge values, the long double steps decide.
-  const double a = (c - double{s.min}) * double{s.scale} * s.size;
-  const double magnitude = std::fabs(a);
-  if (magnitude < 0x1p30) {
-    // Adding and taking away 1.5 * 2^52 rounds to an integer, halves to even.
-    constexpr double kRound = 0x1.8p52;
-    const double r = (a + kRound) - kRound;
-    if (0.5 - std::fabs(a - r) > magnitude * 0x1p-20 + 0x1p-60) {
-      return static_cast<std::int32_t>(r);
-    }
-  }
+  const double a = (c - s.minAsDouble) * s.scaleAsDouble * s.sizeAsDouble;
+  // Adding and taking away 1.5 * 2^52 rounds to an integer, halves to even.
+  constexpr double kRound = 0x1.8p52;
+  const double r = (a + kRound) - kRound;
+  if (std::fabs(a) < s.limit && std::fabs(a - r) < s.nearHalf) return static_cast<std::int32_t>(r);
   return scaledExactly(c, s);
 }
 
@@ -170,47 +190,91 @@ struct ViewDraw {
   }
 };
 
-// Draws the selected primitives into each of `views`, the points of each
-// vertex computed once for all of them.
-void drawPrimitives(std::span<ViewDraw> views, const Frame& frame, const AttributeRows& list,
-                    const AttributeRowIndex& index) {
-  // The distinct axis mappings the views need: the views of one size share
-  // their X, Y and Z mappings.
-  std::array<AxisScale, 6> slots;
-  std::size_t slotCount = 0;
-  auto slotOf = [&](Axis axis, int size) {
+// The distinct axis mappings a set of views needs: views of one size share
+// their X, Y and Z mappings, so each vertex is scaled once per mapping.
+struct Slots {
+  std::array<AxisScale, 6> scales;
+  std::size_t count = 0;
+
+  std::size_t slotOf(const Frame& frame, Axis axis, int size) {
     const auto a = static_cast<std::size_t>(axis);
     const AxisScale s{axis, frame.min[a], frame.scale[a], size};
-    for (std::size_t i = 0; i < slotCount; ++i) {
-      if (slots[i] == s) return i;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (scales[i] == s) return i;
     }
-    slots[slotCount] = s;
-    return slotCount++;
-  };
+    scales[count] = s;
+    return count++;
+  }
+};
+
+Slots prepareViews(std::span<ViewDraw> views, const Frame& frame) {
+  Slots slots;
   for (ViewDraw& view : views) {
     view.height = view.canvas->height();
-    view.acrossSlot = slotOf(acrossAxis(view.kind), view.canvas->width());
-    view.upSlot = slotOf(upAxis(view.kind), view.height);
+    view.acrossSlot = slots.slotOf(frame, acrossAxis(view.kind), view.canvas->width());
+    view.upSlot = slots.slotOf(frame, upAxis(view.kind), view.height);
     view.points.resize(kBatchPoints + kMaxPolygonPoints);
     view.counts.resize(kBatchPoints + 1);
   }
+  return slots;
+}
 
+// Row 0 is the top of the bitmap, so larger coordinates go up.
+Point pointOf(const ViewDraw& view, const std::int32_t* values) {
+  return {values[view.acrossSlot],
+          clampToInt32(std::int64_t{view.height} - 1 - values[view.upSlot])};
+}
+
+// What the views draw, gathered in the walk that finds the bounds, so the
+// model's records are read once: each primitive's drawn vertex count and
+// those vertices' coordinates, X Y Z one after the other.
+struct Gathered {
+  TViewBounds bounds;
+  std::vector<std::uint32_t> counts;
+  std::vector<double> coordinates;
+};
+
+void gather(const AttributeRows& list, const AttributeRowIndex& index, Gathered& out) {
+  BoundsWalk walk;
+  if (list.rowCount() != 0) {
+    // Room for as many quads as there are primitives: growing a vector of
+    // this size step by step costs as much as the walk itself.
+    std::size_t primitives = 0;
+    const std::size_t rows = std::min(list.rowCount(), index.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (list.isRowSelected(r)) primitives += index.primitivesOf(r).size();
+    }
+    out.counts.reserve(primitives);
+    out.coordinates.reserve(primitives * 4 * 3);
+    forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+      std::uint32_t n = 0;
+      for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
+        walk.add(*v);
+        if (n < kMaxPolygonPoints) {
+          out.coordinates.insert(out.coordinates.end(), {v->X, v->Y, v->Z});
+          ++n;
+        }
+      }
+      out.counts.push_back(n);
+    });
+  }
+  out.bounds = walk.bounds();
+}
+
+// Draws the gathered primitives into each of `views`, each vertex scaled
+// once per slot for all of them.
+void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered& gathered) {
   std::array<std::int32_t, 6> values{};
+  std::array<std::size_t, 6> axes{};
+  for (std::size_t s = 0; s < slots.count; ++s) {
+    axes[s] = static_cast<std::size_t>(slots.scales[s].axis);
+  }
+  const double* c = gathered.coordinates.data();
   std::size_t batched = 0;
-  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
-    std::uint32_t n = 0;
-    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr && n < kMaxPolygonPoints;
-         v = v->Next) {
-      for (std::size_t s = 0; s < slotCount; ++s) {
-        values[s] = scaled(coordinate(*v, slots[s].axis), slots[s]);
-      }
-      for (ViewDraw& view : views) {
-        // Row 0 is the top of the bitmap, so larger coordinates go up.
-        view.points[view.pointCount++] = {
-            values[view.acrossSlot],
-            clampToInt32(std::int64_t{view.height} - 1 - values[view.upSlot])};
-      }
-      ++n;
+  for (const std::uint32_t n : gathered.counts) {
+    for (std::uint32_t i = 0; i < n; ++i, c += 3) {
+      for (std::size_t s = 0; s < slots.count; ++s) values[s] = scaled(c[axes[s]], slots.scales[s]);
+      for (ViewDraw& view : views) view.points[view.pointCount++] = pointOf(view, values.data());
     }
     for (ViewDraw& view : views) view.counts[view.polygonCount++] = n;
     // Empty primitives count too, so that the counts never overflow.
@@ -219,22 +283,22 @@ void drawPrimitives(std::span<ViewDraw> views, const Frame& frame, const Attribu
       for (ViewDraw& view : views) view.flush();
       batched = 0;
     }
-  });
+  }
   for (ViewDraw& view : views) view.flush();
 }
 
 void renderViews(std::span<ViewDraw> views, const AttributeRows& list,
                  const AttributeRowIndex& index) {
   for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
-  TViewBounds B;
-  SelectedBounds(list, index, B);
+  Gathered gathered;
+  gather(list, index, gathered);
   Frame frame;
-  if (!frameOf(B, frame)) return;
+  if (!frameOf(gathered.bounds, frame)) return;
   for (ViewDraw& view : views) {
     view.canvas->setBrushColor(clGreen);
     view.canvas->setPenColor(clLime);
   }
-  drawPrimitives(views, frame, list, index);
+  drawGathered(views, prepareViews(views, frame), gathered);
 }
 
 }  // namespace

@@ -66,11 +66,6 @@ class Canvas {
       points += counts[i];
     }
   }
-
-  // Whether this canvas may be drawn on from a thread other than the one
-  // that created it, as long as no other thread uses it meanwhile. The
-  // previews are then drawn side by side.
-  virtual bool drawsOnAnyThread() const { return false; }
 };
 
 }  // namespace vemu::app
