@@ -277,6 +277,15 @@ void BM_RenderViewGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The geometry of the three views together, as the window draws them.
+void BM_RenderViewsGeometry(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  NullCanvas xy, xz, yz;
+  for (auto _ : state) vemu::app::RenderViews({&xy, &xz, &yz}, selection.rows, selection.index);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RenderViewsGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The texture check: before and after of the selection at 512 x 512 each, the
 // built-in texture, the default view.
 void BM_TextureBeforeAndAfter(benchmark::State& state) {

@@ -48,9 +48,9 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
                      {app::pictureProblemText(problem, options.language)}));
     return kExitUsage;
   }
-  for (const app::TViewKind kind : {app::vkXY, app::vkXZ, app::vkYZ}) {
-    app::RenderView(sheet->viewCanvas(kind), opened.rows, opened.index, kind);
-  }
+  app::RenderViews(
+      {&sheet->viewCanvas(app::vkXY), &sheet->viewCanvas(app::vkXZ), &sheet->viewCanvas(app::vkYZ)},
+      opened.rows, opened.index);
   if (!sheet->saveImage(options.output, problem)) {
     report(err, options.output, app::pictureProblemText(problem, options.language));
     return kExitFailure;

@@ -29,23 +29,18 @@ void QImageCanvas::fill(Color color) {
 }
 
 void QImageCanvas::beginPainting() {
-  if (painter_.isActive()) return;
-  painter_.begin(&image_);
-  toolsChanged_ = true;  // a new painting starts with the default tools
-  painter_.setRenderHint(QPainter::Antialiasing, false);
-}
-
-void QImageCanvas::polygon(const Point* points, std::size_t count) {
-  if (count < 2 || points == nullptr) return;
-  beginPainting();
+  if (!painter_.isActive()) {
+    painter_.begin(&image_);
+    toolsChanged_ = true;  // a new painting starts with the default tools
+  }
   if (toolsChanged_) {
-    QPen pen(pen_);
-    pen.setWidth(1);
-    pen.setStyle(Qt::SolidLine);
-    painter_.setPen(pen);
-    painter_.setBrush(QBrush(brush_, Qt::SolidPattern));
+    setUpPolygonPainter(painter_, brush_, pen_);
+    stamps_.setTools(brush_, pen_);
     toolsChanged_ = false;
   }
+}
+
+void QImageCanvas::drawWithPainter(const Point* points, std::size_t count) {
   // The previews hand out at most kMaxPolygonPoints points: no allocation
   // per polygon for them.
   std::array<QPoint, kMaxPolygonPoints> small;
@@ -57,6 +52,32 @@ void QImageCanvas::polygon(const Point* points, std::size_t count) {
   }
   for (std::size_t i = 0; i < count; ++i) qpoints[i] = QPoint(points[i].X, points[i].Y);
   painter_.drawPolygon(qpoints, static_cast<int>(count), Qt::OddEvenFill);
+}
+
+void QImageCanvas::polygon(const Point* points, std::size_t count) {
+  if (count < 2 || points == nullptr) return;
+  const auto n = static_cast<std::uint32_t>(count);
+  if (n != count) {
+    // Too many points for a batch's count: no stamp could cover it anyway.
+    beginPainting();
+    drawWithPainter(points, count);
+    return;
+  }
+  polygons(points, &n, 1);
+}
+
+void QImageCanvas::polygons(const Point* points, const std::uint32_t* counts,
+                            std::size_t polygonCount) {
+  beginPainting();
+  // The painter is active, so the image is its own (not shared) and writing
+  // through its bits reaches what the painter draws on.
+  const PolygonStamps::Pixels pixels{image_.bits(), image_.bytesPerLine(), image_.width(),
+                                     image_.height()};
+  for (std::size_t i = 0; i < polygonCount; ++i) {
+    const std::size_t count = counts[i];
+    if (count >= 2 && !stamps_.draw(points, count, pixels)) drawWithPainter(points, count);
+    points += count;
+  }
 }
 
 QPoint previewOrigin(TViewKind kind) {

@@ -9,6 +9,7 @@
 
 #include "core/canvas.h"
 #include "core/preview.h"
+#include "polygon_stamps.h"
 
 namespace vemu::app {
 
@@ -39,13 +40,18 @@ class QImageCanvas final : public Canvas {
     toolsChanged_ = true;
   }
   void polygon(const Point* points, std::size_t count) override;
+  void polygons(const Point* points, const std::uint32_t* counts,
+                std::size_t polygonCount) override;
 
   // The picture so far. Ends the painting under way, so the image may be
   // copied or shown.
   const QImage& image() const;
 
  private:
+  // Begins the painting if it has not begun and brings the painter's and the
+  // stamps' tools up to date.
   void beginPainting();
+  void drawWithPainter(const Point* points, std::size_t count);
 
   QImage image_;
   mutable QPainter painter_;  // kept active between polygons: one begin per picture
@@ -54,6 +60,8 @@ class QImageCanvas final : public Canvas {
   // The painter's pen and brush are set only when they changed: a preview
   // draws hundreds of thousands of polygons with the same two.
   bool toolsChanged_ = true;
+  // Small polygons are written from these rather than drawn one by one.
+  PolygonStamps stamps_;
 };
 
 // Where the window places each preview (left, top; 256 x 256 each), and the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -133,6 +134,106 @@ TEST(RenderView, TinyButLongEnoughExtentUsesScaleOneOnFlatAxes) {
   RenderView(canvas, l.rows, l.index, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 1u);
   EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, 255}}));
+}
+
+// The points as the long double arithmetic gives them, for one view.
+Points longDoublePoints(const std::vector<const TZARK_Vertex*>& vertices, const TViewBounds& B,
+                        TViewKind kind, int W, int H) {
+  using detail::nearestInt32;
+  using detail::storeFloat;
+  using Ext = long double;
+  const float mins[] = {B.XMin, B.YMin, B.ZMin};
+  const float spans[] = {storeFloat(Ext{B.XMax} - B.XMin), storeFloat(Ext{B.YMax} - B.YMin),
+                         storeFloat(Ext{B.ZMax} - B.ZMin)};
+  const int across = kind == vkYZ ? 1 : 0;
+  const int up = kind == vkXY ? 1 : 2;
+  auto scaled = [&](double c, int axis, int size) {
+    const float scale = spans[axis] > 1e-8L ? storeFloat(1.0L / spans[axis]) : 1.0f;
+    return nearestInt32(storeFloat(size * ((Ext{c} - mins[axis]) * scale)));
+  };
+  Points points;
+  for (const TZARK_Vertex* v : vertices) {
+    const double c[] = {v->X, v->Y, v->Z};
+    points.push_back({scaled(c[across], across, W), H - 1 - scaled(c[up], up, H)});
+  }
+  return points;
+}
+
+TEST(RenderViews, PointsNextToHalvesRoundAsInLongDouble) {
+  // The bounds 0..3, 0..7 and 0..1.1 make scales that are not exact, and
+  // each coordinate is aimed at a half of a pixel, then moved off it by
+  // steps from far below a float's precision to above it: the points must
+  // round as the long double arithmetic rounds them on every side of a half.
+  const float scales[] = {1.0f / 3.0f, 1.0f / 7.0f, static_cast<float>(1.0L / 1.1L)};
+  std::string text = "obj suf x {\natr a\nprim poly ( 0 0 0  3 7 1.1 )\n";
+  auto number = [](long double value) {
+    char buffer[40];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
+    return std::string(buffer, end.ptr);
+  };
+  for (int k = 0; k < 256; k += 3) {
+    for (const long double step : {0x1p-60L, 0x1p-26L, 0x1p-22L, 0x1p-18L, 0x1p-14L}) {
+      for (int m = -6; m <= 6; ++m) {
+        const long double off = 1 + m * step;
+        text += "prim poly (\n";
+        for (int axis = 0; axis < 3; ++axis) {
+          const long double target = (k + 0.5L) / (256.0L * scales[axis]) * off;
+          text += number(axis == 0 ? target : 0) + " " + number(axis == 1 ? target : 0) + " " +
+                  number(axis == 2 ? target : 0) + "\n";
+        }
+        text += ")\n";
+      }
+    }
+  }
+  text += "}\n";
+  Listed l(text);
+  TViewBounds B;
+  SelectedBounds(l.rows, l.index, B);
+  ASSERT_EQ(B.XMax, 3.0f);
+
+  RecordingCanvas xy, xz(256, 300), yz(200, 256);
+  RenderViews({&xy, &xz, &yz}, l.rows, l.index);
+  std::vector<const TZARK_Vertex*> vertices;
+  forEachSelectedVertex(l.rows, l.index, [&](const TZARK_Vertex& v) { vertices.push_back(&v); });
+  const RecordingCanvas* canvases[] = {&xy, &xz, &yz};
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const RecordingCanvas& canvas = *canvases[kind];
+    Points drawn;
+    for (const Points& polygon : canvas.polygons)
+      drawn.insert(drawn.end(), polygon.begin(), polygon.end());
+    const Points expected = longDoublePoints(vertices, B, kind, canvas.width(), canvas.height());
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_EQ(drawn[i], expected[i]) << "vertex " << i << ": " << drawn[i].X << "," << drawn[i].Y
+                                       << " instead of " << expected[i].X << "," << expected[i].Y;
+    }
+  }
+}
+
+TEST(RenderViews, MakesTheCallsOfRenderViewOnEachCanvas) {
+  Listed l(R"(obj suf x {
+atr a
+prim poly ( 0 0 0  1 2 3  2 0 1 )
+prim poly ( 1 1 1 )
+prim poly ( 0 2 0  2 2 3 )
+}
+)");
+  RecordingCanvas views[3], one[3];
+  RenderViews({&views[0], &views[1], &views[2]}, l.rows, l.index);
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    RenderView(one[kind], l.rows, l.index, kind);
+    EXPECT_EQ(views[kind].calls, one[kind].calls);
+    EXPECT_EQ(views[kind].polygons, one[kind].polygons);
+  }
+  EXPECT_NE(views[vkXY].polygons, views[vkYZ].polygons);
+
+  // One canvas behind every view ends as the last view, as if drawn in turn.
+  RecordingCanvas shared;
+  RenderViews({&shared, &shared, &shared}, l.rows, l.index);
+  one[vkYZ].reset();
+  RenderView(one[vkYZ], l.rows, l.index, vkYZ);
+  EXPECT_EQ(shared.polygons.back(), one[vkYZ].polygons.back());
 }
 
 TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {

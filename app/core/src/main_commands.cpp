@@ -172,12 +172,10 @@ void MainCommands::ComputeUVRange() {
 
 void MainCommands::RenderPreviews() {
   if (!state_.CurrentShape) return;
-  const AttributeRows& list = view_.attributeList();
-  RenderView(view_.viewCanvas(vkXY), list, state_.AttributeIndex, vkXY);
+  RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
+              view_.attributeList(), state_.AttributeIndex);
   ShowXY();
-  RenderView(view_.viewCanvas(vkXZ), list, state_.AttributeIndex, vkXZ);
   ShowXZ();
-  RenderView(view_.viewCanvas(vkYZ), list, state_.AttributeIndex, vkYZ);
   ShowYZ();
 }
 

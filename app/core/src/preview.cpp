@@ -1,8 +1,11 @@
 #include "core/preview.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace vemu::app {
 namespace detail {
@@ -43,90 +46,284 @@ void ClearBitmap(Canvas& bitmap, Color color) {
   bitmap.fill(color);
 }
 
-void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
-                    TViewBounds& Bounds) {
-  using detail::storeFloat;
-  Bounds = TViewBounds{};
-  if (list.rowCount() == 0) return;
-  bool first = true;
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
-    if (first) {
-      Bounds.XMin = Bounds.XMax = storeFloat(v.X);
-      Bounds.YMin = Bounds.YMax = storeFloat(v.Y);
-      Bounds.ZMin = Bounds.ZMax = storeFloat(v.Z);
-      first = false;
+namespace {
+
+// The bounds rule of SelectedBounds, one vertex at a time.
+class BoundsWalk {
+ public:
+  void add(const TZARK_Vertex& v) {
+    using detail::storeFloat;
+    if (first_) {
+      bounds_.XMin = bounds_.XMax = storeFloat(v.X);
+      bounds_.YMin = bounds_.YMax = storeFloat(v.Y);
+      bounds_.ZMin = bounds_.ZMax = storeFloat(v.Z);
+      first_ = false;
       return;
     }
     // The double coordinate is compared with the float bound as it stands.
-    if (v.X < Bounds.XMin) Bounds.XMin = storeFloat(v.X);
-    if (v.X > Bounds.XMax) Bounds.XMax = storeFloat(v.X);
-    if (v.Y < Bounds.YMin) Bounds.YMin = storeFloat(v.Y);
-    if (v.Y > Bounds.YMax) Bounds.YMax = storeFloat(v.Y);
-    if (v.Z < Bounds.ZMin) Bounds.ZMin = storeFloat(v.Z);
-    if (v.Z > Bounds.ZMax) Bounds.ZMax = storeFloat(v.Z);
-  });
+    if (v.X < bounds_.XMin) bounds_.XMin = storeFloat(v.X);
+    if (v.X > bounds_.XMax) bounds_.XMax = storeFloat(v.X);
+    if (v.Y < bounds_.YMin) bounds_.YMin = storeFloat(v.Y);
+    if (v.Y > bounds_.YMax) bounds_.YMax = storeFloat(v.Y);
+    if (v.Z < bounds_.ZMin) bounds_.ZMin = storeFloat(v.Z);
+    if (v.Z > bounds_.ZMax) bounds_.ZMax = storeFloat(v.Z);
+  }
+  const TViewBounds& bounds() const { return bounds_; }
+
+ private:
+  TViewBounds bounds_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
+                    TViewBounds& Bounds) {
+  BoundsWalk walk;
+  if (list.rowCount() != 0)
+    forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { walk.add(v); });
+  Bounds = walk.bounds();
 }
 
-void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
-                TViewKind ViewKind) {
-  using detail::nearestInt32;
+namespace {
+
+enum class Axis : std::uint8_t { kX, kY, kZ };
+
+// How one coordinate maps onto one side of a bitmap of `size` pixels:
+// nearestInt32(storeFloat(size * ((c - min) * scale))), the arithmetic in
+// long double.
+struct AxisScale {
+  Axis axis = Axis::kX;
+  float min = 0.0f;
+  float scale = 1.0f;
+  int size = 0;
+  // For the shortcut in double: values of `a` below `limit` in magnitude
+  // that lie further than `nearHalf` from a half round alike either way.
+  double limit = 0.0;
+  double nearHalf = 0.0;
+  double minAsDouble = 0.0;
+  double scaleAsDouble = 1.0;
+  double sizeAsDouble = 0.0;
+
+  AxisScale() = default;
+  AxisScale(Axis a, float m, float s, int n) : axis(a), min(m), scale(s), size(n) {
+    // The same three steps in double land within |a| 2^-50 of the exact
+    // value, and the long double steps with their rounding to float within
+    // |a| 2^-23 of it, so below `limit` both lie within limit 2^-22 of it.
+    limit = std::max(1024.0, 4.0 * std::fabs(static_cast<double>(n)));
+    nearHalf = 0.5 - limit * 0x1p-20;
+    minAsDouble = m;
+    scaleAsDouble = s;
+    sizeAsDouble = n;
+  }
+  friend bool operator==(const AxisScale& x, const AxisScale& y) {
+    return x.axis == y.axis && x.min == y.min && x.scale == y.scale && x.size == y.size;
+  }
+};
+
+// Out of line: the shortcut's loop keeps no long double value at hand.
+[[gnu::noinline]] std::int32_t scaledExactly(double c, const AxisScale& s) {
+  using Ext = long double;
+  return detail::nearestInt32(detail::storeFloat(s.size * ((Ext{c} - s.min) * s.scale)));
+}
+
+// scaledExactly's value, mostly without long double arithmetic: unless `a`
+// lies near a half (about one value in 250), both round to the same integer.
+// Near a half, and for NaN, infinities and huge values, the long double
+// steps decide.
+std::int32_t scaled(double c, const AxisScale& s) {
+  const double a = (c - s.minAsDouble) * s.scaleAsDouble * s.sizeAsDouble;
+  // Adding and taking away 1.5 * 2^52 rounds to an integer, halves to even.
+  constexpr double kRound = 0x1.8p52;
+  const double r = (a + kRound) - kRound;
+  if (std::fabs(a) < s.limit && std::fabs(a - r) < s.nearHalf) return static_cast<std::int32_t>(r);
+  return scaledExactly(c, s);
+}
+
+// The per-axis offsets and scales of a selection, shared by its views.
+struct Frame {
+  float min[3] = {};
+  float scale[3] = {};
+};
+
+// False when the selection's extent is too small to draw.
+bool frameOf(const TViewBounds& B, Frame& frame) {
   using detail::storeFloat;
   using Ext = long double;
-
-  ClearBitmap(bitmap, clBlack);
-  TViewBounds B;
-  SelectedBounds(list, index, B);
-
   const float DX = storeFloat(Ext{B.XMax} - B.XMin);
   const float DY = storeFloat(Ext{B.YMax} - B.YMin);
   const float DZ = storeFloat(Ext{B.ZMax} - B.ZMin);
   // No selected vertex, or all of them at one point: the view stays black.
-  if (std::sqrt(Ext{DX} * DX + Ext{DY} * DY + Ext{DZ} * DZ) <= 1e-7L) return;
-
+  if (std::sqrt(Ext{DX} * DX + Ext{DY} * DY + Ext{DZ} * DZ) <= 1e-7L) return false;
   // Each axis is stretched to the box on its own; a flat axis keeps scale 1.
-  const float SX = DX > 1e-8L ? storeFloat(1.0L / DX) : 1.0f;
-  const float SY = DY > 1e-8L ? storeFloat(1.0L / DY) : 1.0f;
-  const float SZ = DZ > 1e-8L ? storeFloat(1.0L / DZ) : 1.0f;
+  frame.min[0] = B.XMin;
+  frame.min[1] = B.YMin;
+  frame.min[2] = B.ZMin;
+  frame.scale[0] = DX > 1e-8L ? storeFloat(1.0L / DX) : 1.0f;
+  frame.scale[1] = DY > 1e-8L ? storeFloat(1.0L / DY) : 1.0f;
+  frame.scale[2] = DZ > 1e-8L ? storeFloat(1.0L / DZ) : 1.0f;
+  return true;
+}
 
-  bitmap.setBrushColor(clGreen);
-  bitmap.setPenColor(clLime);
+Axis acrossAxis(TViewKind kind) { return kind == vkYZ ? Axis::kY : Axis::kX; }
+Axis upAxis(TViewKind kind) { return kind == vkXY ? Axis::kY : Axis::kZ; }
 
-  const int W = bitmap.width();
-  const int H = bitmap.height();
-  float acrossMin = B.XMin, upMin = B.YMin, acrossScale = SX, upScale = SY;
-  double TZARK_Vertex::*acrossField = &TZARK_Vertex::X;
-  double TZARK_Vertex::*upField = &TZARK_Vertex::Y;
-  switch (ViewKind) {
-    case vkXY:
-      break;
-    case vkXZ:
-      upMin = B.ZMin;
-      upScale = SZ;
-      upField = &TZARK_Vertex::Z;
-      break;
-    case vkYZ:
-      acrossMin = B.YMin;
-      acrossScale = SY;
-      acrossField = &TZARK_Vertex::Y;
-      upMin = B.ZMin;
-      upScale = SZ;
-      upField = &TZARK_Vertex::Z;
-      break;
+// Polygons are handed to the canvases in batches of about this many points.
+constexpr std::size_t kBatchPoints = 4096;
+
+// One view being drawn: its canvas and the batch under way.
+struct ViewDraw {
+  Canvas* canvas = nullptr;
+  TViewKind kind = vkXY;
+  int height = 0;
+  std::size_t acrossSlot = 0;
+  std::size_t upSlot = 0;
+  std::vector<Point> points;
+  std::vector<std::uint32_t> counts;
+  std::size_t pointCount = 0;
+  std::size_t polygonCount = 0;
+
+  void flush() {
+    if (polygonCount != 0) canvas->polygons(points.data(), counts.data(), polygonCount);
+    pointCount = 0;
+    polygonCount = 0;
   }
+};
 
-  std::array<Point, kMaxPolygonPoints> points;
-  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
-    std::size_t n = 0;
-    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr && n < points.size(); v = v->Next) {
-      const float A = storeFloat(W * ((Ext{v->*acrossField} - acrossMin) * acrossScale));
-      const float U = storeFloat(H * ((Ext{v->*upField} - upMin) * upScale));
-      // Row 0 is the top of the bitmap, so larger coordinates go up.
-      points[n].X = nearestInt32(A);
-      points[n].Y = clampToInt32(std::int64_t{H} - 1 - nearestInt32(U));
-      ++n;
+// The distinct axis mappings a set of views needs: views of one size share
+// their X, Y and Z mappings, so each vertex is scaled once per mapping.
+struct Slots {
+  std::array<AxisScale, 6> scales;
+  std::size_t count = 0;
+
+  std::size_t slotOf(const Frame& frame, Axis axis, int size) {
+    const auto a = static_cast<std::size_t>(axis);
+    const AxisScale s{axis, frame.min[a], frame.scale[a], size};
+    for (std::size_t i = 0; i < count; ++i) {
+      if (scales[i] == s) return i;
     }
-    bitmap.polygon(points.data(), n);
-  });
+    scales[count] = s;
+    return count++;
+  }
+};
+
+Slots prepareViews(std::span<ViewDraw> views, const Frame& frame) {
+  Slots slots;
+  for (ViewDraw& view : views) {
+    view.height = view.canvas->height();
+    view.acrossSlot = slots.slotOf(frame, acrossAxis(view.kind), view.canvas->width());
+    view.upSlot = slots.slotOf(frame, upAxis(view.kind), view.height);
+    view.points.resize(kBatchPoints + kMaxPolygonPoints);
+    view.counts.resize(kBatchPoints + 1);
+  }
+  return slots;
+}
+
+// Row 0 is the top of the bitmap, so larger coordinates go up.
+Point pointOf(const ViewDraw& view, const std::int32_t* values) {
+  return {values[view.acrossSlot],
+          clampToInt32(std::int64_t{view.height} - 1 - values[view.upSlot])};
+}
+
+// What the views draw, gathered in the walk that finds the bounds, so the
+// model's records are read once: each primitive's drawn vertex count and
+// those vertices' coordinates, X Y Z one after the other.
+struct Gathered {
+  TViewBounds bounds;
+  std::vector<std::uint32_t> counts;
+  std::vector<double> coordinates;
+};
+
+void gather(const AttributeRows& list, const AttributeRowIndex& index, Gathered& out) {
+  BoundsWalk walk;
+  if (list.rowCount() != 0) {
+    // Room for as many quads as there are primitives: growing a vector of
+    // this size step by step costs as much as the walk itself.
+    std::size_t primitives = 0;
+    const std::size_t rows = std::min(list.rowCount(), index.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (list.isRowSelected(r)) primitives += index.primitivesOf(r).size();
+    }
+    out.counts.reserve(primitives);
+    out.coordinates.reserve(primitives * 4 * 3);
+    forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+      std::uint32_t n = 0;
+      for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
+        walk.add(*v);
+        if (n < kMaxPolygonPoints) {
+          out.coordinates.insert(out.coordinates.end(), {v->X, v->Y, v->Z});
+          ++n;
+        }
+      }
+      out.counts.push_back(n);
+    });
+  }
+  out.bounds = walk.bounds();
+}
+
+// Draws the gathered primitives into each of `views`, each vertex scaled
+// once per slot for all of them.
+void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered& gathered) {
+  std::array<std::int32_t, 6> values{};
+  std::array<std::size_t, 6> axes{};
+  for (std::size_t s = 0; s < slots.count; ++s) {
+    axes[s] = static_cast<std::size_t>(slots.scales[s].axis);
+  }
+  const double* c = gathered.coordinates.data();
+  std::size_t batched = 0;
+  for (const std::uint32_t n : gathered.counts) {
+    for (std::uint32_t i = 0; i < n; ++i, c += 3) {
+      for (std::size_t s = 0; s < slots.count; ++s) values[s] = scaled(c[axes[s]], slots.scales[s]);
+      for (ViewDraw& view : views) view.points[view.pointCount++] = pointOf(view, values.data());
+    }
+    for (ViewDraw& view : views) view.counts[view.polygonCount++] = n;
+    // Empty primitives count too, so that the counts never overflow.
+    batched += n + 1;
+    if (batched >= kBatchPoints) {
+      for (ViewDraw& view : views) view.flush();
+      batched = 0;
+    }
+  }
+  for (ViewDraw& view : views) view.flush();
+}
+
+void renderViews(std::span<ViewDraw> views, const AttributeRows& list,
+                 const AttributeRowIndex& index) {
+  for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
+  Gathered gathered;
+  gather(list, index, gathered);
+  Frame frame;
+  if (!frameOf(gathered.bounds, frame)) return;
+  for (ViewDraw& view : views) {
+    view.canvas->setBrushColor(clGreen);
+    view.canvas->setPenColor(clLime);
+  }
+  drawGathered(views, prepareViews(views, frame), gathered);
+}
+
+}  // namespace
+
+void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
+                TViewKind ViewKind) {
+  std::array<ViewDraw, 1> views;
+  views[0].canvas = &bitmap;
+  views[0].kind = ViewKind;
+  renderViews(views, list, index);
+}
+
+void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
+                 const AttributeRowIndex& index) {
+  // One canvas behind two views ends as the last view drawn on it.
+  if (bitmaps[0] == bitmaps[1] || bitmaps[0] == bitmaps[2] || bitmaps[1] == bitmaps[2]) {
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) RenderView(*bitmaps[kind], list, index, kind);
+    return;
+  }
+  std::array<ViewDraw, 3> views;
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    views[kind].canvas = bitmaps[kind];
+    views[kind].kind = kind;
+  }
+  renderViews(views, list, index);
 }
 
 }  // namespace vemu::app

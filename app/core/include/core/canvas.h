@@ -53,6 +53,19 @@ class Canvas {
   // bitmap, without antialiasing. count 0 or 1 draws nothing; count 2 draws a
   // line segment. `points` may be null when count is 0.
   virtual void polygon(const Point* points, std::size_t count) = 0;
+
+  // Draws `polygonCount` polygons one after the other, exactly as polygon()
+  // would for each in turn: polygon i has counts[i] points, which follow
+  // those of polygon i-1 in `points`. A preview hands its hundreds of
+  // thousands of small polygons over in batches, so a canvas can spare the
+  // cost of one call each.
+  virtual void polygons(const Point* points, const std::uint32_t* counts,
+                        std::size_t polygonCount) {
+    for (std::size_t i = 0; i < polygonCount; ++i) {
+      polygon(points, counts[i]);
+      points += counts[i];
+    }
+  }
 };
 
 }  // namespace vemu::app

@@ -5,7 +5,7 @@
 // every run many megabytes of memory. The pictures come from a module loaded
 // only by those two commands.
 //
-// The tool runs the previews' geometry itself (RenderView) on canvases the
+// The tool runs the previews' geometry itself (RenderViews) on canvases the
 // module lends it, then asks the module to write the picture; the texture
 // check reads its texture and writes its picture through the module's image
 // files. Both sides are built from one source tree; kPictureModuleVersion
@@ -22,7 +22,7 @@
 
 namespace vemu::pictures {
 
-inline constexpr int kPictureModuleVersion = 4;
+inline constexpr int kPictureModuleVersion = 5;
 inline constexpr const char* kPictureModuleFile = "vemu-pictures.so";
 inline constexpr const char* kPreviewSheetEntry = "vemu_preview_create";
 inline constexpr const char* kImageFilesEntry = "vemu_image_files_create";

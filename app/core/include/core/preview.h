@@ -4,6 +4,7 @@
 // selected vertices, the per-axis scaling into the bitmap and the integer
 // points of each primitive's polygon. The pixels are the canvas's.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,12 @@ void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index, T
 // Scaled values beyond the int32 range are held at its ends.
 void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
                 TViewKind ViewKind);
+
+// Draws the three views, bitmaps[vkXY], [vkXZ] and [vkYZ], each exactly as
+// RenderView draws it (the same calls on each canvas), the bounds and each
+// vertex's points computed once for all three.
+void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
+                 const AttributeRowIndex& index);
 
 namespace detail {
 
