@@ -1,0 +1,343 @@
+#include "parallel_text.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "shape_text_lines.h"
+#include "zark/parallel.h"
+
+namespace vemu::detail {
+namespace {
+
+// Below this many lines a second thread does not pay: starting it and
+// handing segments over costs about as much as a few thousand lines print in.
+// Measured with the benchmark of the threaded text on a 2-core machine.
+constexpr std::size_t kMinLines = 50'000;
+// A segment is ~300 KB of typical text (~570 KB at most without names), so
+// the slots below stay near 1 MiB, and a hand-over costs little beside the
+// ~0.4 ms a segment takes to print.
+constexpr std::size_t kSegmentLines = 2048;
+// Segments printed and not yet written, at most: enough for the helper to
+// keep printing while the caller writes.
+constexpr std::size_t kSlots = 4;
+
+std::atomic<std::size_t> minLinesOverride{0};
+std::atomic<std::size_t> segmentLinesOverride{0};
+
+constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+// One segment's text, in storage kept from segment to segment.
+class SegmentText {
+ public:
+  void clear() noexcept { used_ = 0; }
+  const char* data() const noexcept { return data_.get(); }
+  std::size_t size() const noexcept { return used_; }
+
+  // Room for `bytes` more at cursor().
+  void reserve(std::size_t bytes) {
+    if (capacity_ - used_ < bytes) grow(bytes);
+  }
+  char* cursor() noexcept { return data_.get() + used_; }
+  void advanceTo(char* end) noexcept { used_ = static_cast<std::size_t>(end - data_.get()); }
+
+  void text(std::string_view s) {
+    reserve(s.size());
+    std::memcpy(cursor(), s.data(), s.size());
+    used_ += s.size();
+  }
+
+ private:
+  void grow(std::size_t bytes) {
+    const std::size_t capacity = std::max({capacity_ * 2, used_ + bytes, std::size_t{64} << 10});
+    auto fresh = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ != 0) std::memcpy(fresh.get(), data_.get(), used_);
+    data_ = std::move(fresh);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+// A place in the text, between two lines. A "line" here is a step of the
+// walk: an object's opening, a primitive's opening with the attribute line
+// before it when there is one, a vertex, a primitive's or an object's close.
+// Segments are runs of a fixed number of such lines, so a segment may start
+// or end anywhere, and every thread finds where one starts by walking the
+// same steps.
+class TextCursor {
+ public:
+  explicit TextCursor(const TZARK_Object* shape) noexcept : obj_(shape) {}
+  bool atEnd() const noexcept { return obj_ == nullptr; }
+
+  // Moves over the next `lines` lines (fewer at the end of the text).
+  void skip(std::size_t lines) noexcept {
+    SegmentText* none = nullptr;
+    walk<false>(lines, none);
+  }
+  // Prints the next `lines` lines (fewer at the end of the text) into `out`.
+  void print(std::size_t lines, SegmentText& out) {
+    SegmentText* into = &out;
+    walk<true>(lines, into);
+  }
+
+ private:
+  enum class Step { kObject, kPrimitive, kVertices };
+
+  template <bool kPrint>
+  void walk(std::size_t lines, SegmentText*& out) {
+    while (lines > 0 && obj_ != nullptr) {
+      switch (step_) {
+        case Step::kObject:
+          if constexpr (kPrint) {
+            out->text("obj suf ");
+            out->text(obj_->Name);
+            out->text(" {\r\n");
+          }
+          previous_ = nullptr;
+          prim_ = obj_->Prims;
+          step_ = Step::kPrimitive;
+          --lines;
+          break;
+        case Step::kPrimitive:
+          if (prim_ == nullptr) {
+            if constexpr (kPrint) out->text("}\r\n");
+            obj_ = obj_->Next;
+            step_ = Step::kObject;
+            --lines;
+            break;
+          }
+          if (prim_->Attribute != previous_) {
+            previous_ = prim_->Attribute;
+            if constexpr (kPrint) {
+              if (previous_ != nullptr) {
+                out->text("atr ");
+                out->text(previous_->Name);
+                out->text("\r\n");
+              }
+            }
+          }
+          if constexpr (kPrint) out->text(layoutOf(prim_->Kind).opening);
+          vertex_ = prim_->Vertices;
+          step_ = Step::kVertices;
+          --lines;
+          break;
+        case Step::kVertices:
+          if constexpr (kPrint) {
+            const PrimitiveLayout layout = layoutOf(prim_->Kind);
+            for (; vertex_ != nullptr && lines > 0; vertex_ = vertex_->Next, --lines) {
+              out->reserve(kMaxVertexLine);
+              out->advanceTo(
+                  putVertexLine(out->cursor(), *vertex_, layout.hasNormal, layout.hasUV));
+            }
+          } else {
+            for (; vertex_ != nullptr && lines > 0; vertex_ = vertex_->Next) --lines;
+          }
+          if (vertex_ == nullptr && lines > 0) {
+            if constexpr (kPrint) out->text(")\r\n");
+            prim_ = prim_->Next;
+            step_ = Step::kPrimitive;
+            --lines;
+          }
+          break;
+      }
+    }
+  }
+
+  const TZARK_Object* obj_;
+  const TZARK_Primitive* prim_ = nullptr;
+  const TZARK_Vertex* vertex_ = nullptr;
+  const TZARK_Attribute* previous_ = nullptr;  // the last attribute line's record in this object
+  Step step_ = Step::kObject;
+};
+
+// The text cut into numbered segments. Each thread claims the next segment
+// number, walks its own cursor there and prints the segment into the slot
+// of that number; the calling thread alone hands the slots to the sink, in
+// number order, and a slot is claimed again only once written. Claiming in
+// turn keeps both cores busy however the caller's share of writing and
+// other programs slow either thread.
+class SegmentedText {
+ public:
+  SegmentedText(const TZARK_Object* shape, ShapeTextSink& sink, std::size_t segmentLines) noexcept
+      : shape_(shape), sink_(sink), segmentLines_(segmentLines) {}
+
+  // The helper thread's share: segments until the text ends, the caller
+  // stops, or an exception stops the helper (kept for the caller).
+  void help() noexcept {
+    Printer printer(shape_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock,
+                    [&] { return stop_ || claimed_ >= end_ || claimed_ < written_ + kSlots; });
+      if (stop_ || claimed_ >= end_) return;
+      const std::size_t segment = claimed_++;
+      lock.unlock();
+      try {
+        produce(printer, segment);
+      } catch (...) {
+        lock.lock();
+        failure_ = std::current_exception();
+        stop_ = true;
+        changed_.notify_all();
+        return;
+      }
+      lock.lock();
+    }
+  }
+
+  // The caller's share: prints segments when there is room, and writes each
+  // segment the moment it and all before it are ready. False when the sink
+  // refused; the helper has then been told to stop.
+  bool writeAll() {
+    Printer printer(shape_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stop_ || written_ == end_) return true;
+      Slot& next = slots_[written_ % kSlots];
+      if (next.ready) {
+        lock.unlock();
+        const bool taken = sink_.write(next.text.data(), next.text.size());
+        lock.lock();
+        if (!taken) {
+          stop_ = true;
+          changed_.notify_all();
+          return false;
+        }
+        next.ready = false;
+        ++written_;
+        changed_.notify_all();
+      } else if (claimed_ < end_ && claimed_ < written_ + kSlots) {
+        const std::size_t segment = claimed_++;
+        lock.unlock();
+        produce(printer, segment);
+        lock.lock();
+      } else {
+        changed_.wait(lock);
+      }
+    }
+  }
+
+  // Tells the helper to stop after the segment it is printing.
+  void stop() noexcept {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+
+  std::exception_ptr helperFailure() const noexcept {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+ private:
+  struct Slot {
+    SegmentText text;
+    bool ready = false;  // printed, not yet written
+  };
+
+  // A thread's cursor and the number of the segment it stands at the start of.
+  struct Printer {
+    explicit Printer(const TZARK_Object* shape) noexcept : cursor(shape) {}
+    TextCursor cursor;
+    std::size_t segment = 0;
+  };
+
+  void produce(Printer& printer, std::size_t segment) {
+    while (printer.segment < segment && !printer.cursor.atEnd()) {
+      printer.cursor.skip(segmentLines_);
+      ++printer.segment;
+    }
+    if (printer.cursor.atEnd()) {
+      // The text ended before this segment: there are printer.segment of them.
+      const std::lock_guard lock(mutex_);
+      end_ = std::min(end_, printer.segment);
+      changed_.notify_all();
+      return;
+    }
+    // The slot is this thread's until marked ready: its last segment was written.
+    Slot& slot = slots_[segment % kSlots];
+    slot.text.clear();
+    printer.cursor.print(segmentLines_, slot.text);
+    ++printer.segment;
+    const std::lock_guard lock(mutex_);
+    slot.ready = true;
+    if (printer.cursor.atEnd()) end_ = std::min(end_, segment + 1);
+    changed_.notify_all();
+  }
+
+  const TZARK_Object* shape_;
+  ShapeTextSink& sink_;
+  const std::size_t segmentLines_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  // Guarded by mutex_, as is each slot's `ready`:
+  std::size_t claimed_ = 0;     // segments handed to a thread so far
+  std::size_t written_ = 0;     // segments the sink has taken so far
+  std::size_t end_ = kUnknown;  // the number of segments, once a thread has reached the end
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::array<Slot, kSlots> slots_;
+};
+
+// Stops and joins the helper on every way out of the call.
+class HelperThread {
+ public:
+  explicit HelperThread(SegmentedText& text) : text_(text), thread_([&text] { text.help(); }) {}
+  HelperThread(const HelperThread&) = delete;
+  HelperThread& operator=(const HelperThread&) = delete;
+  ~HelperThread() {
+    text_.stop();
+    thread_.join();
+  }
+
+ private:
+  SegmentedText& text_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::optional<bool> writeInParallel(const TZARK_Object* shape, ShapeTextSink& sink) {
+  if (usableCores() < 2) return std::nullopt;
+  const std::size_t forcedMin = minLinesOverride.load(std::memory_order_relaxed);
+  const std::size_t minLines = forcedMin != 0 ? forcedMin : kMinLines;
+  // Walks at most minLines steps, so a small model costs its own size.
+  TextCursor probe(shape);
+  probe.skip(minLines - 1);
+  if (probe.atEnd()) return std::nullopt;
+
+  const std::size_t forcedSegment = segmentLinesOverride.load(std::memory_order_relaxed);
+  SegmentedText text(shape, sink, forcedSegment != 0 ? forcedSegment : kSegmentLines);
+  bool written = false;
+  {
+    std::optional<HelperThread> helper;
+    try {
+      helper.emplace(text);
+    } catch (const std::system_error&) {
+      return std::nullopt;
+    }
+    written = text.writeAll();
+  }
+  if (const std::exception_ptr failure = text.helperFailure()) std::rethrow_exception(failure);
+  return written;
+}
+
+void setParallelTextForTesting(std::size_t minLines, std::size_t segmentLines) noexcept {
+  minLinesOverride.store(minLines, std::memory_order_relaxed);
+  segmentLinesOverride.store(segmentLines, std::memory_order_relaxed);
+}
+
+}  // namespace vemu::detail
