@@ -1,8 +1,16 @@
 #include "core/remap.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "zark/errors.h"
+#include "zark/parallel.h"
 
 #if defined(__FAST_MATH__)
 #error "The remapping must round as written: build without -ffast-math."
@@ -39,11 +47,123 @@ double VRemapper::operator()(double v) const noexcept {
   return changesNothing() ? v : detail::remapV(v, d_, bottom_);
 }
 
+namespace {
+
+// Below this many vertices a second thread does not pay: starting it and
+// finding where each share starts cost about what the remapping of a few
+// thousand vertices does. Measured with the remap benchmark on 2 cores.
+constexpr std::size_t kMinParallelVertices = 20'000;
+// The vertices each thread claims at a time: small enough that a thread
+// slowed by other programs leaves the rest to the other one.
+constexpr std::size_t kChunkVertices = 8192;
+
+std::atomic<std::size_t> minVerticesOverride{0};
+std::atomic<std::size_t> chunkVerticesOverride{0};
+
+// Whether the walk visits at least `count` vertices; stops counting there,
+// so a small selection costs its own size.
+bool walksAtLeast(const AttributeRows& list, const AttributeRowIndex& index, std::size_t count) {
+  const std::size_t rows = std::min(list.rowCount(), index.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (!list.isRowSelected(r)) continue;
+    for (const TZARK_Primitive* prim : index.primitivesOf(r)) {
+      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
+        if (--count == 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
+using PrimitiveRun = std::span<TZARK_Primitive* const>;
+
+// Where a chunk of the walk starts.
+struct WalkPlace {
+  std::size_t run = 0;
+  std::size_t prim = 0;
+  TZARK_Vertex* vertex = nullptr;
+};
+
+// Remaps the `count` vertices of the walk from `place` on (fewer at its end).
+void remapChunk(const std::vector<PrimitiveRun>& runs, WalkPlace place, std::size_t count,
+                const VRemapper& remap) noexcept {
+  for (TZARK_Vertex* v = place.vertex;;) {
+    for (; v != nullptr && count > 0; v = v->Next, --count) v->V = remap(v->V);
+    if (count == 0) return;
+    if (++place.prim == runs[place.run].size()) {
+      if (++place.run == runs.size()) return;
+      place.prim = 0;
+    }
+    v = runs[place.run][place.prim]->Vertices;
+  }
+}
+
+// The remap of a large selection on two threads, each claiming the next
+// chunk of the walk in turn; every vertex gets the same arithmetic as on
+// one. False, having changed nothing, when the selection is small or the
+// work could not be set up (no memory, no thread).
+bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
+                     const VRemapper& remap) {
+  const std::size_t forcedMin = minVerticesOverride.load(std::memory_order_relaxed);
+  if (!walksAtLeast(list, index, forcedMin != 0 ? forcedMin : kMinParallelVertices)) return false;
+  const std::size_t forcedChunk = chunkVerticesOverride.load(std::memory_order_relaxed);
+  const std::size_t chunk = forcedChunk != 0 ? forcedChunk : kChunkVertices;
+
+  // The rows are asked here, on the calling thread: the list may be a
+  // window's, which no other thread may touch.
+  std::vector<PrimitiveRun> runs;
+  std::vector<WalkPlace> starts;
+  try {
+    const std::size_t rows = std::min(list.rowCount(), index.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (list.isRowSelected(r) && !index.primitivesOf(r).empty()) {
+        runs.push_back(index.primitivesOf(r));
+      }
+    }
+    std::size_t visited = 0;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      for (std::size_t prim = 0; prim < runs[run].size(); ++prim) {
+        for (TZARK_Vertex* v = runs[run][prim]->Vertices; v != nullptr; v = v->Next) {
+          if (visited++ % chunk == 0) starts.push_back({run, prim, v});
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  std::atomic<std::size_t> next{0};
+  const auto work = [&]() noexcept {
+    for (std::size_t c = next++; c < starts.size(); c = next++) {
+      remapChunk(runs, starts[c], chunk, remap);
+    }
+  };
+  std::thread helper;
+  try {
+    helper = std::thread(work);
+  } catch (const std::system_error&) {
+    // No second thread: this one takes every chunk.
+  } catch (const std::bad_alloc&) {
+  }
+  work();
+  if (helper.joinable()) helper.join();
+  return true;
+}
+
+}  // namespace
+
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
                    const Sphere& sphere) {
   const VRemapper remap(sphere);
   if (remap.changesNothing()) return;
+  if (usableCores() >= 2 && remapInParallel(list, index, remap)) return;
   forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
+}
+
+void detail::setParallelRemapForTesting(std::size_t minVertices,
+                                        std::size_t chunkVertices) noexcept {
+  minVerticesOverride.store(minVertices, std::memory_order_relaxed);
+  chunkVerticesOverride.store(chunkVertices, std::memory_order_relaxed);
 }
 
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
