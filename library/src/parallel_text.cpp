@@ -27,9 +27,10 @@ constexpr std::size_t kMinLines = 50'000;
 // the slots below stay near 1 MiB, and a hand-over costs little beside the
 // ~0.4 ms a segment takes to print.
 constexpr std::size_t kSegmentLines = 2048;
-// Segments printed and not yet written, at most: enough for the helper to
-// keep printing while the caller writes.
-constexpr std::size_t kSlots = 4;
+// The segments each thread may hold printed and not yet written (or being
+// printed): enough for either to keep printing while the other's segment
+// before its own is not done.
+constexpr std::size_t kSlotsPerThread = 3;
 
 std::atomic<std::size_t> minLinesOverride{0};
 std::atomic<std::size_t> segmentLinesOverride{0};
@@ -163,11 +164,12 @@ class TextCursor {
 };
 
 // The text cut into numbered segments. Each thread claims the next segment
-// number, walks its own cursor there and prints the segment into the slot
-// of that number; the calling thread alone hands the slots to the sink, in
-// number order, and a slot is claimed again only once written. Claiming in
-// turn keeps both cores busy however the caller's share of writing and
-// other programs slow either thread.
+// number, walks its own cursor there and prints the segment into a slot of
+// its own; the calling thread alone hands the slots to the sink, in number
+// order. Claiming in turn keeps both cores busy however the caller's share
+// of writing and other programs slow either thread. A thread reuses its own
+// slots, so each buffer stays in the cache of the core that fills it
+// instead of moving between the cores at every segment.
 class SegmentedText {
  public:
   SegmentedText(const TZARK_Object* shape, ShapeTextSink& sink, std::size_t segmentLines) noexcept
@@ -176,16 +178,18 @@ class SegmentedText {
   // The helper thread's share: segments until the text ends, the caller
   // stops, or an exception stops the helper (kept for the caller).
   void help() noexcept {
-    Printer printer(shape_);
+    Printer printer(shape_, helperSlots_);
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock,
-                    [&] { return stop_ || claimed_ >= end_ || claimed_ < written_ + kSlots; });
+      Slot* slot = nullptr;
+      changed_.wait(lock, [&] {
+        return stop_ || claimed_ >= end_ || (slot = freeSlot(helperSlots_)) != nullptr;
+      });
       if (stop_ || claimed_ >= end_) return;
-      const std::size_t segment = claimed_++;
+      const std::size_t segment = claim(*slot);
       lock.unlock();
       try {
-        produce(printer, segment);
+        produce(printer, segment, *slot);
       } catch (...) {
         lock.lock();
         failure_ = std::current_exception();
@@ -197,31 +201,30 @@ class SegmentedText {
     }
   }
 
-  // The caller's share: prints segments when there is room, and writes each
-  // segment the moment it and all before it are ready. False when the sink
-  // refused; the helper has then been told to stop.
+  // The caller's share: writes each segment the moment it and all before it
+  // are ready, and prints segments while it has a free slot. False when the
+  // sink refused; the helper has then been told to stop.
   bool writeAll() {
-    Printer printer(shape_);
+    Printer printer(shape_, callerSlots_);
     std::unique_lock lock(mutex_);
     for (;;) {
       if (stop_ || written_ == end_) return true;
-      Slot& next = slots_[written_ % kSlots];
-      if (next.ready) {
+      if (Slot* next = readySlot(written_)) {
         lock.unlock();
-        const bool taken = sink_.write(next.text.data(), next.text.size());
+        const bool taken = sink_.write(next->text.data(), next->text.size());
         lock.lock();
         if (!taken) {
           stop_ = true;
           changed_.notify_all();
           return false;
         }
-        next.ready = false;
+        next->state = SlotState::kFree;
         ++written_;
         changed_.notify_all();
-      } else if (claimed_ < end_ && claimed_ < written_ + kSlots) {
-        const std::size_t segment = claimed_++;
+      } else if (Slot* slot = claimed_ < end_ ? freeSlot(callerSlots_) : nullptr) {
+        const std::size_t segment = claim(*slot);
         lock.unlock();
-        produce(printer, segment);
+        produce(printer, segment, *slot);
         lock.lock();
       } else {
         changed_.wait(lock);
@@ -242,19 +245,44 @@ class SegmentedText {
   }
 
  private:
+  enum class SlotState { kFree, kPrinting, kReady };
   struct Slot {
-    SegmentText text;
-    bool ready = false;  // printed, not yet written
+    SegmentText text;  // the thread's alone while kPrinting, the caller's while kReady
+    SlotState state = SlotState::kFree;
+    std::size_t segment = 0;
   };
+  using Slots = std::array<Slot, kSlotsPerThread>;
 
   // A thread's cursor and the number of the segment it stands at the start of.
   struct Printer {
-    explicit Printer(const TZARK_Object* shape) noexcept : cursor(shape) {}
+    Printer(const TZARK_Object* shape, Slots& own) noexcept : cursor(shape), slots(own) {}
     TextCursor cursor;
     std::size_t segment = 0;
+    Slots& slots;
   };
 
-  void produce(Printer& printer, std::size_t segment) {
+  // Under mutex_:
+  static Slot* freeSlot(Slots& slots) noexcept {
+    for (Slot& slot : slots) {
+      if (slot.state == SlotState::kFree) return &slot;
+    }
+    return nullptr;
+  }
+  Slot* readySlot(std::size_t segment) noexcept {
+    for (Slots* slots : {&callerSlots_, &helperSlots_}) {
+      for (Slot& slot : *slots) {
+        if (slot.state == SlotState::kReady && slot.segment == segment) return &slot;
+      }
+    }
+    return nullptr;
+  }
+  std::size_t claim(Slot& slot) noexcept {
+    slot.state = SlotState::kPrinting;
+    slot.segment = claimed_++;
+    return slot.segment;
+  }
+
+  void produce(Printer& printer, std::size_t segment, Slot& slot) {
     while (printer.segment < segment && !printer.cursor.atEnd()) {
       printer.cursor.skip(segmentLines_);
       ++printer.segment;
@@ -262,17 +290,16 @@ class SegmentedText {
     if (printer.cursor.atEnd()) {
       // The text ended before this segment: there are printer.segment of them.
       const std::lock_guard lock(mutex_);
+      slot.state = SlotState::kFree;
       end_ = std::min(end_, printer.segment);
       changed_.notify_all();
       return;
     }
-    // The slot is this thread's until marked ready: its last segment was written.
-    Slot& slot = slots_[segment % kSlots];
     slot.text.clear();
     printer.cursor.print(segmentLines_, slot.text);
     ++printer.segment;
     const std::lock_guard lock(mutex_);
-    slot.ready = true;
+    slot.state = SlotState::kReady;
     if (printer.cursor.atEnd()) end_ = std::min(end_, segment + 1);
     changed_.notify_all();
   }
@@ -283,13 +310,14 @@ class SegmentedText {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  // Guarded by mutex_, as is each slot's `ready`:
+  // Guarded by mutex_, as is each slot's state:
   std::size_t claimed_ = 0;     // segments handed to a thread so far
   std::size_t written_ = 0;     // segments the sink has taken so far
   std::size_t end_ = kUnknown;  // the number of segments, once a thread has reached the end
   bool stop_ = false;
   std::exception_ptr failure_;
-  std::array<Slot, kSlots> slots_;
+  Slots callerSlots_;
+  Slots helperSlots_;
 };
 
 // Stops and joins the helper on every way out of the call.
