@@ -199,7 +199,7 @@ void BM_RemapOnCores(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RemapOnCores)
-    ->ArgsProduct({{2'000, 5'000, 20'000, 50'000, 1'000'000}, {1, 2}})
+    ->ArgsProduct({{20'000, 50'000, 100'000, 1'000'000}, {1, 2}})
     ->ArgNames({"vertices", "cores"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -267,7 +267,7 @@ void BM_ShapeText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ShapeText)
-    ->ArgsProduct({{2'000, 5'000, 20'000, 50'000, 1'000'000}, {1, 2}, {0}})
+    ->ArgsProduct({{20'000, 50'000, 100'000, 1'000'000}, {1, 2}, {0}})
     ->ArgsProduct({{1'000'000}, {2}, {512, 1024, 4096, 8192}})
     ->ArgNames({"vertices", "cores", "segment"})
     ->UseRealTime()

@@ -187,8 +187,8 @@ class OneThreadRows final : public AttributeRows {
 };
 
 // On two threads every vertex gets the very value one thread gives it, the
-// rows not selected keep theirs, wherever the chunks cut the walk (within a
-// primitive, at its end, across rows, past empty primitives), and a sphere
+// rows not selected keep theirs, wherever the chunks of primitives cut the
+// walk (within a row, between rows, at empty primitives), and a sphere
 // beyond the double range still throws before any V changes.
 TEST(RemapSelected, TwoThreadsGiveTheValuesOfOne) {
   std::mt19937 random(7);

@@ -53,12 +53,15 @@ namespace {
 // finding where each share starts cost about what the remapping of a few
 // thousand vertices does. Measured with the remap benchmark on 2 cores.
 constexpr std::size_t kMinParallelVertices = 20'000;
-// The vertices each thread claims at a time: small enough that a thread
-// slowed by other programs leaves the rest to the other one.
-constexpr std::size_t kChunkVertices = 8192;
+// The primitives each thread claims at a time (some 8,000 vertices of
+// quads): small enough that a thread slowed by other programs leaves the
+// rest to the other one. Counting whole primitives needs no walk over the
+// vertices to find where a share starts; a single primitive far larger
+// than the rest stays on one thread.
+constexpr std::size_t kChunkPrimitives = 2048;
 
 std::atomic<std::size_t> minVerticesOverride{0};
-std::atomic<std::size_t> chunkVerticesOverride{0};
+std::atomic<std::size_t> chunkPrimitivesOverride{0};
 
 // Whether the walk visits at least `count` vertices; stops counting there,
 // so a small selection costs its own size.
@@ -77,65 +80,49 @@ bool walksAtLeast(const AttributeRows& list, const AttributeRowIndex& index, std
 
 using PrimitiveRun = std::span<TZARK_Primitive* const>;
 
-// Where a chunk of the walk starts.
-struct WalkPlace {
-  std::size_t run = 0;
-  std::size_t prim = 0;
-  TZARK_Vertex* vertex = nullptr;
-};
-
-// Remaps the `count` vertices of the walk from `place` on (fewer at its end).
-void remapChunk(const std::vector<PrimitiveRun>& runs, WalkPlace place, std::size_t count,
-                const VRemapper& remap) noexcept {
-  for (TZARK_Vertex* v = place.vertex;;) {
-    for (; v != nullptr && count > 0; v = v->Next, --count) v->V = remap(v->V);
-    if (count == 0) return;
-    if (++place.prim == runs[place.run].size()) {
-      if (++place.run == runs.size()) return;
-      place.prim = 0;
-    }
-    v = runs[place.run][place.prim]->Vertices;
-  }
-}
-
 // The remap of a large selection on two threads, each claiming the next
-// chunk of the walk in turn; every vertex gets the same arithmetic as on
+// chunk of primitives in turn; every vertex gets the same arithmetic as on
 // one. False, having changed nothing, when the selection is small or the
 // work could not be set up (no memory, no thread).
 bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
                      const VRemapper& remap) {
   const std::size_t forcedMin = minVerticesOverride.load(std::memory_order_relaxed);
   if (!walksAtLeast(list, index, forcedMin != 0 ? forcedMin : kMinParallelVertices)) return false;
-  const std::size_t forcedChunk = chunkVerticesOverride.load(std::memory_order_relaxed);
-  const std::size_t chunk = forcedChunk != 0 ? forcedChunk : kChunkVertices;
+  const std::size_t forcedChunk = chunkPrimitivesOverride.load(std::memory_order_relaxed);
+  const std::size_t chunk = forcedChunk != 0 ? forcedChunk : kChunkPrimitives;
 
   // The rows are asked here, on the calling thread: the list may be a
-  // window's, which no other thread may touch.
+  // window's, which no other thread may touch. Chunk c is the primitives
+  // c * chunk onwards of the selected rows' runs laid end to end.
   std::vector<PrimitiveRun> runs;
-  std::vector<WalkPlace> starts;
+  std::vector<std::size_t> runEnds;  // where each run ends in that order
   try {
     const std::size_t rows = std::min(list.rowCount(), index.size());
     for (std::size_t r = 0; r < rows; ++r) {
-      if (list.isRowSelected(r) && !index.primitivesOf(r).empty()) {
-        runs.push_back(index.primitivesOf(r));
-      }
-    }
-    std::size_t visited = 0;
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-      for (std::size_t prim = 0; prim < runs[run].size(); ++prim) {
-        for (TZARK_Vertex* v = runs[run][prim]->Vertices; v != nullptr; v = v->Next) {
-          if (visited++ % chunk == 0) starts.push_back({run, prim, v});
-        }
-      }
+      const PrimitiveRun run = index.primitivesOf(r);
+      if (!list.isRowSelected(r) || run.empty()) continue;
+      runs.push_back(run);
+      runEnds.push_back((runEnds.empty() ? 0 : runEnds.back()) + run.size());
     }
   } catch (const std::bad_alloc&) {
     return false;
   }
+  const std::size_t chunks = (runEnds.back() + chunk - 1) / chunk;
 
   std::atomic<std::size_t> next{0};
   const auto work = [&]() noexcept {
-    for (std::size_t c = next++; c < starts.size(); c = next++) {
-      remapChunk(runs, starts[c], chunk, remap);
+    for (std::size_t c = next++; c < chunks; c = next++) {
+      std::size_t at = c * chunk;
+      const std::size_t end = std::min(at + chunk, runEnds.back());
+      auto run = static_cast<std::size_t>(std::upper_bound(runEnds.begin(), runEnds.end(), at) -
+                                          runEnds.begin());
+      for (; at < end; ++at) {
+        if (at == runEnds[run]) ++run;
+        const std::size_t runStart = run == 0 ? 0 : runEnds[run - 1];
+        for (TZARK_Vertex* v = runs[run][at - runStart]->Vertices; v != nullptr; v = v->Next) {
+          v->V = remap(v->V);
+        }
+      }
     }
   };
   std::thread helper;
@@ -144,6 +131,7 @@ bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
   } catch (const std::system_error&) {
     // No second thread: this one takes every chunk.
   } catch (const std::bad_alloc&) {
+    // The same.
   }
   work();
   if (helper.joinable()) helper.join();
@@ -161,9 +149,9 @@ void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
 }
 
 void detail::setParallelRemapForTesting(std::size_t minVertices,
-                                        std::size_t chunkVertices) noexcept {
+                                        std::size_t chunkPrimitives) noexcept {
   minVerticesOverride.store(minVertices, std::memory_order_relaxed);
-  chunkVerticesOverride.store(chunkVertices, std::memory_order_relaxed);
+  chunkPrimitivesOverride.store(chunkPrimitives, std::memory_order_relaxed);
 }
 
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,

@@ -58,8 +58,8 @@ namespace detail {
 double remapV(double V, double d, double RangeVMin) noexcept;
 
 // Test hook: selections of at least `minVertices` vertices are remapped on
-// two threads, in chunks of `chunkVertices` (0: the default for either).
-void setParallelRemapForTesting(std::size_t minVertices, std::size_t chunkVertices) noexcept;
+// two threads, in chunks of `chunkPrimitives` (0: the default for either).
+void setParallelRemapForTesting(std::size_t minVertices, std::size_t chunkPrimitives) noexcept;
 }  // namespace detail
 
 }  // namespace vemu::app
