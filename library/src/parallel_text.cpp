@@ -19,14 +19,16 @@
 namespace vemu::detail {
 namespace {
 
-// Below this many lines a second thread does not pay: starting it and
-// handing segments over costs about as much as a few thousand lines print in.
-// Measured with the benchmark of the threaded text on a 2-core machine.
-constexpr std::size_t kMinLines = 50'000;
-// A segment is ~300 KB of typical text (~570 KB at most without names), so
-// the slots below stay near 1 MiB, and a hand-over costs little beside the
-// ~0.4 ms a segment takes to print.
-constexpr std::size_t kSegmentLines = 2048;
+// Below this many lines a second thread hardly pays. From 20,000 lines on
+// (about 3 ms of printing) two threads take ~55% of the time of one when the
+// second core is free, and no longer than one when another program holds
+// it (the text benchmark on one core and two).
+constexpr std::size_t kMinLines = 20'000;
+// A segment is ~150 KB of typical text (~290 KB at most without names), so
+// the six slots below stay under 2 MiB and in the cores' caches, and a
+// hand-over costs little beside the ~0.15 ms a segment takes to print.
+// 1024 to 4096 lines measure the same; 512 is slower.
+constexpr std::size_t kSegmentLines = 1024;
 // The segments each thread may hold printed and not yet written (or being
 // printed): enough for either to keep printing while the other's segment
 // before its own is not done.

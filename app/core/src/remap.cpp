@@ -49,9 +49,10 @@ double VRemapper::operator()(double v) const noexcept {
 
 namespace {
 
-// Below this many vertices a second thread does not pay: starting it and
-// finding where each share starts cost about what the remapping of a few
-// thousand vertices does. Measured with the remap benchmark on 2 cores.
+// Below this many vertices a second thread hardly pays. From 20,000 on
+// (about 1.4 ms of remapping) two threads take ~65% of the time of one when
+// the second core is free, and no longer than one when another program
+// holds it (the remap benchmark on one core and two).
 constexpr std::size_t kMinParallelVertices = 20'000;
 // The primitives each thread claims at a time (some 8,000 vertices of
 // quads): small enough that a thread slowed by other programs leaves the
