@@ -197,6 +197,26 @@ BENCHMARK(BM_RemapSelected)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 
+// The remap on one core and on two, the threaded path taken at every size
+// here: the size from which the second thread pays is the remap's
+// threshold. Wall time, as the work is on two threads.
+void BM_RemapOnCores(benchmark::State& state) {
+  Selection selection(static_cast<std::size_t>(state.range(0)));
+  vemu::detail::setUsableCoresForTesting(static_cast<unsigned>(state.range(1)));
+  vemu::app::detail::setParallelRemapForTesting(1, 0);
+  for (auto _ : state) {
+    vemu::app::RemapSelected(selection.rows, selection.index, selection.range);
+  }
+  vemu::detail::setUsableCoresForTesting(0);
+  vemu::app::detail::setParallelRemapForTesting(0, 0);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RemapOnCores)
+    ->ArgsProduct({{20'000, 50'000, 100'000, 1'000'000}, {1, 2}})
+    ->ArgNames({"vertices", "cores"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The text of a converted model, without the disk: the canonical layout that
 // SaveShape writes (kept:0) against the input's own text with only the
 // changed V numbers written anew (kept:1), which copies the input again. The
@@ -240,6 +260,30 @@ void BM_ConvertedText(benchmark::State& state) {
 BENCHMARK(BM_ConvertedText)
     ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
     ->ArgNames({"vertices", "kept"})
+    ->Unit(benchmark::kMillisecond);
+
+// The canonical text into memory on one core and on two, the threaded path
+// taken at every size here: the size from which the second thread pays is
+// the writer's threshold. Wall time, as the work is on two threads.
+void BM_ShapeText(benchmark::State& state) {
+  const vemu::ShapePtr shape(vemu::LoadShape(shapeFile(static_cast<std::size_t>(state.range(0)))));
+  vemu::detail::setUsableCoresForTesting(static_cast<unsigned>(state.range(1)));
+  vemu::detail::setParallelTextForTesting(1, static_cast<std::size_t>(state.range(2)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    NullSink sink;
+    if (!vemu::detail::writeShapeText(shape.get(), sink)) state.SkipWithError("not written");
+    bytes += sink.bytes;
+  }
+  vemu::detail::setUsableCoresForTesting(0);
+  vemu::detail::setParallelTextForTesting(0, 0);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ShapeText)
+    ->ArgsProduct({{20'000, 50'000, 100'000, 1'000'000}, {1, 2}, {0}})
+    ->ArgsProduct({{1'000'000}, {2}, {512, 1024, 4096, 8192}})
+    ->ArgNames({"vertices", "cores", "segment"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_FillAttributeListAndRange(benchmark::State& state) {

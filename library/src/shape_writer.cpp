@@ -2,18 +2,16 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
-#include "zark/number_text.h"
+#include "parallel_text.h"
+#include "shape_text_lines.h"
 
 namespace vemu::detail {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
-
-// Four spaces, eight numbers with their gaps (two before each group after
-// the position), CR LF.
-constexpr std::size_t kMaxVertexLine = 4 + 8 * (kNumberTextMax + 2) + 2;
 
 // Collects lines and hands them to the sink in large chunks.
 class TextBuffer {
@@ -58,36 +56,9 @@ class TextBuffer {
   std::size_t used_ = 0;
 };
 
-char* putNumber(char* out, double value) noexcept { return numberTextTo(out, value, '.'); }
-
 bool writeVertex(TextBuffer& out, const TZARK_Vertex& v, bool hasNormal, bool hasUV) {
   if (!out.reserve(kMaxVertexLine)) return false;
-  char* p = out.cursor();
-  std::memcpy(p, "    ", 4);
-  p = putNumber(p + 4, v.X);
-  *p++ = ' ';
-  p = putNumber(p, v.Y);
-  *p++ = ' ';
-  p = putNumber(p, v.Z);
-  if (hasNormal) {
-    *p++ = ' ';
-    *p++ = ' ';
-    p = putNumber(p, v.NX);
-    *p++ = ' ';
-    p = putNumber(p, v.NY);
-    *p++ = ' ';
-    p = putNumber(p, v.NZ);
-  }
-  if (hasUV) {
-    *p++ = ' ';
-    *p++ = ' ';
-    p = putNumber(p, v.U);
-    *p++ = ' ';
-    p = putNumber(p, v.V);
-  }
-  *p++ = '\r';
-  *p++ = '\n';
-  out.advanceTo(p);
+  out.advanceTo(putVertexLine(out.cursor(), v, hasNormal, hasUV));
   return true;
 }
 
@@ -95,6 +66,7 @@ bool writeVertex(TextBuffer& out, const TZARK_Vertex& v, bool hasNormal, bool ha
 
 bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
   if (Shape == nullptr) return true;
+  if (const std::optional<bool> written = writeInParallel(Shape, sink)) return *written;
   TextBuffer out(sink);
   for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
     if (!out.text("obj suf ") || !out.text(obj->Name) || !out.text(" {\r\n")) return false;
@@ -109,28 +81,10 @@ bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
           return false;
         }
       }
-      bool hasNormal = false;
-      bool hasUV = false;
-      std::string_view opening = "prim poly (\r\n";
-      switch (prim->Kind) {
-        case pkShade:
-          opening = "prim shade (\r\n";
-          hasNormal = true;
-          break;
-        case pkUVPoly:
-          opening = "prim uvpoly (\r\n";
-          hasUV = true;
-          break;
-        case pkUVShade:
-          opening = "prim uvshade (\r\n";
-          hasNormal = hasUV = true;
-          break;
-        case pkPoly:
-          break;
-      }
-      if (!out.text(opening)) return false;
+      const PrimitiveLayout layout = layoutOf(prim->Kind);
+      if (!out.text(layout.opening)) return false;
       for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
-        if (!writeVertex(out, *v, hasNormal, hasUV)) return false;
+        if (!writeVertex(out, *v, layout.hasNormal, layout.hasUV)) return false;
       }
       if (!out.text(")\r\n")) return false;
     }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
+#include "zark/parallel.h"
 
 namespace vemu::app {
 namespace {
@@ -154,6 +158,81 @@ TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
   ASSERT_TRUE(ComputeUVRange(rows, index, range));
   EXPECT_THROW(RemapSelected(rows, index, range), OverflowError);
   EXPECT_EQ(VValues(shape.get()), (std::vector<double>{-1.7e308, 1.7e308}));
+}
+
+// Rows asked only from the thread that made them: a window's list allows no
+// other.
+class OneThreadRows final : public AttributeRows {
+ public:
+  void clearRows() override { rows.clearRows(); }
+  void addRow(const std::string& name) override { rows.addRow(name); }
+  std::size_t rowCount() const override {
+    check();
+    return rows.rowCount();
+  }
+  void setRowSelected(std::size_t row, bool selected) override {
+    rows.setRowSelected(row, selected);
+  }
+  bool isRowSelected(std::size_t row) const override {
+    check();
+    return rows.isRowSelected(row);
+  }
+  void check() const {
+    if (std::this_thread::get_id() != owner) askedElsewhere = true;
+  }
+
+  PlainAttributeRows rows;
+  std::thread::id owner = std::this_thread::get_id();
+  mutable std::atomic<bool> askedElsewhere = false;
+};
+
+// On two threads every vertex gets the very value one thread gives it, the
+// rows not selected keep theirs, wherever the chunks of primitives cut the
+// walk (within a row, between rows, at empty primitives), and a sphere
+// beyond the double range still throws before any V changes.
+TEST(RemapSelected, TwoThreadsGiveTheValuesOfOne) {
+  std::mt19937 random(7);
+  std::string text = "obj suf a {\n";
+  for (int p = 0; p < 60; ++p) {
+    text += "atr r" + std::to_string(random() % 5) + "\nprim uvpoly (\n";
+    const int count = p % 7 == 0 ? 0 : static_cast<int>(random() % 40);
+    for (int v = 0; v < count; ++v) {
+      text += "0 0 0 0 " + NumberText(std::ldexp(static_cast<double>(random()), -24), '.') + "\n";
+    }
+    text += ")\n";
+  }
+  text += "}\n";
+
+  const auto remapped = [&](unsigned cores, std::size_t chunk, const Sphere* sphere) {
+    ShapePtr shape = loadText(text);
+    OneThreadRows rows;
+    AttributeRowIndex index;
+    FillAttributeList(shape.get(), rows, index);
+    rows.setRowSelected(2, false);
+    UVRange range;
+    EXPECT_TRUE(ComputeUVRange(rows, index, range));
+    vemu::detail::setUsableCoresForTesting(cores);
+    detail::setParallelRemapForTesting(1, chunk);
+    if (sphere != nullptr) {
+      EXPECT_THROW(RemapSelected(rows, index, *sphere), OverflowError);
+    } else {
+      RemapSelected(rows, index, range);
+    }
+    vemu::detail::setUsableCoresForTesting(0);
+    detail::setParallelRemapForTesting(0, 0);
+    EXPECT_FALSE(rows.askedElsewhere);
+    return VValues(shape.get());
+  };
+  const std::vector<double> before = VValues(loadText(text).get());
+  const std::vector<double> expected = remapped(1, 0, nullptr);
+  ASSERT_GT(expected.size(), 500u);
+  ASSERT_NE(expected, before);
+  for (const std::size_t chunk : {1U, 3U, 37U, 100'000U}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(remapped(2, chunk, nullptr), expected);
+    const Sphere beyond = sphereOfRange(UVRange{0, 0, -1.7e308, 1.7e308}, SphereExtent::kRange);
+    EXPECT_EQ(remapped(2, chunk, &beyond), before);
+  }
 }
 
 TEST(VRemapper, ClassicIsTheRemapOfEveryExistingCaller) {

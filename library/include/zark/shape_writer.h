@@ -22,6 +22,14 @@ class ShapeTextSink {
 // through a buffer of its own, so the text never sits in memory whole.
 // Returns false as soon as the sink refuses. Throws std::bad_alloc when the
 // buffer cannot be had.
+// A model of many lines is printed on two threads when the process may use
+// two cores; the bytes and the order they reach the sink in are the same,
+// and the sink is only ever called from the calling thread.
 [[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
+
+// Test hook: models of at least `minLines` lines of text take the threaded
+// path, cut into segments of `segmentLines` lines (0: the default for
+// either), so that small models can run it.
+void setParallelTextForTesting(std::size_t minLines, std::size_t segmentLines) noexcept;
 
 }  // namespace vemu::detail

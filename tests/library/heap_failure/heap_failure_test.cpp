@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "../shape_text.h"
+#include "zark/parallel.h"
 #include "zark/shape_reader.h"
 #include "zark/shape_save.h"
 #include "zark/token_reader.h"
@@ -27,13 +29,23 @@ namespace {
 
 // The countdown: when armed, the n-th allocation from now throws
 // std::bad_alloc, once, and records the reader's line at that moment.
-bool counting = false;
-std::size_t allocations = 0;
-std::size_t failIn = 0;  // 0: off
-std::int32_t lineAtFailure = -1;
+// Atomic, as the writer allocates on a second thread too.
+std::atomic<bool> counting = false;
+std::atomic<std::size_t> allocations = 0;
+std::atomic<std::size_t> failIn = 0;  // 0: off
+std::atomic<std::int32_t> lineAtFailure = -1;
+
+// Counts the countdown down by one; true for the allocation that must fail.
+bool failsNow() {
+  std::size_t left = failIn.load();
+  while (left != 0) {
+    if (failIn.compare_exchange_weak(left, left - 1)) return left == 1;
+  }
+  return false;
+}
 
 void* allocate(std::size_t size) {
-  if (failIn != 0 && --failIn == 0) {
+  if (failsNow()) {
     lineAtFailure = vemu::zarkSource().LineCount;
     throw std::bad_alloc();
   }
@@ -99,6 +111,8 @@ class HeapFailureTest : public ::testing::Test {
     std::ofstream(dir_ / "shape.suf", std::ios::binary) << kShape;
   }
   void TearDown() override {
+    detail::setUsableCoresForTesting(0);
+    detail::setParallelTextForTesting(0, 0);
     failIn = 0;
     counting = false;
     fs::remove_all(dir_);
@@ -169,7 +183,8 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
 }
 
 // Every allocation of a save fails in turn: false, the old file as it was,
-// no temporary file left.
+// no temporary file left. Printed on two threads, the allocation may be the
+// second thread's, whose exception must reach the save all the same.
 TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
   ShapePtr shape(loadShapeFromBytes(kShape));
   ASSERT_NE(shape, nullptr);
@@ -184,28 +199,35 @@ TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
   // thread, so only a thread's first save allocates it, and that allocation
   // must fail cleanly too.
   const auto onNewThread = [](const auto& f) { std::thread(f).join(); };
-  bool saved = false;
-  std::size_t total = 0;
-  onNewThread([&] { total = countAllocations([&] { saved = SaveShape(probe, shape.get()); }); });
-  ASSERT_TRUE(saved);
-  fs::remove(probe);
-  ASSERT_GT(total, 0u);
-  for (std::size_t n = 1; n <= total; ++n) {
-    SCOPED_TRACE(n);
-    bool failed = false;
-    onNewThread([&] {
-      failIn = n;
-      saved = SaveShape(path, shape.get());
-      failed = failIn == 0;
-      failIn = 0;
-    });
-    ASSERT_TRUE(failed) << "allocation " << n << " was not made";
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(readFile(target), old);
-    EXPECT_EQ(entriesOf(dir_), entries);
+  for (const unsigned cores : {1U, 2U}) {
+    SCOPED_TRACE(cores);
+    detail::setUsableCoresForTesting(cores);
+    // One line a segment: every slot of the threaded writer is used.
+    detail::setParallelTextForTesting(1, 1);
+    bool saved = false;
+    std::size_t total = 0;
+    onNewThread([&] { total = countAllocations([&] { saved = SaveShape(probe, shape.get()); }); });
+    ASSERT_TRUE(saved);
+    fs::remove(probe);
+    ASSERT_GT(total, 0u);
+    for (std::size_t n = 1; n <= total; ++n) {
+      SCOPED_TRACE(n);
+      bool failed = false;
+      onNewThread([&] {
+        failIn = n;
+        saved = SaveShape(path, shape.get());
+        failed = failIn == 0;
+        failIn = 0;
+      });
+      ASSERT_TRUE(failed) << "allocation " << n << " was not made";
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(readFile(target), old);
+      EXPECT_EQ(entriesOf(dir_), entries);
+    }
+    EXPECT_TRUE(SaveShape(target.string(), shape.get()));
+    EXPECT_EQ(readFile(target), textOf(shape.get()));
+    std::ofstream(target, std::ios::binary) << old;
   }
-  EXPECT_TRUE(SaveShape(target.string(), shape.get()));
-  EXPECT_EQ(readFile(target), textOf(shape.get()));
 }
 
 }  // namespace

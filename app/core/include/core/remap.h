@@ -4,6 +4,8 @@
 // (V linear in height) becomes one laid on by spherical projection (V linear
 // in polar angle).
 
+#include <cstddef>
+
 #include "core/attribute_selection.h"
 #include "core/sphere_fit.h"
 
@@ -23,7 +25,9 @@ static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x
 // Computed in 80-bit extended precision with d and the normalised height
 // stored as doubles, so results match to the last digit of the number text.
 // Throws OverflowError (before any vertex changes) when d is infinite (a
-// range beyond the double range).
+// range beyond the double range). A large selection is remapped on two
+// threads when the process may use two cores, each vertex with the same
+// arithmetic; the list is only asked from the calling thread.
 void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere);
 
 // The conversion as designed: onto the sphere of `range` with the classic
@@ -52,6 +56,10 @@ class VRemapper {
 namespace detail {
 // The new value of one V, given d and RangeVMin (see RemapSelected).
 double remapV(double V, double d, double RangeVMin) noexcept;
+
+// Test hook: selections of at least `minVertices` vertices are remapped on
+// two threads, in chunks of `chunkPrimitives` (0: the default for either).
+void setParallelRemapForTesting(std::size_t minVertices, std::size_t chunkPrimitives) noexcept;
 }  // namespace detail
 
 }  // namespace vemu::app

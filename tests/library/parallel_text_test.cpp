@@ -1,0 +1,201 @@
+// The text of a large model printed on two threads: the same bytes as on
+// one, handed to the sink in order and from the calling thread only, and a
+// sink that refuses stops both threads.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "writer_test_support.h"
+#include "zark/parallel.h"
+#include "zark/shape_writer.h"
+
+namespace vemu {
+namespace {
+
+using test_support::ModelBuilder;
+
+// Keeps the text, how it came and which threads called; refuses the
+// `failAt`-th chunk (from 1) when set.
+struct RecordingSink final : detail::ShapeTextSink {
+  bool write(const char* data, std::size_t size) noexcept override {
+    ++chunks;
+    if (std::this_thread::get_id() != caller) otherThread = true;
+    if (chunks == failAt) return false;
+    text.append(data, size);
+    return true;
+  }
+  std::string text;
+  std::size_t chunks = 0;
+  std::size_t failAt = 0;
+  bool otherThread = false;
+  std::thread::id caller = std::this_thread::get_id();
+};
+
+// Every shape of text the cuts can fall in: empty objects first, between
+// and last, attributes changing within an object's primitives (a second
+// record of the same name, a primitive without one), all four kinds, a
+// primitive with no vertex, and primitives both shorter and far longer than
+// a short segment.
+void buildMixedModel(ModelBuilder& b) {
+  double n = 0.0;
+  const auto vertices = [&](int count) {
+    for (int i = 0; i < count; ++i, n += 1.0) {
+      b.vertex({n / 7, -n, n * 1e-6, 0.5, -0.25, 1, n / 3, 1 - n / 11});
+    }
+  };
+  b.object("empty first");
+  b.object("mixed");
+  TZARK_Attribute* red = b.attribute("red");
+  b.prim(pkPoly, red);
+  vertices(3);
+  b.prim(pkUVShade, red);
+  vertices(1);
+  TZARK_Attribute* blue = b.attribute("blue");
+  b.prim(pkShade, blue);
+  vertices(5);
+  b.prim(pkUVPoly, nullptr);
+  vertices(2);
+  b.prim(pkUVPoly, red);
+  b.prim(pkPoly, red);
+  vertices(1);
+  b.object("empty between");
+  b.object("long");
+  TZARK_Attribute* ocean = b.attribute("ocean");
+  b.prim(pkUVShade, ocean);
+  vertices(40);
+  b.prim(pkUVShade, b.attribute("ocean"));
+  vertices(9);
+  b.object("empty last");
+}
+
+class ParallelTextTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    detail::setUsableCoresForTesting(0);
+    detail::setParallelTextForTesting(0, 0);
+  }
+
+  // The text one thread writes.
+  static std::string singleThreaded(const TZARK_Object* shape) {
+    detail::setUsableCoresForTesting(1);
+    RecordingSink sink;
+    EXPECT_TRUE(detail::writeShapeText(shape, sink));
+    detail::setUsableCoresForTesting(0);
+    return sink.text;
+  }
+};
+
+// A segment of one line cuts the text at every place it has, among them
+// right after each primitive's last vertex; longer segments cut it within
+// long primitives, and one the size of the text leaves it whole.
+TEST_F(ParallelTextTest, SameBytesWhereverTheSegmentsEnd) {
+  ModelBuilder b;
+  buildMixedModel(b);
+  const std::string expected = singleThreaded(b.model());
+  ASSERT_GT(expected.size(), 3000u);
+  detail::setUsableCoresForTesting(2);
+  for (std::size_t lines = 1; lines <= 90; ++lines) {
+    SCOPED_TRACE(lines);
+    detail::setParallelTextForTesting(1, lines);
+    RecordingSink sink;
+    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_FALSE(sink.otherThread);
+    // One chunk a segment: the threaded path ran.
+    if (lines < 5) {
+      EXPECT_GT(sink.chunks, 10u);
+    }
+  }
+}
+
+// Many segments per slot, over a model drawn at random.
+TEST_F(ParallelTextTest, SameBytesForARandomModel) {
+  ModelBuilder b;
+  std::mt19937 random(20240611);
+  std::vector<TZARK_Attribute*> attributes = {nullptr};
+  for (int o = 0; o < 30; ++o) {
+    b.object("object" + std::to_string(o));
+    if (o == 0) attributes.push_back(b.attribute("first"));
+    const int prims = static_cast<int>(random() % 12);
+    for (int p = 0; p < prims; ++p) {
+      if (random() % 4 == 0) attributes.push_back(b.attribute("a" + std::to_string(p)));
+      b.prim(static_cast<TZARK_PrimKind>(random() % 4), attributes[random() % attributes.size()]);
+      const int count = static_cast<int>(random() % 200);
+      for (int v = 0; v < count; ++v) {
+        const double x =
+            std::ldexp(static_cast<double>(random()), -static_cast<int>(random() % 60));
+        b.vertex({x, -x, 1 / (x + 1), x * 3, 0.1, 0.2, x / 7, 0.7});
+      }
+    }
+  }
+  const std::string expected = singleThreaded(b.model());
+  detail::setUsableCoresForTesting(2);
+  for (const std::size_t lines : {1U, 3U, 64U, 1000U}) {
+    SCOPED_TRACE(lines);
+    detail::setParallelTextForTesting(1, lines);
+    RecordingSink sink;
+    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_FALSE(sink.otherThread);
+  }
+}
+
+// The threaded path waits for both its conditions: two cores, and a model of
+// at least the set number of lines; otherwise the text comes in one chunk.
+TEST_F(ParallelTextTest, OneCoreOrASmallModelWritesOnOneThread) {
+  ModelBuilder b;
+  buildMixedModel(b);
+  const std::string expected = singleThreaded(b.model());
+  struct Case {
+    const char* name;
+    unsigned cores;
+    std::size_t minLines;
+    bool threaded;
+  };
+  const Case cases[] = {
+      {"one core", 1, 1, false},
+      {"too small", 2, 100'000, false},
+      {"large enough", 2, 50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::setUsableCoresForTesting(c.cores);
+    detail::setParallelTextForTesting(c.minLines, 1);
+    RecordingSink sink;
+    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_EQ(sink.chunks > 1, c.threaded);
+  }
+}
+
+// The sink refuses its first, a middle or its last chunk: false at once, no
+// chunk offered after it, what came before it in order, and the call
+// returns with no thread left behind.
+TEST_F(ParallelTextTest, RefusingSinkStopsBothThreads) {
+  ModelBuilder b;
+  buildMixedModel(b);
+  const std::string expected = singleThreaded(b.model());
+  detail::setUsableCoresForTesting(2);
+  detail::setParallelTextForTesting(1, 2);
+  RecordingSink whole;
+  ASSERT_TRUE(detail::writeShapeText(b.model(), whole));
+  const std::size_t chunks = whole.chunks;
+  ASSERT_GT(chunks, 20u);
+  for (const std::size_t failAt : {std::size_t{1}, chunks / 2, chunks}) {
+    SCOPED_TRACE(failAt);
+    RecordingSink sink;
+    sink.failAt = failAt;
+    EXPECT_FALSE(detail::writeShapeText(b.model(), sink));
+    EXPECT_EQ(sink.chunks, failAt);
+    EXPECT_EQ(sink.text, expected.substr(0, sink.text.size()));
+  }
+}
+
+}  // namespace
+}  // namespace vemu
