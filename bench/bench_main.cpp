@@ -87,20 +87,7 @@ void BM_LoadShape(benchmark::State& state) {
   }
   setBytes(state, path);
 }
-BENCHMARK(BM_LoadShape)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// The same load kept on one thread, as on a machine with one core.
-void BM_LoadShapeOneCore(benchmark::State& state) {
-  vemu::detail::setUsableCoresForTesting(1);
-  BM_LoadShape(state);
-  vemu::detail::setUsableCoresForTesting(0);
-}
-BENCHMARK(BM_LoadShapeOneCore)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The same load noting where each V number stands, as convert --keep-layout
 // loads.

@@ -1,21 +1,14 @@
 #include "zark/shape_reader.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cstdint>
-#include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
-#include "token_pipeline.h"
 #include "v_span_hook.h"
 #include "zark/errors.h"
 #include "zark/number_parse.h"
-#include "zark/parallel.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 
@@ -117,26 +110,14 @@ struct Load {
   }
 };
 
-// The tokens of a load: the program's reader, or a TokenPipeline for a large
-// file. Both give the same tokens and set the same line counts.
-struct ReaderTokens {
-  const std::string& fileName;
-  std::string_view next() { return readTokenView(fileName); }
-  static double number(std::string_view token) { return detail::parseNumber(token); }
-  static detail::TokenSpan span(std::string_view token) noexcept {
-    return detail::tokenSpan(token);
-  }
-};
-
 // Reads the vertices of the current primitive up to its ")".
-template <typename Tokens>
-std::string_view readVertices(Load& load, Tokens& tokens) {
+std::string_view readVertices(Load& load, const std::string& fileName) {
   TZARK_Primitive& prim = *load.primitive;
   const int count = kNumbersPerVertex[prim.Kind];
   const bool hasV = prim.Kind == pkUVPoly || prim.Kind == pkUVShade;
   TZARK_Vertex* last = nullptr;
   for (;;) {
-    std::string_view token = tokens.next();
+    std::string_view token = readTokenView(fileName);
     if (token == ")") return token;
     auto* vertex = new TZARK_Vertex;
     vertex->Prev = last;
@@ -148,13 +129,13 @@ std::string_view readVertices(Load& load, Tokens& tokens) {
     last = vertex;
 
     double numbers[8];
-    numbers[0] = tokens.number(token);
+    numbers[0] = detail::parseNumber(token);
     for (int i = 1; i < count; ++i) {
-      token = tokens.next();
-      numbers[i] = tokens.number(token);
+      token = readTokenView(fileName);
+      numbers[i] = detail::parseNumber(token);
     }
     // V is the last number of the kinds that have one.
-    if (load.vSpans != nullptr && hasV) load.vSpans->add(tokens.span(token));
+    if (load.vSpans != nullptr && hasV) load.vSpans->add(detail::tokenSpan(token));
     vertex->X = numbers[0];
     vertex->Y = numbers[1];
     vertex->Z = numbers[2];
@@ -184,10 +165,9 @@ std::string_view readVertices(Load& load, Tokens& tokens) {
 
 enum class Outcome { kDone, kUnknownFormat, kGrammar };
 
-template <typename Tokens>
-Outcome readModel(Load& load, Tokens& tokens) {
+Outcome readModel(Load& load, const std::string& fileName) {
   for (;;) {
-    std::string_view token = tokens.next();
+    std::string_view token = readTokenView(fileName);
     if (token == "obj") {
       auto* object = new TZARK_Object;
       object->Prev = load.object;
@@ -200,12 +180,12 @@ Outcome readModel(Load& load, Tokens& tokens) {
       load.object = object;
       load.primitive = nullptr;
       load.boxStarted = false;
-      if (tokens.next() != "suf") return Outcome::kUnknownFormat;
-      object->Name.assign(tokens.next());
-      token = tokens.next();  // the "{", whatever it is
+      if (readTokenView(fileName) != "suf") return Outcome::kUnknownFormat;
+      object->Name.assign(readTokenView(fileName));
+      token = readTokenView(fileName);  // the "{", whatever it is
     } else if (token == "atr") {
       if (load.object == nullptr) return Outcome::kGrammar;
-      token = tokens.next();
+      token = readTokenView(fileName);
       if (auto found = load.byName.find(token); found != load.byName.end()) {
         load.attribute = found->second;
       } else {
@@ -228,40 +208,12 @@ Outcome readModel(Load& load, Tokens& tokens) {
         load.object->Prims = prim;
       }
       load.primitive = prim;
-      prim->Kind = kindOf(tokens.next());
-      tokens.next();  // the "(", whatever it is
-      token = readVertices(load, tokens);
+      prim->Kind = kindOf(readTokenView(fileName));
+      readTokenView(fileName);  // the "(", whatever it is
+      token = readVertices(load, fileName);
     }
     if (token.empty()) return Outcome::kDone;
   }
-}
-
-// Files from this size on are cut into tokens on a helper thread while this
-// one parses and builds, when the process may use two cores. Below it, a
-// thread's start costs more than it gains.
-std::atomic<std::uintmax_t> pipelineBytes{std::uintmax_t{1} << 20};
-
-std::unique_ptr<detail::TokenPipeline> startPipeline(const std::string& fileName,
-                                                     const Load& load) {
-  if (usableCores() < 2) return nullptr;
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) < pipelineBytes.load(std::memory_order_relaxed)) {
-    return nullptr;
-  }
-  try {
-    return std::make_unique<detail::TokenPipeline>(fileName, load.vSpans != nullptr);
-  } catch (const std::system_error&) {
-    return nullptr;  // no thread to be had: read on this one
-  }
-}
-
-Outcome readShape(Load& load, const std::string& fileName, bool fromMemory) {
-  if (!fromMemory) {
-    if (const auto pipeline = startPipeline(fileName, load)) return readModel(load, *pipeline);
-  }
-  ReaderTokens tokens{fileName};
-  return readModel(load, tokens);
 }
 
 TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
@@ -275,7 +227,7 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
 
   Load load;
   try {
-    switch (readShape(load, fileName, bytes != nullptr)) {
+    switch (readModel(load, fileName)) {
       case Outcome::kDone:
         load.linkAttributes();
         return load.first;
@@ -316,9 +268,6 @@ bool isLoadInProgress() noexcept { return loadInProgress.load(); }
 
 namespace detail {
 void setLoadInProgress(bool busy) noexcept { loadInProgress.store(busy); }
-void setPipelineThresholdForTesting(std::uintmax_t bytes) noexcept {
-  pipelineBytes.store(bytes, std::memory_order_relaxed);
-}
 void setVSpanRecorder(VSpanRecorder* recorder) noexcept { vSpanRecorder = recorder; }
 }  // namespace detail
 

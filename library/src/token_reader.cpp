@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "own_token_reader.h"
 #include "zark/errors.h"
 #include "zark/zark_source.h"
 
@@ -91,13 +90,6 @@ class ShapeFile {
 
   // Opens `path` for reading; throws InOutError with the mapped code.
   void open(const std::string& path);
-  // Allocates the window now rather than at the first open.
-  void allocateWindow() {
-    if (buffer_) return;
-    buffer_ = std::make_unique<char[]>(kInitialBuffer);
-    capacity_ = kInitialBuffer;
-    data_ = buffer_.get();
-  }
   // Reads from `bytes`, which must outlive the reading.
   void openMemory(std::string_view bytes) noexcept;
   void close() noexcept;
@@ -187,7 +179,10 @@ void ShapeFile::open(const std::string& path) {
     ::close(fd);
     throw InOutError::fromErrno(err);
   }
-  allocateWindow();
+  if (!buffer_) {
+    buffer_ = std::make_unique<char[]>(kInitialBuffer);
+    capacity_ = kInitialBuffer;
+  }
   fd_ = fd;
   memory_ = false;
   atEnd_ = false;
@@ -373,11 +368,9 @@ void consumeLineEnd(ShapeFile& file) {
 
 }  // namespace
 
-namespace {
-
-// One reader at work: the counters it shows and its cursor. The program's
-// reader works on the shared state; a helper thread's on its own.
-std::string_view readWordIn(ZarkSourceState& s, Cursor& c, const std::string& FileName) {
+std::string_view readWordView(const std::string& FileName) {
+  ZarkSourceState& s = zarkSource();
+  Cursor& c = cursor();
   if (c.readerEnded) return {};
   ShapeFile& file = c.file;
   if (!s.ShapeFileOpen) {
@@ -464,13 +457,15 @@ std::string_view readWordIn(ZarkSourceState& s, Cursor& c, const std::string& Fi
   }
 }
 
-std::string_view readTokenIn(ZarkSourceState& s, Cursor& c, const std::string& FileName) {
+std::string_view readTokenView(const std::string& FileName) {
+  ZarkSourceState& s = zarkSource();
+  Cursor& c = cursor();
   std::string& scratch = c.scratch;
   for (;;) {
     std::string_view text;
     if (s.InComment) {
       for (;;) {
-        const std::string_view word = readWordIn(s, c, FileName);
+        const std::string_view word = readWordView(FileName);
         if (word.empty()) {
           s.InComment = false;
           return {};
@@ -483,7 +478,7 @@ std::string_view readTokenIn(ZarkSourceState& s, Cursor& c, const std::string& F
         }
       }
     } else {
-      text = readWordIn(s, c, FileName);
+      text = readWordView(FileName);
       const std::size_t open = text.find("/*");
       if (open != std::string_view::npos) {
         // The "*" of "/*" may also close the comment: "/*/" is a whole one.
@@ -511,49 +506,8 @@ std::string_view readTokenIn(ZarkSourceState& s, Cursor& c, const std::string& F
   }
 }
 
-}  // namespace
-
-std::string_view readWordView(const std::string& FileName) {
-  return readWordIn(zarkSource(), cursor(), FileName);
-}
-
-std::string_view readTokenView(const std::string& FileName) {
-  return readTokenIn(zarkSource(), cursor(), FileName);
-}
-
-// The helper's reader starts ready, as the program's does after a reset,
-// with its window allocated now, on the thread that makes it.
-struct detail::OwnTokenReader::State {
-  ZarkSourceState source;
-  Cursor cursor;
-};
-
-detail::OwnTokenReader::OwnTokenReader() : state_(std::make_unique<State>()) {
-  state_->cursor.file.allocateWindow();
-}
-
-detail::OwnTokenReader::~OwnTokenReader() = default;
-
-std::string_view detail::OwnTokenReader::next(const std::string& FileName) {
-  return readTokenIn(state_->source, state_->cursor, FileName);
-}
-
-std::int32_t detail::OwnTokenReader::lineCount() const noexcept { return state_->source.LineCount; }
-bool detail::OwnTokenReader::inComment() const noexcept { return state_->source.InComment; }
-bool detail::OwnTokenReader::fileOpen() const noexcept { return state_->source.ShapeFileOpen; }
-
-void detail::markTokenReaderEnded() noexcept {
-  Cursor& c = cursor();
-  c.file.close();
-  c.readerEnded = true;
-  c.inLine = false;
-  c.pendingLineFeed = false;
-  zarkSource().ShapeFileOpen = false;
-}
-
-namespace {
-
-detail::TokenSpan tokenSpanIn(const Cursor& c, std::string_view token) noexcept {
+detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
+  const Cursor& c = cursor();
   const ShapeFile& file = c.file;
   const std::less<const char*> before;
   const char* scratch = c.scratch.data();
@@ -570,16 +524,6 @@ detail::TokenSpan tokenSpanIn(const Cursor& c, std::string_view token) noexcept 
   while (end > after && isBlank(static_cast<unsigned char>(word[end - 1]))) --end;
   if (end == after) return {begin, begin + c.scratchOpen, 0, 0};
   return {begin, begin + end, begin + c.scratchOpen, begin + after};
-}
-
-}  // namespace
-
-detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {
-  return tokenSpanIn(cursor(), token);
-}
-
-detail::TokenSpan detail::OwnTokenReader::span(std::string_view token) const noexcept {
-  return tokenSpanIn(state_->cursor, token);
 }
 
 void ReadWord(const std::string& FileName, std::string& Token) {

@@ -1,5 +1,5 @@
-// A large file is read (and written) with a second thread when the process
-// may use two cores. Whatever the file and the options, a run on two cores
+// A large conversion is remapped and written with a second thread when the
+// process may use two cores. Whatever the file and the options, a run on two cores
 // must write the same bytes, say the same things and end the same way as a
 // run on one.
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using app::testing::TempDir;
 using testing::runInProcess;
 
-// Some 1.5 MB: beyond the size from which the threads start. Comments, LF
+// Some 1.5 MB, 24,000 vertices: beyond the size from which the threads start. Comments, LF
 // line ends, three attributes and every kind of primitive.
 std::string largeShape() {
   std::ostringstream text;

@@ -41,9 +41,5 @@ namespace detail {
 // Marks a load as under way or not, so tests can see a second load refused.
 void setLoadInProgress(bool busy) noexcept;
 
-// Files of at least `bytes` are read with a helper thread when two cores are
-// usable (1 MiB unless set), so tests can take either path on any file.
-void setPipelineThresholdForTesting(std::uintmax_t bytes) noexcept;
-
 }  // namespace detail
 }  // namespace vemu
