@@ -22,10 +22,30 @@
 #include "batch/wire.h"
 #include "batch/worker_pool.h"
 #include "core/texts.h"
+#include "zark/parallel.h"
 
 namespace vemu::cli {
 
 namespace {
+
+// Caps the threads of each file's conversion while the batch runs, for the
+// workers it forks; lifted when the batch is done.
+class CoresPerWorker {
+ public:
+  explicit CoresPerWorker(std::size_t workers) : active_(workers > 1) {
+    if (active_) {
+      limitUsableCores(std::max(1U, usableCores() / static_cast<unsigned>(workers)));
+    }
+  }
+  ~CoresPerWorker() {
+    if (active_) limitUsableCores(0);
+  }
+  CoresPerWorker(const CoresPerWorker&) = delete;
+  CoresPerWorker& operator=(const CoresPerWorker&) = delete;
+
+ private:
+  bool active_;
+};
 
 using app::Language;
 
@@ -88,6 +108,9 @@ class Scheduler {
 
   // Converts every item of the order, or stops early on a stop signal.
   void run() {
+    // Workers share the machine's cores: each large file's remap and text
+    // take a second thread only where a core is left for it.
+    const CoresPerWorker share(wantedWorkers_);
     for (;;) {
       if (detail::stopRequested() && !stopping_) {
         stopping_ = true;

@@ -7,7 +7,8 @@
 namespace vemu {
 namespace {
 std::atomic<unsigned> coresOverride{0};
-}
+std::atomic<unsigned> coresCap{0};
+}  // namespace
 
 unsigned usableCores() noexcept {
   if (const unsigned forced = coresOverride.load(std::memory_order_relaxed); forced != 0) {
@@ -17,8 +18,12 @@ unsigned usableCores() noexcept {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1U;
+  const unsigned cores = count > 0 ? static_cast<unsigned>(count) : 1U;
+  const unsigned cap = coresCap.load(std::memory_order_relaxed);
+  return cap != 0 && cap < cores ? cap : cores;
 }
+
+void limitUsableCores(unsigned cores) noexcept { coresCap.store(cores, std::memory_order_relaxed); }
 
 void detail::setUsableCoresForTesting(unsigned cores) noexcept {
   coresOverride.store(cores, std::memory_order_relaxed);

@@ -197,5 +197,20 @@ TEST_F(ParallelTextTest, RefusingSinkStopsBothThreads) {
   }
 }
 
+// A cap (a batch's workers sharing the cores) lowers the figure, never
+// raises it, and is lifted with 0; the tests' override stands above both.
+TEST(UsableCores, CapAndOverride) {
+  const unsigned machine = usableCores();
+  limitUsableCores(1);
+  EXPECT_EQ(usableCores(), 1U);
+  limitUsableCores(machine + 5);
+  EXPECT_EQ(usableCores(), machine);
+  detail::setUsableCoresForTesting(2);
+  EXPECT_EQ(usableCores(), 2U);
+  detail::setUsableCoresForTesting(0);
+  limitUsableCores(0);
+  EXPECT_EQ(usableCores(), machine);
+}
+
 }  // namespace
 }  // namespace vemu

@@ -10,9 +10,14 @@ namespace vemu {
 // container limits set it), at least 1.
 unsigned usableCores() noexcept;
 
+// Caps usableCores() at `cores` for the whole process (0: no cap), where
+// several processes share the machine's cores: a batch's workers.
+void limitUsableCores(unsigned cores) noexcept;
+
 namespace detail {
-// Makes usableCores() return `cores` (0: the machine's own figure again), so
-// tests can run the threaded and the single-threaded paths on one machine.
+// Makes usableCores() return `cores`, cap or not (0: the machine's own
+// figure again), so tests can run the threaded and the single-threaded
+// paths on any machine.
 void setUsableCoresForTesting(unsigned cores) noexcept;
 }  // namespace detail
 
