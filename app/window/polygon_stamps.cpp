@@ -174,7 +174,9 @@ bool PolygonStamps::draw(const Point* points, std::size_t count, const Pixels& p
   if (across.number == 0 && down.number == 0) {
     entry = &table_[pattern];
   } else {
-    const auto cut = static_cast<std::size_t>(across.number * kCutCases + down.number);
+    const std::size_t cut =
+        static_cast<std::size_t>(across.number) * static_cast<std::size_t>(kCutCases) +
+        static_cast<std::size_t>(down.number);
     entry = &cutTable_[cut * kTableSize + pattern];
   }
   if (*entry == kUnknown) {
