@@ -11,25 +11,17 @@
 
 #include "app_test_support.h"
 #include "cli.h"
+#include "conformance_samples.h"
 
 namespace vemu::cli {
 namespace {
 
 using app::testing::readFile;
 using app::testing::TempDir;
+using testing::kConformance;
+using testing::sampleNames;
 
 namespace fs = std::filesystem;
-
-const fs::path kConformance = fs::path(VEMU_TEST_DATA_DIR) / "conformance";
-
-std::vector<std::string> sampleNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kConformance / "inputs")) {
-    if (entry.path().extension() == ".suf") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Info is given only for the samples whose attribute names are ASCII.
 std::vector<std::string> samplesWithInfo() {

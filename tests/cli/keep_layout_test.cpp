@@ -19,6 +19,7 @@
 #include "app_test_support.h"
 #include "cli.h"
 #include "cli_test_support.h"
+#include "conformance_samples.h"
 #include "core/attribute_selection.h"
 #include "core/conversion.h"
 #include "zark/errors.h"
@@ -34,11 +35,11 @@ using app::testing::readFile;
 using app::testing::TempDir;
 using app::testing::writeFile;
 using testing::CliRun;
+using testing::kConformance;
 using testing::runInProcess;
+using testing::sampleNames;
 
 namespace fs = std::filesystem;
-
-const fs::path kConformance = fs::path(VEMU_TEST_DATA_DIR) / "conformance";
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -177,15 +178,6 @@ Conversions convertBothWays(const TempDir& dir, const std::string& input, int pa
   const CliRun b = runInProcess({"convert", input, "-o", canonical, "--passes", n});
   EXPECT_EQ(b.code, kExitOk) << b.err;
   return {readFile(kept), readFile(canonical)};
-}
-
-std::vector<std::string> sampleNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kConformance / "inputs")) {
-    if (entry.path().extension() == ".suf") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class KeptLayoutSample : public ::testing::TestWithParam<std::string> {};
