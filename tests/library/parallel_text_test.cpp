@@ -89,6 +89,21 @@ class ParallelTextTest : public ::testing::Test {
     detail::setUsableCoresForTesting(0);
     return sink.text;
   }
+
+  // The text on two threads in segments of `lines` lines: the same bytes as
+  // `expected`, handed to the sink on the calling thread only. Returns the
+  // sink, to count its chunks.
+  static RecordingSink expectThreaded(const TZARK_Object* shape, std::size_t lines,
+                                      const std::string& expected) {
+    SCOPED_TRACE(lines);
+    detail::setUsableCoresForTesting(2);
+    detail::setParallelTextForTesting(1, lines);
+    RecordingSink sink;
+    EXPECT_TRUE(detail::writeShapeText(shape, sink));
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_FALSE(sink.otherThread);
+    return sink;
+  }
 };
 
 // A segment of one line cuts the text at every place it has, among them
@@ -99,14 +114,8 @@ TEST_F(ParallelTextTest, SameBytesWhereverTheSegmentsEnd) {
   buildMixedModel(b);
   const std::string expected = singleThreaded(b.model());
   ASSERT_GT(expected.size(), 3000u);
-  detail::setUsableCoresForTesting(2);
   for (std::size_t lines = 1; lines <= 90; ++lines) {
-    SCOPED_TRACE(lines);
-    detail::setParallelTextForTesting(1, lines);
-    RecordingSink sink;
-    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
-    EXPECT_EQ(sink.text, expected);
-    EXPECT_FALSE(sink.otherThread);
+    const RecordingSink sink = expectThreaded(b.model(), lines, expected);
     // One chunk a segment: the threaded path ran.
     if (lines < 5) {
       EXPECT_GT(sink.chunks, 10u);
@@ -135,15 +144,7 @@ TEST_F(ParallelTextTest, SameBytesForARandomModel) {
     }
   }
   const std::string expected = singleThreaded(b.model());
-  detail::setUsableCoresForTesting(2);
-  for (const std::size_t lines : {1U, 3U, 64U, 1000U}) {
-    SCOPED_TRACE(lines);
-    detail::setParallelTextForTesting(1, lines);
-    RecordingSink sink;
-    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
-    EXPECT_EQ(sink.text, expected);
-    EXPECT_FALSE(sink.otherThread);
-  }
+  for (const std::size_t lines : {1U, 3U, 64U, 1000U}) expectThreaded(b.model(), lines, expected);
 }
 
 // The threaded path waits for both its conditions: two cores, and a model of
