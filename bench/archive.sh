@@ -66,10 +66,10 @@ measure() {
 }
 
 # What the machine's two cores give right now, as the yardstick for the
-# speed-up: a CPU-bound loop alone, and two such loops at once. On a shared
-# or virtual machine two processes side by side often get less than twice
-# the work done.
-spin() { awk 'BEGIN { for (i = 0; i < 4e6; i++) s += i }'; }
+# speed-up (bench/pairing.sh).
+# shellcheck source=bench/pairing.sh
+. bench/pairing.sh
+spin() { "${pairing_spin[@]}"; }
 both() { spin & spin; wait; }
 
 jobs1=() jobs2=() single=() spin1=() spin2=()

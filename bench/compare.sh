@@ -34,9 +34,7 @@ mkdir -p "$out"
 
 floor=("$pairing_build/bench/vemu-floor" "$input" "$out/floor.out")
 vemu=("$pairing_build/cli/vemu-cli" convert -q "$input" -o "$out/vemu.out")
-spin=(awk 'BEGIN { for (i = 0; i < 1e7; i++) s += i }')
-spin2=(bash -c "${spin[*]@Q} & ${spin[*]@Q}; wait")
-pairing_run "$runs" floor floor vemu vemu spin spin spin2 spin2
+pairing_run "$runs" floor floor vemu vemu spin pairing_spin spin2 pairing_spin2
 rm -f "$out/floor.out" "$out/vemu.out"
 
 echo "input:          $input ($vertices vertices, $eol, $((pairing_input_size / 1000000)) MB)"

@@ -11,6 +11,13 @@
 pairing_build=build/bench
 pairing_work=${VEMU_BENCH_DIR:-/tmp/vemu-bench}
 
+# The machine's yardstick: a CPU-bound loop, and two such loops at once. On a
+# shared or virtual machine two processes side by side often get less than
+# twice the work done; the time of both against twice one's says how much
+# of a second core there was at that moment.
+pairing_spin=(awk 'BEGIN { for (i = 0; i < 1e7; i++) s += i }')
+pairing_spin2=(bash -c "${pairing_spin[*]@Q} & ${pairing_spin[*]@Q}; wait")
+
 # pairing_prepare TARGET...: checks for /usr/bin/time and builds the Release
 # targets into build/bench (the `bench` preset).
 pairing_prepare() {
