@@ -30,6 +30,7 @@
 namespace {
 
 using namespace vemu;
+using fuzz::sameBits;
 using namespace vemu::app;
 
 struct Numbers {
@@ -37,8 +38,6 @@ struct Numbers {
 };
 
 Numbers numbersOf(const TZARK_Vertex& v) { return {{v.X, v.Y, v.Z, v.NX, v.NY, v.NZ, v.U, v.V}}; }
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The map on values that are exact in double: fixed points and the pull
 // towards the middle.
@@ -80,16 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UVRange range;
   const bool any = ComputeUVRange(rows, index, range);
 
-  const std::size_t eof = bytes.find('\x1a');
-  const std::string_view choice =
-      eof == std::string_view::npos ? std::string_view() : bytes.substr(eof + 1);
+  const std::string_view choice = fuzz::selectionBytes(bytes);
   std::unordered_set<const TZARK_Attribute*> selected;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    bool on = true;
-    if (!choice.empty()) {
-      const auto byte = static_cast<unsigned char>(choice[(r / 8) % choice.size()]);
-      on = ((byte >> (r % 8)) & 1) != 0;
-    }
+    const bool on = fuzz::rowChosen(choice, r);
     rows.setRowSelected(r, on);
     if (on) selected.insert(index[r]);
   }

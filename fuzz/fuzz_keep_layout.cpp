@@ -32,6 +32,7 @@
 namespace {
 
 using namespace vemu;
+using fuzz::sameBits;
 
 struct StringSink final : detail::ShapeTextSink {
   bool write(const char* data, std::size_t size) noexcept override {
@@ -40,8 +41,6 @@ struct StringSink final : detail::ShapeTextSink {
   }
   std::string text;
 };
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::vector<const TZARK_Vertex*> verticesOf(const TZARK_Object* shape) {
   std::vector<const TZARK_Vertex*> out;
@@ -110,16 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app::FillAttributeList(shape.get(), rows, index);
   app::UVRange range;
   app::ComputeUVRange(rows, index, range);
-  const std::size_t eof = bytes.find('\x1a');
-  const std::string_view choice =
-      eof == std::string::npos ? std::string_view() : std::string_view(bytes).substr(eof + 1);
+  const std::string_view choice = fuzz::selectionBytes(bytes);
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    bool on = true;
-    if (!choice.empty()) {
-      const auto byte = static_cast<unsigned char>(choice[(r / 8) % choice.size()]);
-      on = ((byte >> (r % 8)) & 1) != 0;
-    }
-    rows.setRowSelected(r, on);
+    rows.setRowSelected(r, fuzz::rowChosen(choice, r));
   }
   std::vector<double> before;
   for (const TZARK_Vertex* v : verticesOf(shape.get())) before.push_back(v->V);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "zark/shape_model.h"
@@ -18,6 +19,22 @@ namespace vemu::fuzz {
 
 inline std::string_view asText(const unsigned char* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The bytes after an end-of-file byte, which the reader never sees: the
+// targets take them as the rows to select, one bit a row, repeating.
+inline std::string_view selectionBytes(std::string_view input) {
+  const std::size_t eof = input.find('\x1a');
+  return eof == std::string_view::npos ? std::string_view() : input.substr(eof + 1);
+}
+
+// Whether row `row` is selected by `choice`; every row without any.
+inline bool rowChosen(std::string_view choice, std::size_t row) {
+  if (choice.empty()) return true;
+  const auto byte = static_cast<unsigned char>(choice[(row / 8) % choice.size()]);
+  return ((byte >> (row % 8)) & 1) != 0;
 }
 
 }  // namespace vemu::fuzz
