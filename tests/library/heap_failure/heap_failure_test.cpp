@@ -210,8 +210,13 @@ TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
     ASSERT_TRUE(saved);
     fs::remove(probe);
     ASSERT_GT(total, 0u);
-    for (std::size_t n = 1; n <= total; ++n) {
+    // On two threads the count varies from save to save: which thread prints
+    // a segment, and so which slot's buffer is first used, is up to the
+    // scheduler. So fail the n-th allocation for n = 1, 2, … until a save
+    // makes fewer than n; that save must have succeeded.
+    for (std::size_t n = 1;; ++n) {
       SCOPED_TRACE(n);
+      ASSERT_LE(n, 2 * total + 16) << "the save never ran out of allocations";
       bool failed = false;
       onNewThread([&] {
         failIn = n;
@@ -219,11 +224,18 @@ TEST_F(HeapFailureTest, SaveFailsCleanlyAtEveryAllocation) {
         failed = failIn == 0;
         failIn = 0;
       });
-      ASSERT_TRUE(failed) << "allocation " << n << " was not made";
+      if (!failed) {
+        EXPECT_TRUE(saved);
+        if (cores == 1) {
+          EXPECT_EQ(n, total + 1) << "one thread allocates the same every time";
+        }
+        break;
+      }
       EXPECT_FALSE(saved);
       EXPECT_EQ(readFile(target), old);
       EXPECT_EQ(entriesOf(dir_), entries);
     }
+    std::ofstream(target, std::ios::binary) << old;
     EXPECT_TRUE(SaveShape(target.string(), shape.get()));
     EXPECT_EQ(readFile(target), textOf(shape.get()));
     std::ofstream(target, std::ios::binary) << old;
