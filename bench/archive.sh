@@ -53,14 +53,8 @@ total=$(cat "$work/tree.done")
 # of a second, so whole hundredths would move the ratios by several per cent.
 measure() {
   local start end
-  if declare -F "$1" >/dev/null; then
-    # A shell function: time it in a shell of its own.
-    start=$EPOCHREALTIME
-    bash -c "$(declare -f spin both); $*" >/dev/null 2>&1
-  else
-    start=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1
-  fi
+  start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
   end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
@@ -69,13 +63,11 @@ measure() {
 # speed-up (bench/pairing.sh).
 # shellcheck source=bench/pairing.sh
 . bench/pairing.sh
-spin() { "${pairing_spin[@]}"; }
-both() { spin & spin; wait; }
 
 jobs1=() jobs2=() single=() spin1=() spin2=()
 for ((i = 0; i < runs; i++)); do
-  spin1+=("$(measure spin)")
-  spin2+=("$(measure both)")
+  spin1+=("$(measure "${pairing_spin[@]}")")
+  spin2+=("$(measure "${pairing_spin2[@]}")")
   rm -rf "$work/out1" "$work/out2"
   mkdir -p "$work/out1" "$work/out2"
   jobs1+=("$(measure "$cli" convert "$tree" --out-dir "$work/out1" --jobs 1 -q "${extra[@]}")")
