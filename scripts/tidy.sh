@@ -16,9 +16,11 @@ mapfile -t sources < <(git ls-files 'library/src/*.cpp' 'app/core/src/*.cpp' 'ap
 log=$(mktemp "${TMPDIR:-/tmp}/vemu-tidy.XXXXXX")
 trap 'rm -f "$log"' EXIT
 
-# One process a source, as many at a time as there are cores.
+# One process a source, as many at a time as there are cores. The compile
+# commands are GCC's, and may name warnings clang does not have.
 if ! printf '%s\0' "${sources[@]}" |
-    xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --warnings-as-errors='*' >"$log" 2>&1; then
+    xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+      --extra-arg=-Wno-unknown-warning-option >"$log" 2>&1; then
   grep -E 'warning:|error:' "$log" | sort -u >&2 || cat "$log" >&2
   echo "tidy.sh: clang-tidy found problems (above)" >&2
   exit 1
