@@ -46,17 +46,19 @@ class SegmentText {
   const char* data() const noexcept { return data_.get(); }
   std::size_t size() const noexcept { return used_; }
 
-  // Room for `bytes` more at cursor().
-  void reserve(std::size_t bytes) {
+  // Room for `bytes` more at cursor(); grows (or throws), so always true.
+  bool reserve(std::size_t bytes) {
     if (capacity_ - used_ < bytes) grow(bytes);
+    return true;
   }
   char* cursor() noexcept { return data_.get() + used_; }
   void advanceTo(char* end) noexcept { used_ = static_cast<std::size_t>(end - data_.get()); }
 
-  void text(std::string_view s) {
+  bool text(std::string_view s) {
     reserve(s.size());
     std::memcpy(cursor(), s.data(), s.size());
     used_ += s.size();
+    return true;
   }
 
  private:
@@ -71,98 +73,6 @@ class SegmentText {
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-};
-
-// A place in the text, between two lines. A "line" here is a step of the
-// walk: an object's opening, a primitive's opening with the attribute line
-// before it when there is one, a vertex, a primitive's or an object's close.
-// Segments are runs of a fixed number of such lines, so a segment may start
-// or end anywhere, and every thread finds where one starts by walking the
-// same steps.
-class TextCursor {
- public:
-  explicit TextCursor(const TZARK_Object* shape) noexcept : obj_(shape) {}
-  bool atEnd() const noexcept { return obj_ == nullptr; }
-
-  // Moves over the next `lines` lines (fewer at the end of the text).
-  void skip(std::size_t lines) noexcept {
-    SegmentText* none = nullptr;
-    walk<false>(lines, none);
-  }
-  // Prints the next `lines` lines (fewer at the end of the text) into `out`.
-  void print(std::size_t lines, SegmentText& out) {
-    SegmentText* into = &out;
-    walk<true>(lines, into);
-  }
-
- private:
-  enum class Step { kObject, kPrimitive, kVertices };
-
-  template <bool kPrint>
-  void walk(std::size_t lines, SegmentText*& out) {
-    while (lines > 0 && obj_ != nullptr) {
-      switch (step_) {
-        case Step::kObject:
-          if constexpr (kPrint) {
-            out->text("obj suf ");
-            out->text(obj_->Name);
-            out->text(" {\r\n");
-          }
-          previous_ = nullptr;
-          prim_ = obj_->Prims;
-          step_ = Step::kPrimitive;
-          --lines;
-          break;
-        case Step::kPrimitive:
-          if (prim_ == nullptr) {
-            if constexpr (kPrint) out->text("}\r\n");
-            obj_ = obj_->Next;
-            step_ = Step::kObject;
-            --lines;
-            break;
-          }
-          if (prim_->Attribute != previous_) {
-            previous_ = prim_->Attribute;
-            if constexpr (kPrint) {
-              if (previous_ != nullptr) {
-                out->text("atr ");
-                out->text(previous_->Name);
-                out->text("\r\n");
-              }
-            }
-          }
-          if constexpr (kPrint) out->text(layoutOf(prim_->Kind).opening);
-          vertex_ = prim_->Vertices;
-          step_ = Step::kVertices;
-          --lines;
-          break;
-        case Step::kVertices:
-          if constexpr (kPrint) {
-            const PrimitiveLayout layout = layoutOf(prim_->Kind);
-            for (; vertex_ != nullptr && lines > 0; vertex_ = vertex_->Next, --lines) {
-              out->reserve(kMaxVertexLine);
-              out->advanceTo(
-                  putVertexLine(out->cursor(), *vertex_, layout.hasNormal, layout.hasUV));
-            }
-          } else {
-            for (; vertex_ != nullptr && lines > 0; vertex_ = vertex_->Next) --lines;
-          }
-          if (vertex_ == nullptr && lines > 0) {
-            if constexpr (kPrint) out->text(")\r\n");
-            prim_ = prim_->Next;
-            step_ = Step::kPrimitive;
-            --lines;
-          }
-          break;
-      }
-    }
-  }
-
-  const TZARK_Object* obj_;
-  const TZARK_Primitive* prim_ = nullptr;
-  const TZARK_Vertex* vertex_ = nullptr;
-  const TZARK_Attribute* previous_ = nullptr;  // the last attribute line's record in this object
-  Step step_ = Step::kObject;
 };
 
 // The text cut into numbered segments. Each thread claims the next segment
@@ -298,7 +208,7 @@ class SegmentedText {
       return;
     }
     slot.text.clear();
-    printer.cursor.print(segmentLines_, slot.text);
+    (void)printer.cursor.print(segmentLines_, slot.text);
     ++printer.segment;
     const std::lock_guard lock(mutex_);
     slot.state = SlotState::kReady;

@@ -56,41 +56,14 @@ class TextBuffer {
   std::size_t used_ = 0;
 };
 
-bool writeVertex(TextBuffer& out, const TZARK_Vertex& v, bool hasNormal, bool hasUV) {
-  if (!out.reserve(kMaxVertexLine)) return false;
-  out.advanceTo(putVertexLine(out.cursor(), v, hasNormal, hasUV));
-  return true;
-}
-
 }  // namespace
 
 bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
   if (Shape == nullptr) return true;
   if (const std::optional<bool> written = writeInParallel(Shape, sink)) return *written;
   TextBuffer out(sink);
-  for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
-    if (!out.text("obj suf ") || !out.text(obj->Name) || !out.text(" {\r\n")) return false;
-    // Attribute lines follow record identity, not names, and start afresh
-    // in every object so each object reads on its own.
-    const TZARK_Attribute* previous = nullptr;
-    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
-      if (prim->Attribute != previous) {
-        previous = prim->Attribute;
-        if (previous != nullptr &&
-            (!out.text("atr ") || !out.text(previous->Name) || !out.text("\r\n"))) {
-          return false;
-        }
-      }
-      const PrimitiveLayout layout = layoutOf(prim->Kind);
-      if (!out.text(layout.opening)) return false;
-      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
-        if (!writeVertex(out, *v, layout.hasNormal, layout.hasUV)) return false;
-      }
-      if (!out.text(")\r\n")) return false;
-    }
-    if (!out.text("}\r\n")) return false;
-  }
-  return out.flush();
+  TextCursor cursor(Shape);
+  return cursor.print(TextCursor::kAllLines, out) && out.flush();
 }
 
 }  // namespace vemu::detail
