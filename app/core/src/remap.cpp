@@ -83,8 +83,9 @@ using PrimitiveRun = std::span<TZARK_Primitive* const>;
 
 // The remap of a large selection on two threads, each claiming the next
 // chunk of primitives in turn; every vertex gets the same arithmetic as on
-// one. False, having changed nothing, when the selection is small or the
-// work could not be set up (no memory, no thread).
+// one. False, having changed nothing, when the selection is small or there
+// is no memory for the list of runs; with no second thread to be had, this
+// one takes every chunk.
 bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
                      const VRemapper& remap) {
   const std::size_t forcedMin = minVerticesOverride.load(std::memory_order_relaxed);
