@@ -64,13 +64,13 @@ constexpr std::size_t kChunkPrimitives = 2048;
 std::atomic<std::size_t> minVerticesOverride{0};
 std::atomic<std::size_t> chunkPrimitivesOverride{0};
 
-// Whether the walk visits at least `count` vertices; stops counting there,
-// so a small selection costs its own size.
-bool walksAtLeast(const AttributeRows& list, const AttributeRowIndex& index, std::size_t count) {
-  const std::size_t rows = std::min(list.rowCount(), index.size());
-  for (std::size_t r = 0; r < rows; ++r) {
-    if (!list.isRowSelected(r)) continue;
-    for (const TZARK_Primitive* prim : index.primitivesOf(r)) {
+using PrimitiveRun = std::span<TZARK_Primitive* const>;
+
+// Whether the runs hold at least `count` vertices; stops counting there, so
+// a small selection costs its own size.
+bool holdsAtLeast(const std::vector<PrimitiveRun>& runs, std::size_t count) {
+  for (const PrimitiveRun run : runs) {
+    for (const TZARK_Primitive* prim : run) {
       for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
         if (--count == 0) return true;
       }
@@ -79,8 +79,6 @@ bool walksAtLeast(const AttributeRows& list, const AttributeRowIndex& index, std
   return false;
 }
 
-using PrimitiveRun = std::span<TZARK_Primitive* const>;
-
 // The remap of a large selection on two threads, each claiming the next
 // chunk of primitives in turn; every vertex gets the same arithmetic as on
 // one. False, having changed nothing, when the selection is small or there
@@ -88,27 +86,24 @@ using PrimitiveRun = std::span<TZARK_Primitive* const>;
 // one takes every chunk.
 bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
                      const VRemapper& remap) {
-  const std::size_t forcedMin = minVerticesOverride.load(std::memory_order_relaxed);
-  if (!walksAtLeast(list, index, forcedMin != 0 ? forcedMin : kMinParallelVertices)) return false;
-  const std::size_t forcedChunk = chunkPrimitivesOverride.load(std::memory_order_relaxed);
-  const std::size_t chunk = forcedChunk != 0 ? forcedChunk : kChunkPrimitives;
-
   // The rows are asked here, on the calling thread: the list may be a
   // window's, which no other thread may touch. Chunk c is the primitives
   // c * chunk onwards of the selected rows' runs laid end to end.
   std::vector<PrimitiveRun> runs;
   std::vector<std::size_t> runEnds;  // where each run ends in that order
   try {
-    const std::size_t rows = std::min(list.rowCount(), index.size());
-    for (std::size_t r = 0; r < rows; ++r) {
-      const PrimitiveRun run = index.primitivesOf(r);
-      if (!list.isRowSelected(r) || run.empty()) continue;
+    forEachSelectedRow(list, index, [&](PrimitiveRun run) {
+      if (run.empty()) return;
       runs.push_back(run);
       runEnds.push_back((runEnds.empty() ? 0 : runEnds.back()) + run.size());
-    }
+    });
   } catch (const std::bad_alloc&) {
     return false;
   }
+  const std::size_t forcedMin = minVerticesOverride.load(std::memory_order_relaxed);
+  if (!holdsAtLeast(runs, forcedMin != 0 ? forcedMin : kMinParallelVertices)) return false;
+  const std::size_t forcedChunk = chunkPrimitivesOverride.load(std::memory_order_relaxed);
+  const std::size_t chunk = forcedChunk != 0 ? forcedChunk : kChunkPrimitives;
   const std::size_t chunks = (runEnds.back() + chunk - 1) / chunk;
 
   std::atomic<std::size_t> next{0};

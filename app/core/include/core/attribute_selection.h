@@ -95,16 +95,25 @@ void FillAttributeList(const TZARK_Object* shape, AttributeRows& list, Attribute
 // Selects every row of `list`, in ascending order.
 void SelectAllRows(AttributeRows& list);
 
-// Calls f(TZARK_Primitive&) for each primitive of the selected rows, in walk
-// order. The row count is read once; rows beyond the index are not walked.
+// Calls f(std::span<TZARK_Primitive* const>) with the primitives of each
+// selected row, in walk order. The row count is read once; rows beyond the
+// index are not walked.
 template <typename F>
-void forEachSelectedPrimitive(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
+void forEachSelectedRow(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
   std::size_t rows = list.rowCount();
   if (rows > index.size()) rows = index.size();
   for (std::size_t r = 0; r < rows; ++r) {
-    if (!list.isRowSelected(r)) continue;
-    for (TZARK_Primitive* prim : index.primitivesOf(r)) f(*prim);
+    if (list.isRowSelected(r)) f(index.primitivesOf(r));
   }
+}
+
+// Calls f(TZARK_Primitive&) for each primitive of the selected rows, in walk
+// order.
+template <typename F>
+void forEachSelectedPrimitive(const AttributeRows& list, const AttributeRowIndex& index, F&& f) {
+  forEachSelectedRow(list, index, [&f](std::span<TZARK_Primitive* const> run) {
+    for (TZARK_Primitive* prim : run) f(*prim);
+  });
 }
 
 // Calls f(TZARK_Vertex&) for each vertex of the selected-vertex walk.
