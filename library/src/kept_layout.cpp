@@ -158,10 +158,10 @@ struct KeptLayoutInput::State {
   int openError = 0;  // why the path could not be opened as a file to copy
   bool inMemory = false;
   std::string_view memory;  // the input (bytes() only)
-  // The input's size and modification time when it was opened.
+  // The input's size, modification and change times when it was opened.
   std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
+  timespec modified{};
+  timespec changed{};
   detail::VSpanLog spans;
 };
 
@@ -169,14 +169,19 @@ namespace {
 
 void noteFile(KeptLayoutInput::State& state, const struct stat& st) noexcept {
   state.size = static_cast<std::uint64_t>(st.st_size);
-  state.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  state.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  state.modified = st.st_mtim;
+  state.changed = st.st_ctim;
 }
 
+bool sameTime(const timespec& a, const timespec& b) noexcept {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The modification time can be set back (touch -r) after an edit; the change
+// time cannot, and every write moves it.
 bool sameFile(const KeptLayoutInput::State& state, const struct stat& st) noexcept {
   return S_ISREG(st.st_mode) && state.size == static_cast<std::uint64_t>(st.st_size) &&
-         state.modifiedSeconds == static_cast<std::int64_t>(st.st_mtim.tv_sec) &&
-         state.modifiedNanoseconds == static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+         sameTime(state.modified, st.st_mtim) && sameTime(state.changed, st.st_ctim);
 }
 
 // Copies a stream to its end into `to`: 0, or the errno of the failure.
@@ -267,6 +272,18 @@ namespace {
 
 // How a copy stopped early.
 enum class Stop { kNone, kSink, kInput, kChanged };
+
+// Stop::kNone while the held input is still the text the model was read
+// from.
+Stop unchanged(const KeptLayoutInput::State& state, KeptLayoutResult& result) {
+  if (state.inMemory) return Stop::kNone;
+  struct stat st {};
+  if (::fstat(state.fd, &st) != 0) {
+    result.errnoValue = errno;
+    return Stop::kInput;
+  }
+  return sameFile(state, st) ? Stop::kNone : Stop::kChanged;
+}
 
 // The notes read back in order.
 class SpanReader {
@@ -504,16 +521,9 @@ Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, detail::
     result.errnoValue = state.error != 0 ? state.error : state.openError;
     return Stop::kInput;
   }
-  if (!state.inMemory) {
-    // The file is held open, so it is the same file; it may have been
-    // written since, though.
-    struct stat st {};
-    if (::fstat(state.fd, &st) != 0) {
-      result.errnoValue = errno;
-      return Stop::kInput;
-    }
-    if (!sameFile(state, st)) return Stop::kChanged;
-  }
+  // The file is held open, so it is the same file; it may have been
+  // written since, though, before the copy or while it ran.
+  if (const Stop stop = unchanged(state, result); stop != Stop::kNone) return stop;
 
   InputCopy copy(state);
   Output out(sink);
@@ -533,6 +543,7 @@ Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, detail::
   });
   if (stop == Stop::kNone && seen != state.spans.count()) stop = Stop::kChanged;
   if (stop == Stop::kNone) stop = copy.copyRest(out);
+  if (stop == Stop::kNone) stop = unchanged(state, result);
   if (stop == Stop::kNone && !out.flush()) stop = Stop::kSink;
   if (stop == Stop::kInput && result.errnoValue == 0) result.errnoValue = copy.error();
   return stop;

@@ -1,5 +1,6 @@
 #include "zark/kept_layout.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -323,6 +325,46 @@ TEST_F(KeptLayoutTest, SavesLikeSaveShapeAndRefusesAnInputThatChanged) {
   EXPECT_EQ(result.problem, KeptLayoutProblem::kInputChanged);
   EXPECT_EQ(readFile(output), "old");
   EXPECT_EQ(folderEntries(), (std::set<std::string>{"grouped.suf", "in.suf", "out.suf"}));
+}
+
+// An edit of the same length whose modification time is set back, as
+// `touch -r` does, still changed the file: the copy would mix the edited
+// text with V computed from the old.
+TEST_F(KeptLayoutTest, EditWithItsModificationTimeSetBackIsRefused) {
+  const fs::path input = dir_ / "in.suf";
+  const fs::path output = dir_ / "out.suf";
+  writeFile(input, "obj suf a { prim uvpoly ( 0 0 0 0 0.5 ) }\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(input.c_str(), &before), 0);
+  KeptLayoutInput kept = KeptLayoutInput::file(input.string());
+  ShapePtr shape;
+  {
+    KeptLayoutRecording recording(kept);
+    shape.reset(LoadShape(kept.loadPath()));
+  }
+  ASSERT_NE(shape, nullptr);
+  vVertices(shape.get())[0]->V = 0.25;
+  // File times come from a coarse clock: wait for it to move on, so that
+  // the edit's change time differs from the one noted.
+  for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                       now.tv_sec == before.st_ctim.tv_sec &&
+                       now.tv_nsec == before.st_ctim.tv_nsec;) {
+    std::this_thread::yield();
+  }
+  writeFile(input, "obj suf a { prim uvpoly ( 9 0 0 0 0.5 ) }\n");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, input.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(input.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  writeFile(output, "old");
+  SaveFailure why;
+  KeptLayoutResult result;
+  EXPECT_FALSE(saveKeptLayout(output.string(), kept, shape.get(), why, result));
+  EXPECT_EQ(result.problem, KeptLayoutProblem::kInputChanged);
+  EXPECT_EQ(readFile(output), "old");
 }
 
 TEST_F(KeptLayoutTest, ModelOfAnotherTextIsRefused) {
