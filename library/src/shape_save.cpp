@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +27,41 @@ namespace {
 
 std::size_t failWriteAfterBytes = kNoWriteFailure;
 bool failSync = false;
+
+// The temporary files of this process, where a signal handler can remove
+// them without taking a lock or allocating: a slot is claimed, filled and
+// then marked ready; the handler removes the ready ones.
+constexpr std::size_t kTempSlots = 1024;
+constexpr int kSlotFree = 0;
+constexpr int kSlotFilling = 1;
+constexpr int kSlotReady = 2;
+// Zero-initialised, so that the table costs no bytes of the program.
+struct TempSlot {
+  std::atomic<int> state{kSlotFree};
+  int at;  // set with the path
+  char path[1024];
+};
+TempSlot tempSlots[kTempSlots];
+
+// The slot now holding `path` in the folder open as `at`, or -1 when none is
+// free or the path is too long: that file is then only left to the usual
+// cleanup.
+int noteTemp(int at, const std::string& path) noexcept {
+  if (path.size() >= sizeof(TempSlot::path)) return -1;
+  for (std::size_t i = 0; i < kTempSlots; ++i) {
+    int expected = kSlotFree;
+    if (!tempSlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    tempSlots[i].at = at;
+    std::memcpy(tempSlots[i].path, path.c_str(), path.size() + 1);
+    tempSlots[i].state.store(kSlotReady);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forgetTemp(int slot) noexcept {
+  if (slot >= 0) tempSlots[slot].state.store(kSlotFree);
+}
 
 // A file descriptor as a sink: retries interrupted and short writes.
 class FileSink final : public ShapeTextSink {
@@ -85,13 +124,16 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty() && !committed_) ::unlink(path_.c_str());
+    if (!path_.empty() && !committed_) ::unlinkat(at_, path_.c_str(), 0);
+    forgetTemp(slot_);
   }
 
-  // Creates ".<name>.vemu-XXXXXX" in `folder` (empty or ending in '/').
+  // Creates ".<name>.vemu-XXXXXX" in `folder` (empty or ending in '/'),
+  // taken relative to the folder open as `at` (AT_FDCWD: the current one).
   // Mode 0666 lets the umask decide, as for any new file. Returns 0, or the
   // errno of the failure.
-  int create(const std::string& folder, std::string_view name) {
+  int create(const std::string& folder, std::string_view name, int at = AT_FDCWD) {
+    at_ = at;
     // Leave room in the name for the prefix and suffix under NAME_MAX.
     if (name.size() > 200) name = name.substr(0, 200);
     std::uint64_t seed = nextSeed();
@@ -106,10 +148,12 @@ class TempFile {
         path += kAlphabet[seed % 62];
         seed /= 62;
       }
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int fd =
+          ::openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         fd_ = fd;
         path_ = std::move(path);
+        slot_ = noteTemp(at, path_);
         return 0;
       }
       if (errno != EEXIST) return errno;
@@ -130,6 +174,9 @@ class TempFile {
   }
 
   void commit() noexcept { committed_ = true; }
+  // Hands the file's place among the temporary files over to the caller,
+  // who now owns the file (see forgetTemp).
+  int releaseSlot() noexcept { return std::exchange(slot_, -1); }
 
  private:
   static std::uint64_t nextSeed() noexcept {
@@ -146,6 +193,8 @@ class TempFile {
   }
 
   int fd_ = -1;
+  int slot_ = -1;
+  int at_ = AT_FDCWD;
   std::string path_;
   bool committed_ = false;
 };
@@ -258,6 +307,11 @@ SaveFailureCause causeOf(int errnoValue) noexcept {
 struct PreparedSave {
   std::string target;
   std::string folder;
+  // Below a root: the folder open, in which `target` and the temporary
+  // file are names.
+  std::shared_ptr<const FolderFd> at;
+  std::uint64_t targetInode = 0;
+  bool targetExisted = false;
   TempFile temp;
 };
 
@@ -268,35 +322,27 @@ bool failSave(SaveFailure& why, const std::string& folder, SaveFailureCause caus
   return false;
 }
 
-// Checks the target and writes the whole text to a temporary file beside
-// it, not yet synced. On failure `why` tells why and nothing is left behind.
-bool prepareSave(const std::string& fileName, TextProducer& text, SaveFailure& why,
-                 PreparedSave& save) {
-  std::string& folder = save.folder;
+// Checks the file found at the target (`exists`, `old`), then writes the
+// whole text to a temporary file beside it, not yet synced. The target is
+// save.target, taken relative to `at`; the temporary file's name begins
+// with `tempFolder`. On failure `why` tells why and nothing is left behind.
+bool writeBesideTarget(int at, const std::string& tempFolder, std::string_view name, bool exists,
+                       const struct stat& old, TextProducer& text, SaveFailure& why,
+                       PreparedSave& save) {
   // Every failure exits through here, with errno read at the failing call:
   // the temporary file's cleanup would overwrite it.
   const auto fail = [&](SaveFailureCause cause, int errnoValue) {
-    return failSave(why, folder, cause, errnoValue);
+    return failSave(why, save.folder, cause, errnoValue);
   };
-  if (fileName.empty()) return fail(SaveFailureCause::kOther, ENOENT);
-
-  std::string& target = save.target;
-  struct stat old {};
-  bool exists = false;
-  if (!resolveTarget(fileName, target, old, exists)) {
-    const int error = errno;
-    folder = folderOf(target);
-    return fail(causeOf(error), error);
-  }
-  folder = folderOf(target);
   if (exists) {
     if (S_ISDIR(old.st_mode)) return fail(SaveFailureCause::kIsFolder, EISDIR);
     why.targetExisted = true;
+    save.targetExisted = true;
     if (!S_ISREG(old.st_mode)) return fail(SaveFailureCause::kTargetNotRegular, 0);
     // access() grants everything to root, so a read-only mode is checked on
     // its own: the file's owner meant it not to be overwritten.
     if ((old.st_mode & 0222) == 0) return fail(SaveFailureCause::kTargetNotWritable, EACCES);
-    if (::access(target.c_str(), W_OK) != 0) {
+    if (::faccessat(at, save.target.c_str(), W_OK, 0) != 0) {
       const int error = errno;
       // Here "no permission" is about the file, not its folder.
       return fail(
@@ -304,12 +350,12 @@ bool prepareSave(const std::string& fileName, TextProducer& text, SaveFailure& w
           error);
     }
   }
-
-  const std::string_view name = std::string_view(target).substr(folder.size());
   if (name.empty()) return fail(SaveFailureCause::kIsFolder, EISDIR);  // "dir/"
 
   TempFile& temp = save.temp;
-  if (const int error = temp.create(folder, name); error != 0) return fail(causeOf(error), error);
+  if (const int error = temp.create(tempFolder, name, at); error != 0) {
+    return fail(causeOf(error), error);
+  }
   if (exists) {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
@@ -324,6 +370,74 @@ bool prepareSave(const std::string& fileName, TextProducer& text, SaveFailure& w
   FileSink sink(temp.fd());
   if (!text.produce(sink)) return fail(causeOf(sink.error()), sink.error());
   return true;
+}
+
+// Checks the target and writes the whole text to a temporary file beside
+// it, not yet synced. On failure `why` tells why and nothing is left behind.
+bool prepareSave(const std::string& fileName, TextProducer& text, SaveFailure& why,
+                 PreparedSave& save) {
+  std::string& folder = save.folder;
+  if (fileName.empty()) return failSave(why, folder, SaveFailureCause::kOther, ENOENT);
+
+  std::string& target = save.target;
+  struct stat old {};
+  bool exists = false;
+  if (!resolveTarget(fileName, target, old, exists)) {
+    const int error = errno;
+    folder = folderOf(target);
+    return failSave(why, folder, causeOf(error), error);
+  }
+  folder = folderOf(target);
+  const std::string_view name = std::string_view(target).substr(folder.size());
+  return writeBesideTarget(AT_FDCWD, folder, name, exists, old, text, why, save);
+}
+
+// prepareSave for `fileName` below `root`: its folder reached from the
+// root's descriptor (the one of the last save when it is the same folder)
+// and its file looked at, without following a link.
+bool prepareSaveBelow(const FolderRoot& root, const std::string& fileName, TextProducer& text,
+                      SaveFailure& why, PreparedSave& save, std::string& lastFolder,
+                      std::shared_ptr<const FolderFd>& lastFolderFd) {
+  std::string& folder = save.folder;
+  std::string_view relative;
+  if (!root.relativeOf(fileName, relative)) {
+    folder = folderOf(fileName);
+    return failSave(why, folder, SaveFailureCause::kOther, EXDEV);
+  }
+  const std::size_t slash = relative.rfind('/');
+  const std::string_view below =
+      slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+  const std::string_view name = relative.substr(below.empty() ? 0 : slash + 1);
+  folder = fileName.substr(0, fileName.size() - name.size());
+  if (root.error() != 0) return failSave(why, folder, causeOf(root.error()), root.error());
+  if (!lastFolderFd || lastFolder != below) {
+    BelowFailure failure;
+    FolderFd opened = openFolderBelow(root.fd(), below, false, failure);
+    if (!opened.isOpen()) {
+      if (failure.errnoValue == ELOOP) {
+        // Named by the link itself, which stays as it is.
+        folder = fileName.substr(0, fileName.size() - relative.size()) +
+                 std::string(below.substr(0, failure.partEnd));
+        return failSave(why, folder, SaveFailureCause::kFolderIsLink, ELOOP);
+      }
+      return failSave(why, folder, causeOf(failure.errnoValue), failure.errnoValue);
+    }
+    lastFolderFd = std::make_shared<const FolderFd>(std::move(opened));
+    lastFolder.assign(below);
+  }
+  save.at = lastFolderFd;
+  save.target.assign(name);
+  struct stat old {};
+  bool exists = true;
+  if (::fstatat(save.at->get(), save.target.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    if (error != ENOENT) return failSave(why, folder, causeOf(error), error);
+    exists = false;
+  } else if (S_ISLNK(old.st_mode)) {
+    return failSave(why, folder, SaveFailureCause::kTargetIsLink, ELOOP);
+  }
+  save.targetInode = exists ? static_cast<std::uint64_t>(old.st_ino) : 0;
+  return writeBesideTarget(save.at->get(), std::string(), name, exists, old, text, why, save);
 }
 
 bool saveReplacing(const std::string& fileName, TextProducer& text, SaveFailure& why) {
@@ -342,16 +456,17 @@ bool saveReplacing(const std::string& fileName, TextProducer& text, SaveFailure&
 
 // A descriptor of our own file, whose mode the old file's gave it: that may
 // allow writing but not reading. -1 with errno on failure.
-int openForSync(const std::string& path) noexcept {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// `path` is taken relative to `at`.
+int openForSync(int at, const std::string& path) noexcept {
+  const int fd = ::openat(at, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
-  return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  return ::openat(at, path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Makes the data of the file at `path` durable; false with errno set when
 // that fails.
-bool syncPath(const std::string& path) noexcept {
-  const int fd = openForSync(path);
+bool syncPath(int at, const std::string& path) noexcept {
+  const int fd = openForSync(at, path);
   if (fd < 0) return false;
   const bool synced = syncFile(fd);
   const int error = errno;
@@ -362,9 +477,9 @@ bool syncPath(const std::string& path) noexcept {
 
 // One sync of the whole file system holding `path`: far cheaper than a sync
 // per file when a batch of small files waits.
-bool syncFileSystemOf(const std::string& path) noexcept {
+bool syncFileSystemOf(int at, const std::string& path) noexcept {
   if (failSync) return false;
-  const int fd = openForSync(path);
+  const int fd = openForSync(at, path);
   if (fd < 0) return false;
   const bool synced = ::syncfs(fd) == 0;
   ::close(fd);
@@ -384,6 +499,17 @@ class CanonicalText final : public TextProducer {
 };
 
 void setWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes = bytes; }
+
+}  // namespace detail
+
+void removeTemporaryFilesNow() noexcept {
+  for (detail::TempSlot& slot : detail::tempSlots) {
+    if (slot.state.load() == detail::kSlotReady) ::unlinkat(slot.at, slot.path, 0);
+  }
+}
+
+namespace detail {
+
 void setSyncFailure(bool fail) noexcept { failSync = fail; }
 
 }  // namespace detail
@@ -391,7 +517,8 @@ void setSyncFailure(bool fail) noexcept { failSync = fail; }
 SaveGroup::SaveGroup(SaveGroup&& other) noexcept
     : entries_(std::exchange(other.entries_, {})),
       results_(std::exchange(other.results_, {})),
-      sync_(other.sync_) {}
+      sync_(other.sync_),
+      root_(other.root_) {}
 
 SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
   if (this != &other) {
@@ -399,6 +526,7 @@ SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
     entries_ = std::exchange(other.entries_, {});
     results_ = std::exchange(other.results_, {});
     sync_ = other.sync_;
+    root_ = other.root_;
   }
   return *this;
 }
@@ -423,7 +551,11 @@ bool SaveGroup::add(std::size_t tag, const std::string& FileName, detail::TextPr
     }
     if (results_.capacity() < entries_.capacity()) results_.reserve(entries_.capacity());
     detail::PreparedSave save;
-    if (!detail::prepareSave(FileName, text, why, save)) return false;
+    if (root_ ? !detail::prepareSaveBelow(*root_, FileName, text, why, save, lastFolder_,
+                                          lastFolderFd_)
+              : !detail::prepareSave(FileName, text, why, save)) {
+      return false;
+    }
     detail::TempFile& temp = save.temp;
     struct stat st {};
     if (::fstat(temp.fd(), &st) != 0 || !temp.close()) {
@@ -432,15 +564,18 @@ bool SaveGroup::add(std::size_t tag, const std::string& FileName, detail::TextPr
     }
     Entry entry;
     entry.tag = tag;
+    entry.at = std::move(save.at);
     entry.temp = temp.path();
     entry.shownFolder = detail::shownFolder(save.folder);
     entry.target = std::move(save.target);
     entry.folder = std::move(save.folder);
     entry.targetExisted = why.targetExisted;
     entry.device = static_cast<std::uint64_t>(st.st_dev);
+    entry.targetInode = save.targetInode;
     // From here nothing can fail: the group owns the temporary file.
     entries_.push_back(std::move(entry));
     temp.commit();
+    entries_.back().slot = temp.releaseSlot();
     return true;
   } catch (...) {
     why.cause = SaveFailureCause::kOther;
@@ -453,19 +588,15 @@ bool SaveGroup::mustSync(std::size_t i) const noexcept {
   return sync_ == GroupSync::kEveryFile || entries_[i].targetExisted;
 }
 
+int SaveGroup::folderOf(const Entry& entry) noexcept {
+  return entry.at ? entry.at->get() : AT_FDCWD;
+}
+
 std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
   // Both vectors have room for every entry (add() made it), so nothing here
   // allocates.
   results_.clear();
   results_.resize(entries_.size());
-  const auto failEntry = [this](std::size_t i, int errnoValue) {
-    Result& result = results_[i];
-    result.saved = false;
-    result.why.cause = detail::causeOf(errnoValue);
-    result.why.errnoValue = errnoValue;
-    result.why.folder = std::move(entries_[i].shownFolder);
-    result.why.targetExisted = entries_[i].targetExisted;
-  };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     results_[i].tag = entries_[i].tag;
     results_[i].saved = true;
@@ -480,21 +611,25 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
     for (std::size_t j = 0; j < i && !seen; ++j) {
       seen = mustSync(j) && entries_[j].device == entries_[i].device;
     }
-    if (seen || detail::syncFileSystemOf(entries_[i].temp)) continue;
+    if (seen || detail::syncFileSystemOf(folderOf(entries_[i]), entries_[i].temp)) continue;
     // The file system's sync may fail for another program's file; each of
     // ours then decides for itself.
     for (std::size_t j = i; j < entries_.size(); ++j) {
       if (mustSync(j) && entries_[j].device == entries_[i].device &&
-          !detail::syncPath(entries_[j].temp)) {
-        failEntry(j, errno);
+          !detail::syncPath(folderOf(entries_[j]), entries_[j].temp)) {
+        failEntry(j, detail::causeOf(errno), errno);
       }
     }
   }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (results_[i].saved && ::rename(entries_[i].temp.c_str(), entries_[i].target.c_str()) != 0) {
-      failEntry(i, errno);
+    const Entry& entry = entries_[i];
+    const int at = folderOf(entry);
+    if (results_[i].saved && stillToRename(i) &&
+        ::renameat(at, entry.temp.c_str(), at, entry.target.c_str()) != 0) {
+      failEntry(i, detail::causeOf(errno), errno);
     }
-    if (!results_[i].saved) ::unlink(entries_[i].temp.c_str());
+    if (!results_[i].saved) ::unlinkat(at, entry.temp.c_str(), 0);
+    detail::forgetTemp(entry.slot);
   }
   // The renames are durable with one more sync of each file system: a sync
   // of every folder costs a flush of the disk's cache each. The files are
@@ -506,31 +641,142 @@ std::vector<SaveGroup::Result> SaveGroup::commit() noexcept {
     for (std::size_t j = 0; j < i && !seen; ++j) {
       seen = renamedToSync(j) && entries_[j].device == entries_[i].device;
     }
-    if (seen || detail::syncFileSystemOf(entries_[i].target)) continue;
+    if (seen || detail::syncFileSystemOf(folderOf(entries_[i]), entries_[i].target)) continue;
     for (std::size_t j = i; j < entries_.size(); ++j) {
       if (!renamedToSync(j) || entries_[j].device != entries_[i].device) continue;
       bool folderSeen = false;
       for (std::size_t k = i; k < j && !folderSeen; ++k) {
         folderSeen = renamedToSync(k) && entries_[k].folder == entries_[j].folder;
       }
-      if (!folderSeen) detail::syncFolder(entries_[j].folder);
+      if (folderSeen) continue;
+      // The file is complete either way; this only makes the rename durable.
+      if (entries_[j].at) {
+        (void)::fsync(entries_[j].at->get());
+      } else {
+        detail::syncFolder(entries_[j].folder);
+      }
     }
   }
   entries_.clear();
   return std::move(results_);
 }
 
+void SaveGroup::failEntry(std::size_t i, SaveFailureCause cause, int errnoValue) noexcept {
+  Result& result = results_[i];
+  result.saved = false;
+  result.why.cause = cause;
+  result.why.errnoValue = errnoValue;
+  result.why.folder = std::move(entries_[i].shownFolder);
+  result.why.targetExisted = entries_[i].targetExisted && cause != SaveFailureCause::kTargetIsLink;
+}
+
+bool SaveGroup::stillToRename(std::size_t i) noexcept {
+  const Entry& entry = entries_[i];
+  if (!entry.at) return true;
+  const int at = entry.at->get();
+  // A new file must not take the place of anything that came meanwhile,
+  // a link above all: the rename fails if there is something.
+  if (!entry.targetExisted) {
+    if (::renameat2(at, entry.temp.c_str(), at, entry.target.c_str(), RENAME_NOREPLACE) == 0) {
+      return false;  // done: nothing left to rename
+    }
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+      failEntry(i, detail::causeOf(errno), errno);
+      return false;
+    }
+  }
+  // The file it was added over, or one put there since (not a link), is
+  // replaced as any file would be. A link swapped in between this look and
+  // the rename would itself be replaced: the rename never writes through it.
+  struct stat st {};
+  if (::fstatat(at, entry.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    failEntry(i, SaveFailureCause::kTargetIsLink, ELOOP);
+    return false;
+  }
+  return true;
+}
+
 std::size_t SaveGroup::drop(std::size_t tag) noexcept {
   return std::erase_if(entries_, [tag](const Entry& entry) {
     if (entry.tag != tag) return false;
-    ::unlink(entry.temp.c_str());
+    ::unlinkat(folderOf(entry), entry.temp.c_str(), 0);
+    detail::forgetTemp(entry.slot);
     return true;
   });
 }
 
 void SaveGroup::discard() noexcept {
-  for (const Entry& entry : entries_) ::unlink(entry.temp.c_str());
+  for (const Entry& entry : entries_) {
+    ::unlinkat(folderOf(entry), entry.temp.c_str(), 0);
+    detail::forgetTemp(entry.slot);
+  }
   entries_.clear();
+}
+
+namespace detail {
+namespace {
+
+class NoText final : public TextProducer {
+ public:
+  bool produce(ShapeTextSink&) override { return true; }
+};
+
+}  // namespace
+}  // namespace detail
+
+struct ReplacingFile::State {
+  detail::PreparedSave save;
+  std::optional<detail::FileSink> sink;
+  bool failed = false;
+};
+
+ReplacingFile::ReplacingFile() = default;
+ReplacingFile::~ReplacingFile() = default;
+
+bool ReplacingFile::open(const std::string& FileName, SaveFailure& why) noexcept {
+  why = SaveFailure{};
+  try {
+    state_ = std::make_unique<State>();
+    detail::NoText nothing;
+    if (!detail::prepareSave(FileName, nothing, why, state_->save)) {
+      state_.reset();
+      return false;
+    }
+    state_->sink.emplace(state_->save.temp.fd());
+    return true;
+  } catch (...) {
+    state_.reset();
+    why.cause = SaveFailureCause::kOther;
+    why.errnoValue = ENOMEM;
+    return false;
+  }
+}
+
+bool ReplacingFile::write(const char* data, std::size_t size) noexcept {
+  if (!state_ || state_->failed) return false;
+  if (!state_->sink->write(data, size)) state_->failed = true;
+  return !state_->failed;
+}
+
+bool ReplacingFile::commit(SaveFailure& why) noexcept {
+  why = SaveFailure{};
+  if (!state_) return detail::failSave(why, std::string(), SaveFailureCause::kOther, EBADF);
+  const std::unique_ptr<State> state = std::move(state_);
+  detail::PreparedSave& save = state->save;
+  why.targetExisted = save.targetExisted;
+  if (state->failed) {
+    const int error = state->sink->error();
+    return detail::failSave(why, save.folder, detail::causeOf(error), error);
+  }
+  detail::TempFile& temp = save.temp;
+  if (!detail::syncFile(temp.fd()) || !temp.close() ||
+      ::rename(temp.path().c_str(), save.target.c_str()) != 0) {
+    const int error = errno;
+    return detail::failSave(why, save.folder, detail::causeOf(error), error);
+  }
+  temp.commit();
+  detail::syncFolder(save.folder);
+  return true;
 }
 
 bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailure& why) noexcept {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -354,6 +355,65 @@ TEST_F(SaveGroupTest, RenameFailingForOneFileFailsThatFileOnly) {
   EXPECT_EQ(allFiles(), (std::set<std::string>{"fine.suf", "keep.suf"}));
   EXPECT_NE(readFile(dir_ / "keep.suf"), "old");
   EXPECT_TRUE(fs::is_directory(dir_ / "blocked.suf" / "inside"));
+}
+
+// Below a root, a link where a file or one of its folders would go fails
+// that file, whether it was there before the add or came before the commit:
+// the link stays, and nothing is written where it leads.
+TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
+  const fs::path out = dir_ / "out";
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(out / "sub");
+  fs::create_directories(elsewhere / "folder");
+  writeFile(elsewhere / "precious.suf", "precious");
+  writeFile(out / "old.suf", "old");
+  fs::create_symlink(elsewhere / "precious.suf", out / "link.suf");
+  fs::create_directory_symlink(elsewhere / "folder", out / "linked");
+  const auto root = std::make_shared<const FolderRoot>(out.string());
+  SaveGroup group(GroupSync::kReplacingFiles, root);
+  const auto add = [&](std::size_t tag, const std::string& path, SaveFailure& why) {
+    return group.add(tag, (out / path).string(), namedModel(path).get(), why);
+  };
+
+  SaveFailure why;
+  EXPECT_FALSE(add(1, "link.suf", why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kTargetIsLink);
+  EXPECT_FALSE(add(2, "linked/a.suf", why));
+  EXPECT_EQ(why.cause, SaveFailureCause::kFolderIsLink);
+  EXPECT_EQ(why.folder, (out / "linked").string());
+  EXPECT_FALSE(group.add(3, (dir_ / "beside.suf").string(), namedModel("x").get(), why));
+  EXPECT_EQ(why.errnoValue, EXDEV);
+
+  // Links swapped in between the add and the commit, over a new file and
+  // over one replaced; a third file in a subfolder goes in place.
+  ASSERT_TRUE(add(4, "new.suf", why));
+  ASSERT_TRUE(add(5, "old.suf", why));
+  ASSERT_TRUE(add(6, "sub/fine.suf", why));
+  EXPECT_EQ(group.size(), 3u);
+  fs::create_symlink(elsewhere / "precious.suf", out / "new.suf");
+  fs::remove(out / "old.suf");
+  fs::create_symlink(elsewhere / "precious.suf", out / "old.suf");
+  const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
+  ASSERT_EQ(results.size(), 3u);
+  for (const std::size_t tag : {4u, 5u}) {
+    SCOPED_TRACE(tag);
+    EXPECT_FALSE(results.at(tag).saved);
+    EXPECT_EQ(results.at(tag).why.cause, SaveFailureCause::kTargetIsLink);
+    EXPECT_FALSE(results.at(tag).why.targetExisted);
+  }
+  EXPECT_TRUE(results.at(6).saved);
+  EXPECT_EQ(readFile(elsewhere / "precious.suf"), "precious");
+  EXPECT_TRUE(fs::is_empty(elsewhere / "folder"));
+  for (const char* link : {"link.suf", "linked", "new.suf", "old.suf"}) {
+    EXPECT_TRUE(fs::is_symlink(out / link)) << link;
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    names.insert(entry.path().lexically_relative(out).string());
+  }
+  // No temporary file is left either.
+  EXPECT_EQ(names, (std::set<std::string>{"link.suf", "linked", "new.suf", "old.suf", "sub",
+                                          "sub/fine.suf"}));
 }
 
 // A file is put in place only once its data is durable, when its group

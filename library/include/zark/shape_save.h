@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "zark/below_folder.h"
 #include "zark/shape_model.h"
 
 namespace vemu {
@@ -48,7 +50,10 @@ enum class SaveFailureCause {
   kTargetNotWritable,   // the existing file may not be written (read-only)
   kTargetNotRegular,    // something other than a file is at the path
   kDiskFull,            // no space left, or the file grew beyond a limit
-  kOther,               // any other failure: see errnoValue
+  // Below a SaveGroup's root only, where no link is followed:
+  kTargetIsLink,  // a symbolic link is at the path; it was left as it is
+  kFolderIsLink,  // a folder on the way is a symbolic link (`folder` names it)
+  kOther,         // any other failure: see errnoValue
 };
 
 struct SaveFailure {
@@ -75,6 +80,35 @@ struct SaveFailure {
 [[nodiscard]] bool saveText(const std::string& FileName, detail::TextProducer& text,
                             SaveFailure& why) noexcept;
 
+// A file written piece by piece (a report, say) and put in place whole, as
+// SaveShape puts a model: its bytes go to a temporary file beside the
+// target, which replaces the target only at commit(). Until then, and after
+// any failure, the file that was there stays as it was; the temporary file
+// is removed when the object goes without a commit.
+class ReplacingFile {
+ public:
+  ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+
+  // Checks the target as SaveShape does (links followed) and creates the
+  // temporary file. False, with `why`, when the file could not be saved
+  // there; nothing is left behind.
+  [[nodiscard]] bool open(const std::string& FileName, SaveFailure& why) noexcept;
+  // Appends `size` bytes. False once a write failed: the file will not be
+  // put in place, and commit() says why.
+  [[nodiscard]] bool write(const char* data, std::size_t size) noexcept;
+  // Syncs the file, closes it and renames it over the target. False, with
+  // `why`, when a write or this failed; the target is then untouched and the
+  // temporary file removed. Once only.
+  [[nodiscard]] bool commit(SaveFailure& why) noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Which files of a SaveGroup are made durable before they are put in place.
 enum class GroupSync {
   kEveryFile,  // every file: once a commit returns, a power cut loses nothing
@@ -98,9 +132,20 @@ class SaveGroup {
 
   SaveGroup() = default;
   explicit SaveGroup(GroupSync sync) noexcept : sync_(sync) {}
+  // A group whose files all lie below `root` (null: anywhere, as above). A
+  // file's name must then begin with root->path() and a '/', and the rest is
+  // reached from the root's descriptor without following any symbolic link
+  // (see below_folder.h): a link at the file's place or at one of its
+  // folders fails that file (kTargetIsLink, kFolderIsLink), at add() or,
+  // when one was put there since, at commit(); the link stays as it is and
+  // nothing is written through it, so every file stays inside the root. The
+  // folders must exist. Other names fail with kOther and EXDEV.
+  SaveGroup(GroupSync sync, std::shared_ptr<const FolderRoot> root) noexcept
+      : sync_(sync), root_(std::move(root)) {}
   SaveGroup(const SaveGroup&) = delete;
   SaveGroup& operator=(const SaveGroup&) = delete;
-  // Takes over the waiting files, leaving `other` empty (with its GroupSync):
+  // Takes over the waiting files, leaving `other` empty (with its GroupSync
+  // and root):
   // a group can be handed to another thread to commit while new saves
   // gather here.
   SaveGroup(SaveGroup&& other) noexcept;
@@ -146,20 +191,43 @@ class SaveGroup {
  private:
   struct Entry {
     std::size_t tag = 0;
+    // Below a root: the folder of both files, which are then names in it.
+    std::shared_ptr<const FolderFd> at;
     std::string temp;    // the written temporary file
-    std::string target;  // the file it replaces, links resolved
+    std::string target;  // the file it replaces, links resolved (none below a root)
     std::string folder;  // the folder of both, as the writer builds paths
     std::string shownFolder;
     bool targetExisted = false;
     std::uint64_t device = 0;
+    std::uint64_t targetInode = 0;  // below a root: the file it replaces
+    int slot = -1;                  // its place among the temporary files
   };
+  // The descriptor the entry's names are relative to.
+  static int folderOf(const Entry& entry) noexcept;
+  // Below a root, puts a new file in place if nothing is there yet; then,
+  // or for a file that replaces one, whether its rename may go ahead (no
+  // link at the target). A failure is recorded in results_[i].
+  bool stillToRename(std::size_t i) noexcept;
+  void failEntry(std::size_t i, SaveFailureCause cause, int errnoValue) noexcept;
   // Whether commit() syncs entry `i` before and after putting it in place.
   bool mustSync(std::size_t i) const noexcept;
 
   std::vector<Entry> entries_;
   std::vector<Result> results_;  // room for commit(), which may not allocate
   GroupSync sync_ = GroupSync::kEveryFile;
+  std::shared_ptr<const FolderRoot> root_;
+  // The folder of the last file added below the root: a tree's files come
+  // folder by folder.
+  std::string lastFolder_;
+  std::shared_ptr<const FolderFd> lastFolderFd_;
 };
+
+// Removes the temporary file of every save of this process that is under
+// way or waits for a commit (a SaveGroup's, a ReplacingFile's); their targets
+// stay as they were. Async-signal-safe, for a handler that ends the program
+// at once: the saves are not finished, so call it only then. Up to 1,024
+// files at a time are known to it.
+void removeTemporaryFilesNow() noexcept;
 
 namespace detail {
 
