@@ -176,16 +176,16 @@ FileResult writeKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* s
 }
 
 // With a `group`, a converted file's output waits in it, tagged `tag`, for
-// the group's commit.
+// the group's commit. `readFrom`, when given, is read in place of `input`.
 FileResult convertFile(const std::string& input, const std::string& output,
                        const ConvertOptions& options, SaveGroup* group = nullptr,
-                       std::size_t tag = 0) {
+                       std::size_t tag = 0, const std::string& readFrom = {}) {
   return catchErrors(input, options.language, [&] {
     // --keep-layout: the load notes where each V stands, and the input is
     // read again to be copied.
     std::optional<KeptLayoutInput> kept;
     if (options.keepLayout) {
-      kept.emplace(KeptLayoutInput::file(readablePath(input)));
+      kept.emplace(KeptLayoutInput::file(readFrom.empty() ? readablePath(input) : readFrom));
       if (kept->error() != 0) {
         return failure(kExitFailure, input, keptStreamFailureText(kept->error(), options.language));
       }
@@ -196,7 +196,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
       std::optional<KeptLayoutRecording> recording;
       if (kept) recording.emplace(*kept);
       result = openShape(input, options.attributes, options.language, opened,
-                         options.missingAttributes, kept ? kept->loadPath() : std::string());
+                         options.missingAttributes, kept ? kept->loadPath() : readFrom);
     }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
@@ -283,7 +283,11 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   return runConvertBatch(
       request,
       [&options](const std::string& input, const std::string& output, SaveGroup& group,
-                 std::size_t tag) { return convertFile(input, output, options, &group, tag); },
+                 std::size_t tag) {
+        const HeldInput held(input, options.language);
+        if (held.failure().code != kExitOk) return held.failure();
+        return convertFile(input, output, options, &group, tag, held.readPath());
+      },
       err);
 }
 

@@ -1,5 +1,10 @@
 #include "command_support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -131,6 +136,28 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
   }
   opened.missing = std::move(unknown);
   return {};
+}
+
+HeldInput::HeldInput(const std::string& input, app::Language language) {
+  fd_ = ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ < 0) {
+    if (errno == ENOENT && ::lstat(input.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      failure_ = failedResult(kExitFailure, input,
+                              app::text(app::TextId::kBatchLinkLeadsNowhere, language));
+    }
+    return;
+  }
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    failure_ =
+        failedResult(kExitFailure, input, app::text(app::TextId::kBatchNotRegularFile, language));
+    return;
+  }
+  readPath_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+HeldInput::~HeldInput() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool overwritesFile(const std::string& output, const std::string& read) {

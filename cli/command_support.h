@@ -100,6 +100,30 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
                      MissingAttributes missing = MissingAttributes::kFail,
                      const std::string& readFrom = {});
 
+// A batch's input, opened without waiting on it and held open while it is
+// converted: a pipe or a device put where the plan saw a file would
+// otherwise hold the process in open() for good, and the load and a
+// --keep-layout copy read the very file looked at.
+class HeldInput {
+ public:
+  HeldInput(const std::string& input, app::Language language);
+  ~HeldInput();
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+
+  // Set when the input is no regular file, or a link that leads nowhere:
+  // the file's failure, as the plan says it.
+  const FileResult& failure() const { return failure_; }
+  // The path that reads the file held open; empty when it could not be
+  // opened, so that the load opens it by its name and says why it cannot.
+  const std::string& readPath() const { return readPath_; }
+
+ private:
+  int fd_ = -1;
+  std::string readPath_;
+  FileResult failure_;
+};
+
 // Whether writing `output` would replace `read`, a file the command reads
 // (through a link or another spelling of its path too).
 bool overwritesFile(const std::string& output, const std::string& read);

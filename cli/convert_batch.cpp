@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <utility>
 
 #include "batch/batch.h"
@@ -36,14 +37,44 @@ std::string badJobs(const std::string& jobs) {
 std::string badReportName(const std::string& path) {
   return "--report: '" + path + "' must end in .csv or .jsonl";
 }
-std::string cannotOpenReport(const std::string& path, int errnoValue) {
-  return "--report: cannot write '" + path + "'" + becauseOf(errnoValue);
+std::string cannotOpenReport(const std::string& path, const SaveFailure& why) {
+  return "--report: cannot write '" + path +
+         "': " + app::saveFailureTextForCli(why, app::Language::kEnglish);
 }
 std::string cannotWriteReport(app::Language language) {
   return app::text(app::TextId::kCliCannotWriteReport, language);
 }
 
 }  // namespace text
+
+// The report as a stream into a file put in place whole: an older report
+// stays as it was until the new one is complete.
+class ReportBuffer final : public std::streambuf {
+ public:
+  explicit ReportBuffer(ReplacingFile& file) : file_(file) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return size == 0 || file_.write(buffer_.data(), size);
+  }
+
+  ReplacingFile& file_;
+  std::array<char, 1 << 16> buffer_{};
+};
 
 bool parseJobs(const std::string& text, unsigned& jobs) {
   if (text.empty()) {
@@ -133,28 +164,33 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
                  items, refusal, request.language)) {
     return usageError(err, refusal);
   }
-  std::ofstream reportFile;
+  ReplacingFile reportFile;
   if (format != ReportFormat::kNone) {
-    errno = 0;
-    reportFile.open(request.reportPath, std::ios::binary | std::ios::trunc);
-    if (!reportFile) return usageError(err, text::cannotOpenReport(request.reportPath, errno));
+    if (SaveFailure why; !reportFile.open(request.reportPath, why)) {
+      return usageError(err, text::cannotOpenReport(request.reportPath, why));
+    }
   }
+  ReportBuffer reportBuffer(reportFile);
+  std::ostream report(&reportBuffer);
 
   BatchSettings settings;
   settings.jobs = jobs;
   settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
   settings.quiet = request.quiet;
   settings.reportFormat = format;
-  settings.report = &reportFile;
+  settings.report = &report;
   settings.language = request.language;
-  // Each worker process has its own group.
-  SaveGroup group(request.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles);
+  // Every output lies below the output folder, and nothing written there
+  // follows a link out of it. Each worker process has its own group.
+  settings.outputRoot = std::make_shared<const FolderRoot>(request.outDir);
+  SaveGroup group(request.syncEach ? GroupSync::kEveryFile : GroupSync::kReplacingFiles,
+                  settings.outputRoot);
   settings.commit = groupCommit(group, request.language);
   int code = runBatch(items, groupedConverter(convertOne, group), settings, err);
   if (format != ReportFormat::kNone) {
-    reportFile.close();
-    if (reportFile.fail()) {
-      report(err, request.reportPath, text::cannotWriteReport(request.language));
+    SaveFailure why;
+    if (!report.flush() || !reportFile.commit(why)) {
+      cli::report(err, request.reportPath, text::cannotWriteReport(request.language));
       code = std::max(code, kExitFailure);
     }
   }

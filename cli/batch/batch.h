@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/plan.h"
 #include "core/language.h"
 #include "file_result.h"
+#include "zark/below_folder.h"
 
 namespace vemu::cli {
 
@@ -59,6 +61,9 @@ struct BatchSettings {
   // pending files every few dozen files or fractions of a second, and a file
   // counts as converted only once committed.
   CommitFunction commit;
+  // Set when the outputs lie below one folder: their folders are made from
+  // its descriptor, and a link where one should be fails that output.
+  std::shared_ptr<const FolderRoot> outputRoot;
 };
 
 inline constexpr int kExitInterrupted = 130;

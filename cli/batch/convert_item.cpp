@@ -3,9 +3,12 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "core/messages.h"
 #include "core/texts.h"
+#include "zark/errors.h"
 
 namespace vemu::cli::detail {
 
@@ -23,10 +26,33 @@ std::string cannotMakeFolder(app::Language language, const std::string& reason) 
 
 }  // namespace text
 
+// Makes `folder` below `root` without following a link on the way: an
+// output that a link would carry out of the output folder fails instead.
+// Returns a failed result, or nothing (kExitOk) when the folder is there.
+FileResult makeFolderBelow(const FolderRoot& root, const std::string& folder, const BatchItem& item,
+                           app::Language language) {
+  std::string_view relative;
+  // A folder that is the root itself, or lies elsewhere, is not made here;
+  // the save below the root refuses the latter.
+  if (!root.relativeOf(folder, relative)) return {};
+  BelowFailure failure;
+  if (openFolderBelow(root.fd(), relative, true, failure).isOpen()) return {};
+  if (failure.errnoValue == ELOOP) {
+    SaveFailure why;
+    why.cause = SaveFailureCause::kFolderIsLink;
+    why.errnoValue = ELOOP;
+    why.folder = folder.substr(0, folder.size() - relative.size()) +
+                 std::string(relative.substr(0, failure.partEnd));
+    return failedResult(kExitFailure, item.output, app::saveFailureTextForCli(why, language));
+  }
+  return failedResult(kExitFailure, folder,
+                      text::cannotMakeFolder(language, systemErrorText(failure.errnoValue)));
+}
+
 }  // namespace
 
 FileResult convertItem(const BatchItem& item, std::size_t index, const ConvertFileFunction& convert,
-                       app::Language language, KnownFolders& knownFolders) {
+                       app::Language language, const FolderRoot* root, KnownFolders& knownFolders) {
   const Clock::time_point start = Clock::now();
   FileResult result;
   try {
@@ -34,12 +60,16 @@ FileResult convertItem(const BatchItem& item, std::size_t index, const ConvertFi
     const std::size_t slash = item.output.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : item.output.substr(0, slash);
-    // Two workers may make the same folder at once; the loser sees it made.
-    if (!folder.empty() && !knownFolders.contains(folder) && !fs::create_directories(folder, ec) &&
-        ec && !fs::is_directory(folder)) {
-      result = failedResult(kExitFailure, fs::path(item.output).parent_path().string(),
-                            text::cannotMakeFolder(language, ec.message()));
-    } else {
+    if (!folder.empty() && !knownFolders.contains(folder)) {
+      if (root != nullptr) {
+        result = makeFolderBelow(*root, folder, item, language);
+      } else if (!fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) {
+        // Two workers may make the same folder at once; the loser sees it made.
+        result = failedResult(kExitFailure, fs::path(item.output).parent_path().string(),
+                              text::cannotMakeFolder(language, ec.message()));
+      }
+    }
+    if (result.code == kExitOk) {
       if (!folder.empty()) knownFolders.insert(folder);
       result = convert(item.input, item.output, index);
     }

@@ -9,6 +9,7 @@
 
 #include "batch/batch.h"
 #include "core/language.h"
+#include "zark/below_folder.h"
 
 namespace vemu::cli::detail {
 
@@ -17,10 +18,12 @@ namespace vemu::cli::detail {
 using KnownFolders = std::unordered_set<std::string>;
 
 // Makes the output folder of item `index` (unless `knownFolders` has it) and
-// converts the item with `convert`, timing it. A folder that cannot be made,
+// converts the item with `convert`, timing it. With a `root`, the folders
+// below it are made from its descriptor without following a link: a link
+// where one of them should be fails the item. A folder that cannot be made,
 // or an exception out of the converter, is a failed result; nothing is
 // thrown.
 FileResult convertItem(const BatchItem& item, std::size_t index, const ConvertFileFunction& convert,
-                       app::Language language, KnownFolders& knownFolders);
+                       app::Language language, const FolderRoot* root, KnownFolders& knownFolders);
 
 }  // namespace vemu::cli::detail

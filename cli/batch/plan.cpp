@@ -338,6 +338,22 @@ bool addInput(const std::string& input, const std::string& output, const fs::pat
     walkFolder(input, output, items, language);
     return true;
   }
+  // As the folder walk does: a link that leads nowhere is said to be one, and
+  // a pipe or a device is never opened (a pipe would hold the reader for
+  // good).
+  struct stat own {};
+  struct stat target {};
+  if (::lstat(input.c_str(), &own) == 0) {
+    const bool reached = ::stat(input.c_str(), &target) == 0;
+    if (!reached && S_ISLNK(own.st_mode) && errno == ENOENT) {
+      items.push_back(listingFailure(input, text::linkLeadsNowhere(language), output));
+      return true;
+    }
+    if (reached && !S_ISREG(target.st_mode)) {
+      items.push_back(listingFailure(input, text::notRegularFile(language), output));
+      return true;
+    }
+  }
   BatchItem item;
   item.input = input;
   item.output = output;

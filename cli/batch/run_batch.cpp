@@ -21,6 +21,7 @@
 #include "batch/signals.h"
 #include "batch/wire.h"
 #include "batch/worker_pool.h"
+#include "cli_support.h"
 #include "core/texts.h"
 #include "zark/parallel.h"
 
@@ -99,7 +100,8 @@ class Scheduler {
         wantedWorkers_(wantedWorkers(settings, order.size())),
         board_(order.size()),
         stopForwarding_(board_.stopFlag()),
-        pool_(board_, items, order, convert, settings.language, settings.commit) {
+        pool_(board_, items, order, convert, settings.language, settings.outputRoot.get(),
+              settings.commit) {
     // Converting here with no worker to come, commits can run on the side;
     // with workers wanted, a fork may still follow, so they run in line.
     if (wantedWorkers_ == 0) committer_.emplace();
@@ -171,8 +173,8 @@ class Scheduler {
       return false;
     }
     const std::size_t index = order_[position];
-    FileResult result =
-        detail::convertItem(items_[index], index, convert_, settings_.language, folders_);
+    FileResult result = detail::convertItem(items_[index], index, convert_, settings_.language,
+                                            settings_.outputRoot.get(), folders_);
     if (!result.pending) {
       report_.finish(index, std::move(result));
     } else {
@@ -271,7 +273,9 @@ unsigned availableProcessors() {
 
 int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
              const BatchSettings& settings, std::ostream& err) {
-  const detail::SignalScope signals;
+  const detail::SignalScope signals(std::string(kProgram) + ": " +
+                                    app::text(app::TextId::kBatchStoppedAtOnce, settings.language) +
+                                    "\n");
   detail::RunReport report(items, settings, err);
   const std::vector<std::size_t> order = workOrder(items);
   report.showProgress(true);

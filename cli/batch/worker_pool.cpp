@@ -34,7 +34,7 @@ namespace {
 [[noreturn]] void workerMain(SharedBoard& board, int resultFd, const std::vector<BatchItem>& items,
                              const std::vector<std::size_t>& order,
                              const ConvertFileFunction& convert, app::Language language,
-                             const CommitFunction& commit) {
+                             const FolderRoot* outputRoot, const CommitFunction& commit) {
   ignoreStopSignals();
   const pid_t self = ::getpid();
   Committer committer;
@@ -56,7 +56,8 @@ namespace {
       const std::uint64_t position = board.take(self);
       if (position >= order.size()) break;
       const std::size_t index = order[position];
-      FileResult result = convertItem(items[index], index, convert, language, knownFolders);
+      FileResult result =
+          convertItem(items[index], index, convert, language, outputRoot, knownFolders);
       if (result.pending) {
         group.add(index, std::move(result));
         if (group.isDue()) (void)group.commit();
@@ -115,9 +116,10 @@ bool WorkerPool::spawn() {
       if (other.resultFd >= 0) ::close(other.resultFd);
     }
     ::close(resultPipe[0]);
-    workerMain(board_, resultPipe[1], items_, order_, convert_, language_, commit_);
+    workerMain(board_, resultPipe[1], items_, order_, convert_, language_, outputRoot_, commit_);
   }
   ::close(resultPipe[1]);
+  noteWorker(pid);
   Worker worker;
   worker.pid = pid;
   worker.resultFd = resultPipe[0];
@@ -132,6 +134,7 @@ int WorkerPool::stop(Worker& worker) {
   if (worker.pid > 0) {
     while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    forgetWorker(worker.pid);
   }
   worker.pid = -1;
   return status;

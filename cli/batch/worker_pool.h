@@ -80,12 +80,13 @@ class WorkerPool {
  public:
   WorkerPool(SharedBoard& board, const std::vector<BatchItem>& items,
              const std::vector<std::size_t>& order, const ConvertFileFunction& convert,
-             app::Language language, const CommitFunction& commit)
+             app::Language language, const FolderRoot* outputRoot, const CommitFunction& commit)
       : board_(board),
         items_(items),
         order_(order),
         convert_(convert),
         language_(language),
+        outputRoot_(outputRoot),
         commit_(commit) {}
   // Stops every worker still running.
   ~WorkerPool();
@@ -111,6 +112,7 @@ class WorkerPool {
   const std::vector<std::size_t>& order_;
   const ConvertFileFunction& convert_;
   app::Language language_;
+  const FolderRoot* outputRoot_;  // may be null
   const CommitFunction& commit_;
   std::vector<Worker> workers_;
 };

@@ -105,6 +105,10 @@ std::string saveCauseText(const SaveFailure& why, const std::string& path, Audie
       return say(TextId::kSaveTargetNotRegular, TextId::kCliSaveTargetNotRegular, path);
     case SaveFailureCause::kDiskFull:
       return say(TextId::kSaveDiskFull, TextId::kCliSaveDiskFull);
+    case SaveFailureCause::kTargetIsLink:
+      return say(TextId::kSaveTargetIsLink, TextId::kCliSaveTargetIsLink, path);
+    case SaveFailureCause::kFolderIsLink:
+      return say(TextId::kSaveFolderIsLink, TextId::kCliSaveFolderIsLink, why.folder);
     case SaveFailureCause::kOther:
       break;
   }

@@ -35,6 +35,8 @@ std::string_view englishText(TextId id) {
     case kSaveTargetReadOnly: return "\"%1\" is read-only.";
     case kSaveTargetNotRegular: return "\"%1\" is not a regular file.";
     case kSaveDiskFull: return "The disk is full.";
+    case kSaveTargetIsLink: return "\"%1\" is a symbolic link; it was left as it is.";
+    case kSaveFolderIsLink: return "The folder \"%1\" is a symbolic link; nothing was written through it.";
     case kSaveSystemError: return "System error: %1";
     case kSaveCauseUnknown: return "The cause is unknown.";
     case kSaveTargetUnchanged: return "The existing file is unchanged.";
@@ -47,6 +49,8 @@ std::string_view englishText(TextId id) {
     case kCliSaveTargetReadOnly: return "the file is read-only";
     case kCliSaveTargetNotRegular: return "it is not a regular file";
     case kCliSaveDiskFull: return "the disk is full";
+    case kCliSaveTargetIsLink: return "it is a symbolic link, left as it is; nothing was written through it";
+    case kCliSaveFolderIsLink: return "'%1' is a symbolic link, left as it is; nothing was written through it";
     case kCliSaveSystemError: return "%1";
     case kCliSaveCauseUnknown: return "unknown cause";
     case kCliSaveTargetUnchanged: return "%1; the existing file was left as it was";
@@ -105,6 +109,7 @@ std::string_view englishText(TextId id) {
     case kBatchSummarySkipped: return "%1 converted, %2 skipped, %3 failed";
     case kBatchSummaryCopied: return "%1 converted, %2 copied, %3 failed";
     case kBatchSummaryNotStarted: return ", %1 not started (interrupted)";
+    case kBatchStoppedAtOnce: return "stopped at once (interrupted twice): the files under way were dropped, and no summary or report was written";
     case kBatchSkippedMissingAttribute: return "no attribute named %1; skipped";
     case kBatchSkippedMissingAttributes: return "no attributes named %1; skipped";
     case kBatchCopiedMissingAttribute: return "no attribute named %1; copied unconverted";

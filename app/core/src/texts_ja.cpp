@@ -36,6 +36,8 @@ std::string_view japaneseText(TextId id) {
     case kSaveTargetReadOnly: return "「%1」は読み取り専用です。";
     case kSaveTargetNotRegular: return "「%1」は通常のファイルではありません。";
     case kSaveDiskFull: return "ディスクがいっぱいです。";
+    case kSaveTargetIsLink: return "「%1」はシンボリックリンクです。リンクはそのまま残っています。";
+    case kSaveFolderIsLink: return "フォルダ「%1」はシンボリックリンクです。その先には何も書き込んでいません。";
     case kSaveSystemError: return "システムのエラー: %1";
     case kSaveCauseUnknown: return "原因は分かりません。";
     case kSaveTargetUnchanged: return "既存のファイルはそのまま残っています。";
@@ -48,6 +50,8 @@ std::string_view japaneseText(TextId id) {
     case kCliSaveTargetReadOnly: return "出力先のファイルは読み取り専用です。";
     case kCliSaveTargetNotRegular: return "出力先は通常のファイルではありません。";
     case kCliSaveDiskFull: return "ディスクがいっぱいです。";
+    case kCliSaveTargetIsLink: return "出力先はシンボリックリンクです。リンクはそのままで、その先には何も書き込んでいません。";
+    case kCliSaveFolderIsLink: return "「%1」はシンボリックリンクです。リンクはそのままで、その先には何も書き込んでいません。";
     case kCliSaveSystemError: return "システムのエラー: %1。";
     case kCliSaveCauseUnknown: return "原因は分かりません。";
     case kCliSaveTargetUnchanged: return "%1既存のファイルはそのまま残っています。";
@@ -106,6 +110,7 @@ std::string_view japaneseText(TextId id) {
     case kBatchSummarySkipped: return "変換 %1 件、スキップ %2 件、失敗 %3 件";
     case kBatchSummaryCopied: return "変換 %1 件、変換せずにコピー %2 件、失敗 %3 件";
     case kBatchSummaryNotStarted: return "、中断のため未着手 %1 件";
+    case kBatchStoppedAtOnce: return "2 度目の中断で直ちに止めました。途中のファイルは破棄し、集計と報告は書いていません";
     case kBatchSkippedMissingAttribute:
     case kBatchSkippedMissingAttributes: return "属性%1はありません。スキップしました。";
     case kBatchCopiedMissingAttribute:

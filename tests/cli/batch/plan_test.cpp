@@ -73,6 +73,40 @@ TEST(PlanBatch, FolderWalkPairsOutputsAndMarksWhatItCannotRead) {
   EXPECT_EQ(items[2].bytes, 14u);
 }
 
+// A file named on the command line or listed is what the walk would find
+// in its folder: a dangling link says so, and a pipe is never opened (it
+// would hold the run for good). A plain missing file is left for the load
+// to report.
+TEST(PlanBatch, NamedOrListedFilesAreLookedAtAsTheWalkLooks) {
+  TempDir dir;
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  ASSERT_EQ(::mkfifo(dir.file("pipe.suf").c_str(), 0666), 0);
+  fs::create_symlink("missing.suf", dir.path() / "gone.suf");
+  const std::vector<std::string> files = {"gone.suf", "pipe.suf", "absent.suf"};
+  const std::vector<std::string> errors = {"the link leads to no file", "not a regular file", ""};
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "listed" : "named");
+    BatchInputs inputs;
+    for (const std::string& file : files) {
+      (listed ? inputs.listed : inputs.named).push_back(file);
+    }
+    if (listed) inputs.base = dir.path().string();
+    if (!listed) {
+      for (std::string& file : inputs.named) file = dir.file(file);
+    }
+    std::vector<BatchItem> items;
+    std::string refusal;
+    ASSERT_TRUE(planBatch(inputs, out.string(), "", items, refusal)) << refusal;
+    ASSERT_EQ(items.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(items[i].input, dir.file(files[i]));
+      EXPECT_EQ(items[i].output, (out / files[i]).string());
+      EXPECT_EQ(items[i].error, errors[i]) << files[i];
+    }
+  }
+}
+
 TEST(PlanBatch, RefusalsSayWhatWouldBeLost) {
   TempDir dir;
   const std::string a = dir.file("a.suf");

@@ -50,12 +50,14 @@ enum class TextId {
   kSaveTargetReadOnly,      // %1 path
   kSaveTargetNotRegular,    // %1 path
   kSaveDiskFull,
-  kSaveSystemError,  // %1 the system's text
+  kSaveTargetIsLink,  // %1 path
+  kSaveFolderIsLink,  // %1 the link
+  kSaveSystemError,   // %1 the system's text
   kSaveCauseUnknown,
   kSaveTargetUnchanged,  // a third line, when a file was at the path
 
   // vemu-cli's messages, one line each after "vemu-cli: FILE: ".
-  kCliCannotWrite,             // %1 the cause, one of the nine below
+  kCliCannotWrite,             // %1 the cause, one of the eleven below
   kCliSaveFolderMissing,       // %1 folder
   kCliSaveFolderNotWritable,   // %1 folder
   kCliSaveFolderReadOnlyDisk,  // %1 folder
@@ -63,7 +65,9 @@ enum class TextId {
   kCliSaveTargetReadOnly,
   kCliSaveTargetNotRegular,
   kCliSaveDiskFull,
-  kCliSaveSystemError,  // %1 the system's text
+  kCliSaveTargetIsLink,
+  kCliSaveFolderIsLink,  // %1 the link
+  kCliSaveSystemError,   // %1 the system's text
   kCliSaveCauseUnknown,
   kCliSaveTargetUnchanged,  // %1 the message it is added to
   kCliNoObject,
@@ -112,6 +116,7 @@ enum class TextId {
   kBatchTimeLeft,            // %1 time left; follows kBatchProgress
   kBatchSummary,             // %1 converted, %2 failed
   kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
+  kBatchStoppedAtOnce,       // a second stop signal ended the run
   // --keep-layout's failures to read the input again, about the input.
   kCliKeptCopyNotMade,      // %1 the system's text: a stream's bytes could not be kept
   kCliKeptInputUnreadable,  // %1 the system's text
