@@ -331,10 +331,10 @@ std::optional<PixelImage> TextureWindow::readTexture(const std::string& path, st
 }
 
 void TextureWindow::showTextureRefused(const std::string& path, const std::string& reason) {
-  const QString text =
-      tr("「%1」をテクスチャとして読めませんでした。\n%2")
-          .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))),
-               messageToDisplay(reason));
+  const QString text = tr("「%1」をテクスチャとして読めませんでした。\n%2")
+                           .arg(QDir::toNativeSeparators(QFile::decodeName(
+                                    QByteArray::fromStdString(nameForMessage(path)))),
+                                messageToDisplay(reason));
   if (showMessage_) {
     showMessage_(text);
   } else {
