@@ -124,15 +124,20 @@ std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& f
                             : line;
 }
 
-// The line that tells a user the default extent met normalised V, or nothing.
-// Said only where the classic extent is the default one, not one chosen.
-std::string classicExtentHint(const app::SphereFit& fit, const ConvertOptions& options) {
-  if (!options.sphereTexts.extent.empty() || options.passes == 0 || !fit.classicOnNormalizedV()) {
-    return {};
+// What a conversion of attributes without U and V says in place of its
+// summary: that nothing changed.
+std::string nothingToConvertText(const OpenedShape& opened, app::Language language) {
+  std::vector<std::string> shown;
+  for (std::size_t r = 0; r < opened.rows.rowCount() && r < opened.index.size(); ++r) {
+    if (opened.rows.isRowSelected(r)) {
+      shown.push_back(app::shiftJisToUtf8(opened.index[r]->Name));
+    }
   }
-  return app::text(app::TextId::kCliHintClassicOnNormalizedV, options.language,
-                   {NumberText(fit.range.RangeVMin, '.'), NumberText(fit.range.RangeVMax, '.'),
-                    NumberText(fit.sphere.d, '.')});
+  const std::string names = languageQuotedNames(shown, language);
+  return shown.empty() ? app::text(app::TextId::kCliNothingToConvertNoAttribute, language)
+         : shown.size() == 1
+             ? app::text(app::TextId::kCliNothingToConvertOneAttribute, language, {names})
+             : app::text(app::TextId::kCliNothingToConvertAttributes, language, {names});
 }
 
 // --keep-layout: the converted model written as the text of its input, with
@@ -218,9 +223,15 @@ FileResult convertFile(const std::string& input, const std::string& output,
       // files beside it, with no V changed.
       result.outcome = FileOutcome::kCopied;
       passes = 0;
+    } else if (passes > 0 && !app::selectionCarriesUV(opened.rows, opened.index)) {
+      // Said without -v too: the run asked for a conversion and got none.
+      if (!options.quiet) result.summary = nothingToConvertText(opened, options.language);
     } else {
       if (options.verbose) result.summary = conversionSummary(opened, fit, options);
-      result.hint = classicExtentHint(fit, options);
+      if (passes > 0 && options.sphereTexts.extent.empty()) {
+        result.hint = classicExtentHint(fit, options.language);
+        result.hintNamesRangeSelected = !result.hint.empty() && fit.narrowerSelection.has_value();
+      }
     }
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
@@ -342,14 +353,14 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
   return reportResult(err, result);
 }
 
-// --extent, --range and --poles, as convert and texture both take them.
+// --extent, --range, --poles and --uv-units, as convert and texture both take them.
 void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
   CLI::Option* extent =
       command
           .add_option("--extent", texts.extent,
                       "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
                       "(for V in texel units; the default), range, d = VMax - VMin (VMin and "
-                      "VMax the poles), or auto: range for normalized U and V, classic for texels")
+                      "VMax the poles), or auto: range for normalized V, classic for texels")
           ->check(CLI::IsMember({"classic", "range", "auto"}))
           ->type_name("classic|range|auto");
   CLI::Option* range =
@@ -367,6 +378,13 @@ void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
       ->type_name("VMIN:VMAX")
       ->excludes(extent)
       ->excludes(range);
+  command
+      .add_option("--uv-units", texts.uvUnits,
+                  "Units of U and V: auto (the default: as detected from the V of the vertices "
+                  "that give the range), normalized (0..1 spans the picture) or texels (one unit "
+                  "is one pixel of the picture); --extent auto follows them")
+      ->check(CLI::IsMember({"auto", "normalized", "texels"}))
+      ->type_name("auto|normalized|texels");
 }
 
 // INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
@@ -557,13 +575,6 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->type_name("N");
     texture->add_flag("--smooth", textureOptions.smooth, "Bilinear texture filtering");
     addSphereOptions(*texture, textureOptions.sphereTexts);
-    texture
-        ->add_option("--uv-units", textureOptions.uvUnits,
-                     "Units of U and V: auto (the default: as detected in the vertices that "
-                     "give the range), normalized (the picture spans 0..1) or texels (one unit "
-                     "is one pixel of the picture)")
-        ->check(CLI::IsMember({"auto", "normalized", "texels"}))
-        ->type_name("auto|normalized|texels");
 
     // A first word that is no command would otherwise be reported as a
     // missing command.

@@ -6,15 +6,12 @@
 #include <system_error>
 
 #include "cli.h"
+#include "core/messages.h"
 #include "zark/errors.h"
 
 namespace vemu::cli {
 
-std::string oneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  return text;
-}
+std::string oneLine(std::string_view text) { return app::nameForMessage(text); }
 
 void report(std::ostream& err, const std::string& subject, const std::string& message) {
   err << kProgram << ": " << oneLine(subject) << ": " << oneLine(message) << '\n';

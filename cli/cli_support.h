@@ -6,14 +6,17 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vemu::cli {
 
 inline constexpr const char* kProgram = "vemu-cli";
 
-// Every report is one line, whatever bytes a message or a path holds: line
-// breaks become spaces.
-std::string oneLine(std::string text);
+// Every report is one line, and no byte of it acts on the terminal, whatever
+// a message or a path holds: each control byte shows as an escape, as
+// app::nameForMessage shows it in a name ("\\n", "\\e", "\\x07"...). The texts
+// of the messages hold none, so only what they quote is changed.
+std::string oneLine(std::string_view text);
 
 // "vemu-cli: SUBJECT: MESSAGE", on one line.
 void report(std::ostream& err, const std::string& subject, const std::string& message);

@@ -11,6 +11,7 @@
 #include "core/conversion.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
+#include "zark/number_text.h"
 
 namespace vemu::cli {
 
@@ -98,6 +99,20 @@ std::string quotedNames(const std::vector<std::string>& names) {
   return quoted;
 }
 
+std::string classicExtentHint(const app::SphereFit& fit, app::Language language) {
+  if (!fit.classicOnNormalizedV()) return {};
+  std::string hint =
+      app::text(app::TextId::kCliHintClassicOnNormalizedV, language,
+                {NumberText(fit.range.RangeVMin, '.'), NumberText(fit.range.RangeVMax, '.'),
+                 NumberText(fit.sphere.d, '.')});
+  if (fit.narrowerSelection) {
+    hint += app::text(app::TextId::kCliHintRangeSelected, language,
+                      {NumberText(fit.narrowerSelection->RangeVMin, '.'),
+                       NumberText(fit.narrowerSelection->RangeVMax, '.')});
+  }
+  return hint;
+}
+
 std::string languageQuotedNames(const std::vector<std::string>& names, app::Language language) {
   std::string quoted;
   for (const std::string& name : names) {
@@ -123,8 +138,17 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     case app::OpenStatus::kNoObject:
       return failure(kExitFailure, input, app::text(app::TextId::kCliNoObject, language));
     case app::OpenStatus::kRejected:
-    case app::OpenStatus::kFailed:
-      return failure(kExitFailure, input, app::openFailureText(result, language));
+    case app::OpenStatus::kFailed: {
+      std::string message = app::openFailureText(result, language);
+      // The reader meets the end of the file as an empty word where a number
+      // of a primitive was due: the window shows just that, the command line
+      // says what it means.
+      if (result.failure.kind == app::OpenFailureKind::kNotANumber &&
+          result.failure.token.empty()) {
+        message = app::text(app::TextId::kCliEndsInsidePrimitive, language, {message});
+      }
+      return failure(kExitFailure, input, message);
+    }
   }
   opened.shape = std::move(result.shape);
   opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);

@@ -16,6 +16,7 @@
 #include "core/attribute_selection.h"
 #include "core/language.h"
 #include "core/messages.h"
+#include "core/sphere_fit.h"
 #include "file_result.h"
 #include "zark/shape_model.h"
 #include "zark/shape_writer.h"
@@ -88,6 +89,12 @@ std::string languageQuotedNames(const std::vector<std::string>& names, app::Lang
 
 // The unknown names, each quoted as the messages of `language` quote them.
 std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language);
+
+// The line that tells a user the default classic extent met normalised V,
+// and where the converted attributes span less V than the file, that
+// --range selected fits them; empty when the fit is not classic on
+// normalised V. The caller says it only where the extent was not chosen.
+std::string classicExtentHint(const app::SphereFit& fit, app::Language language);
 
 // Opens `input` as the window's open command does, then selects the rows
 // named in `names` (all rows when it is empty). A name the file lacks fails

@@ -30,6 +30,9 @@ struct FileResult {
   // When the default classic extent met normalised V: the line that says so,
   // without the file's name (a batch counts these and says it once).
   std::string hint;
+  // The hint names --range selected as well: the converted attributes span
+  // less V than the file (the batch's line says so too).
+  bool hintNamesRangeSelected = false;
   // In a batch: the output is written but waits for the group's commit,
   // which alone decides whether it converted.
   bool pending = false;

@@ -113,9 +113,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
         render.sphere = fit.sphere;
         const app::UvUnitsChoice unitsChoice =
-            options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
-            : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
-                                            : app::UvUnitsChoice::kAuto;
+            sphere.units == app::UvUnits::kNormalized ? app::UvUnitsChoice::kNormalized
+            : sphere.units == app::UvUnits::kTexels   ? app::UvUnitsChoice::kTexels
+                                                      : app::UvUnitsChoice::kAuto;
         render.period =
             app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
                              options.texture.empty() ? nullptr : &texture, fit.texturedRange);
@@ -142,6 +142,11 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
         if (!files->saveImage(options.output, sheet, problem)) {
           return failure(kExitFailure, options.output,
                          app::pictureProblemText(problem, options.language));
+        }
+        // "After" drew what convert writes: the line convert says is due here too.
+        if (options.sphereTexts.extent.empty()) {
+          const std::string hint = classicExtentHint(fit, options.language);
+          if (!hint.empty()) report(err, options.input, hint);
         }
         return result;
       }));

@@ -29,8 +29,7 @@ struct TextureOptions {
   double pitch = 0.0;
   int size = 512;
   bool smooth = false;
-  SphereOptionTexts sphereTexts;
-  std::string uvUnits = "auto";
+  SphereOptionTexts sphereTexts;  // --uv-units also says how the picture lies on U and V
   app::Language language = app::Language::kEnglish;
 };
 

@@ -27,6 +27,9 @@ bool parseSphereOptions(const SphereOptionTexts& texts, app::SphereOptions& opti
     options.extent = app::ExtentChoice::kClassic;
   }
   options.range = texts.range == "selected" ? app::RangeScope::kSelected : app::RangeScope::kFile;
+  options.units.reset();
+  if (texts.uvUnits == "normalized") options.units = app::UvUnits::kNormalized;
+  if (texts.uvUnits == "texels") options.units = app::UvUnits::kTexels;
   options.poles.reset();
   if (texts.poles.empty()) return true;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The options that fit the conversion's sphere, as convert and texture both
-// take them: --extent, --range and --poles.
+// take them: --extent, --range, --poles and --uv-units.
 
 #include <string>
 
@@ -11,9 +11,10 @@ namespace vemu::cli {
 
 // The options as given; an empty text is an option not given.
 struct SphereOptionTexts {
-  std::string extent;  // classic, range or auto (the command line checks the word)
-  std::string range;   // file or selected
-  std::string poles;   // VMIN:VMAX
+  std::string extent;   // classic, range or auto (the command line checks the word)
+  std::string range;    // file or selected
+  std::string poles;    // VMIN:VMAX
+  std::string uvUnits;  // auto, normalized or texels
 };
 
 // Reads `texts` into `options`. Returns false with a one-line usage error in

@@ -45,6 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # question) then stay English in the Japanese window, and the window's
 # designed font (a metric twin of which IPA Gothic is) falls back to another.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-ipafont-gothic")
+# vemu-cli's completion script is loaded on demand by bash-completion; a bash
+# without it never reads the script.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 # The menu entry, the .suf file type and the icon are picked up by the
 # desktop-file-utils, shared-mime-info and icon cache triggers: no
 # maintainer scripts.

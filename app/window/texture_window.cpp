@@ -331,10 +331,10 @@ std::optional<PixelImage> TextureWindow::readTexture(const std::string& path, st
 }
 
 void TextureWindow::showTextureRefused(const std::string& path, const std::string& reason) {
-  const QString text =
-      tr("「%1」をテクスチャとして読めませんでした。\n%2")
-          .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))),
-               messageToDisplay(reason));
+  const QString text = tr("「%1」をテクスチャとして読めませんでした。\n%2")
+                           .arg(QDir::toNativeSeparators(QFile::decodeName(
+                                    QByteArray::fromStdString(nameForMessage(path)))),
+                                messageToDisplay(reason));
   if (showMessage_) {
     showMessage_(text);
   } else {
@@ -369,14 +369,23 @@ void TextureWindow::showSummary(const std::optional<ConversionSummary>& summary,
   summaryLabel_->setText(summary ? conversionSummaryText(*summary, decimalSeparator)
                                  : tr("形状データが開かれていません"));
   const bool hint = summary && summary->classicOnNormalizedV;
-  hintLabel_->setText(
-      hint ? tr("V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のような"
-                "テクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か "
-                "auto にすると、V %1 と %2 が極になります。")
-                 .arg(numberDisplay(summary->vMin, decimalSeparator),
-                      numberDisplay(summary->vMax, decimalSeparator),
-                      numberDisplay(summary->d, decimalSeparator))
-           : QString());
+  QString text;
+  if (hint) {
+    text = tr("V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のような"
+              "テクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か "
+              "auto にすると、V %1 と %2 が極になります。")
+               .arg(numberDisplay(summary->vMin, decimalSeparator),
+                    numberDisplay(summary->vMax, decimalSeparator),
+                    numberDisplay(summary->d, decimalSeparator));
+  }
+  if (hint && summary->narrowerSelection) {
+    // The poles of the file's range miss the converted V: say what fits them.
+    text += tr("変換する属性の V は %1 ～ %2 だけです。それだけで一つの球になる場合は、"
+               "V の範囲を「選択した属性」にすると、そこが極になります。")
+                .arg(numberDisplay(summary->narrowerSelection->RangeVMin, decimalSeparator),
+                     numberDisplay(summary->narrowerSelection->RangeVMax, decimalSeparator));
+  }
+  hintLabel_->setText(text);
   hintLabel_->setVisible(hint);
 }
 

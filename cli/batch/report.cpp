@@ -119,6 +119,7 @@ void RunReport::finish(std::size_t index, FileResult result) {
        : result.outcome == FileOutcome::kCopied ? copied_
                                                 : converted_);
     if (!result.hint.empty()) ++hinted_;
+    if (!result.hint.empty() && result.hintNamesRangeSelected) ++hintedRangeSelected_;
     if (!result.summary.empty()) {
       progress_.clear();
       report(err_, items_[index].input, result.summary);
@@ -138,11 +139,16 @@ void RunReport::conclude(bool interrupted, std::size_t notStarted) {
   progress_.clear();
   // The hint each file would have had, said once for the run.
   if (!settings_.quiet && hinted_ > 0) {
-    err_ << kProgram << ": "
-         << (hinted_ == 1 ? app::text(app::TextId::kCliBatchHintOneFile, settings_.language)
-                          : app::text(app::TextId::kCliBatchHintFiles, settings_.language,
-                                      {std::to_string(hinted_)}))
-         << '\n';
+    const app::Language language = settings_.language;
+    std::string line = hinted_ == 1 ? app::text(app::TextId::kCliBatchHintOneFile, language)
+                                    : app::text(app::TextId::kCliBatchHintFiles, language,
+                                                {std::to_string(hinted_)});
+    if (hintedRangeSelected_ > 0) {
+      line += hinted_ == 1 ? app::text(app::TextId::kCliBatchHintRangeSelectedOne, language)
+                           : app::text(app::TextId::kCliBatchHintRangeSelectedSome, language,
+                                       {std::to_string(hintedRangeSelected_)});
+    }
+    err_ << kProgram << ": " << line << '\n';
   }
   if (!settings_.quiet) {
     err_ << kProgram << ": "

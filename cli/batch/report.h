@@ -53,7 +53,8 @@ class RunReport {
   std::size_t skipped_ = 0;
   std::size_t copied_ = 0;
   std::size_t failed_ = 0;
-  std::size_t hinted_ = 0;  // converted files whose result carries a hint
+  std::size_t hinted_ = 0;               // converted files whose result carries a hint
+  std::size_t hintedRangeSelected_ = 0;  // of those, the ones whose hint names --range selected
 };
 
 }  // namespace vemu::cli::detail

@@ -47,12 +47,15 @@ bool decodeResult(std::string_view record, std::size_t& index, FileResult& resul
   std::uint64_t wireIndex = 0;
   std::int32_t code = 0;
   std::uint8_t outcome = 0;
+  std::uint8_t rangeSelected = 0;
   const bool ok = reader.value(wireIndex) && reader.value(code) && reader.value(outcome) &&
                   outcome <= static_cast<std::uint8_t>(FileOutcome::kCopied) &&
                   reader.value(result.counts.objects) && reader.value(result.counts.primitives) &&
                   reader.value(result.counts.vertices) && reader.value(result.seconds) &&
                   reader.text(result.subject) && reader.text(result.message) &&
-                  reader.text(result.summary) && reader.text(result.hint);
+                  reader.text(result.summary) && reader.text(result.hint) &&
+                  reader.value(rangeSelected) && rangeSelected <= 1;
+  result.hintNamesRangeSelected = rangeSelected == 1;
   result.code = code;
   result.outcome = static_cast<FileOutcome>(outcome);
   index = static_cast<std::size_t>(wireIndex);
@@ -86,6 +89,7 @@ std::string encodeResult(std::size_t index, const FileResult& result) {
   putText(record, result.message);
   putText(record, result.summary);
   putText(record, result.hint);
+  putValue(record, static_cast<std::uint8_t>(result.hintNamesRangeSelected ? 1 : 0));
   const std::uint64_t length = record.size() - sizeof(std::uint64_t);
   std::memcpy(record.data(), &length, sizeof length);
   return record;

@@ -160,6 +160,56 @@ TEST(LoadFailedMessage, NamesTheFileThenTheReason) {
             "Could not open \"" + path + "\".\nLine 3: '3.x' is not a number.");
 }
 
+// A name's bytes reach a message box or a terminal: those a terminal acts on
+// (a title set by ESC ] ... BEL, a colour by ESC [) must show as escapes.
+TEST(NameForMessage, ControlBytesShowAsEscapes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* shown;
+  };
+  // clang-format off
+  const Case cases[] = {
+    // name              the name's bytes                          as a message shows it
+    {"plain",            "/data/球 1.suf",                          "/data/球 1.suf"},
+    {"title and colour", "\x1b]0;x\a\x1b[31mred.suf",               "\\e]0;x\\a\\e[31mred.suf"},
+    {"named escapes",    "\a\b\t\n\v\f\r\x1b",                      "\\a\\b\\t\\n\\v\\f\\r\\e"},
+    {"other controls",   std::string("a\0b\x01\x1f\x7f", 6),        "a\\x00b\\x01\\x1F\\x7F"},
+    {"backslash kept",   "C:\\new\\tab.suf",                        "C:\\new\\tab.suf"},
+    {"bytes above 0x7F", "\x83\x5c\xff.suf",                        "\x83\x5c\xff.suf"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nameForMessage(c.bytes), c.shown);
+    EXPECT_EQ(nameForMessage(nameForMessage(c.bytes)), c.shown);  // nothing escaped twice
+  }
+}
+
+TEST(NameForMessage, TheWindowsMessagesShowTheNameEscaped) {
+  TempDir dir;
+  const std::string path = dir.file("\x1b]0;x\a\x1b[31mred.suf");
+  const std::string shown = dir.file("\\e]0;x\\a\\e[31mred.suf");
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  const OpenResult result = openShape(path, rows, index);
+  EXPECT_EQ(loadFailedMessage(path, result, Language::kJapanese),
+            "「" + shown + "」を開けませんでした。\nﾌｧｲﾙが見つかりません");
+  EXPECT_EQ(loadFailedMessage(path, result, Language::kEnglish),
+            "Could not open \"" + shown + "\".\nFile not found.");
+  EXPECT_EQ(loadFailedMessage(path, "x"), "「" + shown + "」を開けませんでした。\nx");
+
+  const SaveFailure missing{SaveFailureCause::kFolderMissing, ENOENT, "/data/\x1b[2J"};
+  EXPECT_EQ(saveFailedMessage("/data/\x1b[2J/a\n.suf", missing, Language::kEnglish),
+            "Could not write \"/data/\\e[2J/a\\n.suf\". Nothing was saved or converted.\n"
+            "The folder \"/data/\\e[2J\" does not exist.");
+  EXPECT_EQ(saveFailureTextForCli(missing, Language::kJapanese),
+            "書き込めませんでした。保存先のフォルダ「/data/\\e[2J」がありません。");
+  const SaveFailure locked{SaveFailureCause::kTargetNotWritable, EACCES, "/data"};
+  EXPECT_EQ(saveFailedMessage("/data/\t.suf", locked, Language::kJapanese).find('\t'),
+            std::string::npos);
+}
+
 TEST(SaveFailedMessage, EachCauseInBothLanguages) {
   using C = SaveFailureCause;
   struct Case {

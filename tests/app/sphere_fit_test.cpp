@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "core/conversion.h"
 #include "core/remap.h"
 #include "shape_fixtures.h"
 #include "zark/errors.h"
@@ -63,7 +64,9 @@ SphereOptions polesOf(double bottom, double top) {
   return options;
 }
 
-TEST(UvUnits, NormalisedWithinTheUnitSquareAndAHairAround) {
+// Decided from V alone: U runs around the sphere, and a texture repeated
+// across takes U beyond 1 in normalised units.
+TEST(UvUnits, NormalisedWhenVLiesInTheUnitRangeAndAHairAround) {
   // clang-format off
   const struct { const char* name; UVRange range; UvUnits units; } cases[] = {
     // name                     U min     U max       V min     V max       units
@@ -73,7 +76,9 @@ TEST(UvUnits, NormalisedWithinTheUnitSquareAndAHairAround) {
     {"a hair below 0",          {-0.0004, 1,          -0.001,   1},         UvUnits::kNormalized},
     {"at the tolerance",        {0,       1.001,      0,        1},         UvUnits::kNormalized},
     {"just past it",            {0,       1,          0,        1.0011},    UvUnits::kTexels},
-    {"U tiled twice",           {0,       2,          0,        1},         UvUnits::kTexels},
+    {"U tiled twice",           {0,       2,          0,        1},         UvUnits::kNormalized},
+    {"U around from -1",        {-1,      3,          0.2,      0.8},       UvUnits::kNormalized},
+    {"U in texels, V not",      {0,       255,        0,        1},         UvUnits::kNormalized},
     {"negative V",              {0,       1,          -0.5,     0.5},       UvUnits::kTexels},
     {"bytes",                   {0,       255,        0,        255},       UvUnits::kTexels},
     {"a texel square",          {0,       4,          0,        2},         UvUnits::kTexels},
@@ -171,6 +176,48 @@ TEST(FitSphere, ClassicOnNormalisedVIsWhatTheHintIsAbout) {
   EXPECT_FALSE(unit.fit(polesOf(0, 2)).classicOnNormalizedV());
   const Opened bytes("obj suf a {\natr x\nprim uvpoly ( 0 0 0 0 0  1 0 0 255 255 )\n}\n");
   EXPECT_FALSE(bytes.fit(SphereOptions{}).classicOnNormalizedV());
+}
+
+TEST(FitSphere, UnitsGivenReplaceTheDetectedOnes) {
+  const Opened tiled("obj suf a {\natr x\nprim uvpoly ( 0 0 0 0 0  1 0 0 2 1 )\n}\n");
+  SphereOptions options = extentOf(ExtentChoice::kAuto);
+  EXPECT_EQ(tiled.fit(options).units, UvUnits::kNormalized);
+  EXPECT_EQ(tiled.fit(options).sphere.d, 1.0);
+  options.units = UvUnits::kTexels;
+  EXPECT_EQ(tiled.fit(options).units, UvUnits::kTexels);
+  EXPECT_EQ(tiled.fit(options).sphere.d, 2.0);
+  SphereOptions texels;
+  texels.units = UvUnits::kTexels;
+  EXPECT_TRUE(tiled.fit(SphereOptions{}).classicOnNormalizedV());
+  EXPECT_FALSE(tiled.fit(texels).classicOnNormalizedV());
+  // Without any U and V there are no units to replace.
+  const Opened plain("obj suf a {\natr p\nprim poly ( 0 0 0  1 0 0  1 1 0 )\n}\n");
+  EXPECT_FALSE(plain.fit(options).units);
+}
+
+TEST(FitSphere, TheHintKnowsWhenTheSelectionSpansLessVThanTheFile) {
+  // earth at V 0.1..0.9, label at 0..0.5, a poly counting as V 0.
+  Opened opened(
+      "obj suf a {\natr earth\nprim uvpoly ( 0 0 0 0 0.1  1 0 0 1 0.9 )\n"
+      "atr label\nprim uvpoly ( 0 0 1 0 0  1 0 1 1 0.5 )\n}\n");
+  opened.selectOnly("earth");
+  SphereFit fit = opened.fit(SphereOptions{});
+  ASSERT_TRUE(fit.classicOnNormalizedV());
+  ASSERT_TRUE(fit.narrowerSelection);
+  EXPECT_EQ(fit.narrowerSelection->RangeVMin, 0.1);
+  EXPECT_EQ(fit.narrowerSelection->RangeVMax, 0.9);
+  EXPECT_EQ(summarizeConversion(opened.rows, opened.index, fit).narrowerSelection->RangeVMin, 0.1);
+  // Not where the hint is not said, nor where the selection spans the file's V.
+  EXPECT_FALSE(opened.fit(extentOf(ExtentChoice::kRange)).narrowerSelection);
+  EXPECT_FALSE(
+      opened.fit(extentOf(ExtentChoice::kClassic, RangeScope::kSelected)).narrowerSelection);
+  opened.selectOnly("label");
+  fit = opened.fit(SphereOptions{});
+  ASSERT_TRUE(fit.narrowerSelection);  // 0..0.5 of 0..0.9: only the top is lower
+  EXPECT_EQ(fit.narrowerSelection->RangeVMin, 0.0);
+  EXPECT_EQ(fit.narrowerSelection->RangeVMax, 0.5);
+  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) opened.rows.setRowSelected(r, true);
+  EXPECT_FALSE(opened.fit(SphereOptions{}).narrowerSelection);
 }
 
 TEST(FitSphere, SelectedWithoutAnyUAndVMakesNoSphere) {

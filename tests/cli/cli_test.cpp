@@ -105,8 +105,15 @@ const LoadFailure kLoadFailures[] = {
                      "no object in file (nothing to convert)",  "形状データにオブジェクトがありません (変換するものがありません)"},
   {"bad number",     "obj suf x {\natr a\nprim poly ( 1 2 3) )\n}\n",
                      "line 3: '3)' is not a number",            "3行目: '3)' は浮動小数点数ではありません"},
+  // The reader's words, as the window shows them, and what they mean.
   {"cut short",      "obj suf x {\natr a\nprim poly ( 1 2",
-                     "line 3: '' is not a number",              "3行目: '' は浮動小数点数ではありません"},
+                     "line 3: '' is not a number; the file ends inside a primitive",
+                     "3行目: '' は浮動小数点数ではありません。ファイルがプリミティブの途中で終わっています"},
+  {"cut at 0x1A",    "obj suf x {\natr a\nprim poly ( 1 2 \x1a 3 )\n}\n",
+                     "line 3: '' is not a number; the file ends inside a primitive",
+                     "3行目: '' は浮動小数点数ではありません。ファイルがプリミティブの途中で終わっています"},
+  {"closed early",   "obj suf x {\natr a\nprim poly ( 1 2 )\n}\n",
+                     "line 3: ')' is not a number",             "3行目: ')' は浮動小数点数ではありません"},
   {"overflow",       "obj suf x {\natr a\nprim poly ( 1 2 1e400 )\n}\n",
                      "line 3: floating-point overflow",         "3行目: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ"},
   {"missing file",   nullptr,
@@ -143,6 +150,48 @@ TEST_F(CliTest, LoadFailuresPrintOneLineAndLeaveTheOutputAlone) {
     EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A name that would set the terminal's title and colour reaches stderr with
+// its control bytes escaped, in either language and from a batch too; the
+// batch's report keeps the name exact for the programs that read it.
+TEST_F(CliTest, NamesReachStderrWithTheirControlBytesEscaped) {
+  const std::string name = "\x1b]0;x\a\x1b[31mred.suf";
+  const std::string shown = "\\e]0;x\\a\\e[31mred.suf";
+  const fs::path in = dir.path() / "in";
+  fs::create_directory(in);
+  const std::string broken = (in / name).string();
+  writeFile(broken, "obj SUF\n");
+  const std::string prefix = "vemu-cli: " + (in / shown).string() + ": ";
+
+  CliRun run = runInProcess({"convert", broken, "-o", output});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.err, prefix + "unknown shape file format at line 1\n");
+  run = runInProcess({"--lang", "ja", "info", broken});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.err, prefix + "1行において未知の形式の形状ファイルです。\n");
+
+  // A usage error that quotes the name, and an output named so.
+  run = runInProcess({"convert", broken, "-o", broken});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_NE(run.err.find("-o: '" + (in / shown).string() + "' is the input file"),
+            std::string::npos)
+      << run.err;
+  run = runInProcess({"convert", input, "-o", (dir.path() / "gone\t" / name).string()});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_EQ(run.err, "vemu-cli: " + (dir.path() / "gone\\t" / shown).string() +
+                         ": cannot write the file: the folder '" +
+                         (dir.path() / "gone\\t").string() + "' does not exist\n");
+
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  const std::string report = dir.file("report.csv");
+  run = runInProcess({"convert", in.string(), "--out-dir", out.string(), "--report", report});
+  EXPECT_EQ(run.code, kExitFailure);
+  EXPECT_NE(run.err.find(prefix + "unknown shape file format at line 1\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find_first_of("\x1b\a"), std::string::npos);
+  EXPECT_NE(readFile(report).find(broken), std::string::npos);
 }
 
 // The tool's own texts about a file, in Japanese under --lang ja; a usage

@@ -34,6 +34,8 @@ expect 'file selected ' vemu-cli convert shape.suf --range ''
 expect 'auto normalized texels ' vemu-cli texture shape.suf --uv-units ''
 expect '--poles ' vemu-cli convert shape.suf --po
 expect '--uv-units ' vemu-cli texture shape.suf --uv
+expect '--uv-units ' vemu-cli convert shape.suf --uv
+expect 'auto normalized texels ' vemu-cli convert shape.suf --uv-units ''
 expect '' vemu-cli convert shape.suf --poles ''
 expect 'uv xy xz yz ' vemu-cli texture shape.suf --view ''
 expect '--verbose ' vemu-cli convert shape.suf --verb

@@ -272,6 +272,178 @@ TEST_F(SphereCliTest, SelectedRangeFitsTheDomeAloneOfTheColumn) {
   EXPECT_EQ(converted.find(" 0.973205080756888\r\n", dome), std::string::npos);
 }
 
+// A texture repeated twice across: U 0..2, V 0..1.
+constexpr const char* kTiledAcross = R"(obj suf s {
+atr skin
+prim uvpoly ( 0 0 0  0 0  1 0 0  2 0.25  1 0 1  1 1 )
+}
+)";
+
+TEST_F(SphereCliTest, TiledAcrossIsNormalizedAndUvUnitsOverridesWhatIsDetected) {
+  writeFile(input, kTiledAcross);
+  // clang-format off
+  const struct { const char* name; std::vector<std::string> options; const char* summary; } cases[] = {
+    {"auto detects",        {"--extent", "auto"},                           "V 0..1, d 1, normalized units"},
+    {"given normalized",    {"--extent", "auto", "--uv-units", "normalized"}, "V 0..1, d 1, normalized units"},
+    {"given texels",        {"--extent", "auto", "--uv-units", "texels"},     "V 0..1, d 2, texel units"},
+    {"auto as the default", {"--extent", "auto", "--uv-units", "auto"},       "V 0..1, d 1, normalized units"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"convert", input, "-o", output, "-v"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = runInProcess(args);
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_EQ(run.err, "vemu-cli: " + input + ": converted 1 attribute ('skin'), 3 vertices, " +
+                           c.summary + "\n");
+  }
+  // The default extent on it is what the line is about, unless the units are
+  // said to be texels; the bytes are the default's either way.
+  CliRun run = runInProcess({"convert", input, "-o", output});
+  EXPECT_NE(run.err.find(": V 0..1 is in normalized units"), std::string::npos) << run.err;
+  const std::string classic = readFile(output);
+  run = runInProcess({"convert", input, "-o", output, "--uv-units", "texels"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readFile(output), classic);
+
+  run = runInProcess({"convert", input, "-o", output, "--uv-units", "pixels"});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_TRUE(run.err.starts_with("vemu-cli: --uv-units: pixels not in {auto,normalized,texels}\n"))
+      << run.err;
+}
+
+// An earth at V 0.1..0.9 beside a label at V 0..0.5: converting the earth
+// alone on the file's range misses its V even with the range extent.
+constexpr const char* kEarthAndLabel = R"(obj suf s {
+atr earth
+prim uvpoly ( 0 0 0  0 0.1  1 0 0  0.5 0.3  1 0 1  1 0.5  0 0 1  0 0.9 )
+atr label
+prim uvpoly ( 0 0 2  0 0  1 0 2  1 0.5 )
+}
+)";
+
+TEST_F(SphereCliTest, TheHintNamesRangeSelectedWhenTheConvertedVIsNarrower) {
+  writeFile(input, kEarthAndLabel);
+  const std::string hint =
+      "vemu-cli: " + input +
+      ": V 0..0.9 is in normalized units, but the default extent (classic, d = 1.9) is made for "
+      "texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts "
+      "the poles at V 0 and 0.9; the converted attributes span only V 0.1..0.9: if they make a "
+      "whole sphere of their own, add --range selected to put the poles there\n";
+  CliRun run = runInProcess({"convert", input, "-o", output, "--attr", "earth"});
+  EXPECT_EQ(run.code, kExitOk);
+  EXPECT_EQ(run.err, hint);
+  run = runInProcess({"--lang", "ja", "convert", input, "-o", output, "--attr", "earth"});
+  EXPECT_TRUE(
+      run.err.ends_with("--extent range (または auto) で極を V 0 と 0.9 に置けます。"
+                        "変換する属性の V は 0.1..0.9 だけです。それだけで一つの球になる場合は "
+                        "--range selected も付けると極をそこに置けます\n"))
+      << run.err;
+
+  // Following it puts the poles at the earth's own V, as --poles would.
+  const std::string followed = dir.file("followed.suf");
+  const std::string poles = dir.file("poles.suf");
+  ASSERT_EQ(runInProcess({"convert", input, "-o", followed, "--attr", "earth", "--extent", "range",
+                          "--range", "selected"})
+                .err,
+            "");
+  ASSERT_EQ(
+      runInProcess({"convert", input, "-o", poles, "--attr", "earth", "--poles", "0.1:0.9"}).code,
+      kExitOk);
+  EXPECT_EQ(readFile(followed), readFile(poles));
+  ASSERT_EQ(
+      runInProcess({"convert", input, "-o", output, "--attr", "earth", "--extent", "range"}).code,
+      kExitOk);
+  EXPECT_NE(readFile(output), readFile(poles));
+
+  // Converting both spans the file's V: only the first part is said.
+  run = runInProcess({"convert", input, "-o", output});
+  EXPECT_TRUE(run.err.ends_with("puts the poles at V 0 and 0.9\n")) << run.err;
+}
+
+TEST_F(SphereCliTest, ABatchNamesRangeSelectedForTheFilesItFits) {
+  const std::string earth = dir.file("earth.suf");
+  writeFile(earth, kEarthAndLabel);
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  CliRun run = runInProcess({"convert", earth, "--out-dir", outDir, "--attr", "earth"});
+  EXPECT_EQ(
+      run.err,
+      "vemu-cli: 1 file had normalized V and was converted with the default classic extent, "
+      "made for texel units; --extent range (or auto) fits the sphere to its V; its "
+      "converted attributes span only part of the file's V: if they make a whole sphere of their "
+      "own, add --range selected\n"
+      "vemu-cli: 1 converted, 0 failed\n");
+  // With the unit square (all of its V converted) beside it.
+  writeFile(input, R"(obj suf s {
+atr earth
+prim uvpoly ( 0 0 0  0 0  1 0 0  0 0.25  1 0 1  1 1 )
+}
+)");
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("jobs ") + jobs);
+    run =
+        runInProcess({"convert", input, earth, "--out-dir", outDir, "--attr", "earth", "-j", jobs});
+    EXPECT_EQ(run.err,
+              "vemu-cli: 2 files had normalized V and were converted with the default classic "
+              "extent, made for texel units; --extent range (or auto) fits the sphere to their "
+              "V; in 1 of them the converted attributes span only part of the file's V: where "
+              "they make a whole sphere of their own, add --range selected\n"
+              "vemu-cli: 2 converted, 0 failed\n");
+  }
+}
+
+// Attributes of poly and shade primitives only: nothing to convert, said
+// plainly, and the file written as it would be without a conversion.
+TEST_F(SphereCliTest, AttributesWithoutUAndVSayThereWasNothingToConvert) {
+  writeFile(input, R"(obj suf s {
+atr stand
+prim poly ( 0 0 0  1 0 0  1 1 0 )
+prim shade ( 0 0 1  0 0 1  1 0 1  0 0 1  1 1 1  0 0 1 )
+atr rack
+prim poly ( 0 0 2  1 0 2  1 1 2 )
+atr skin
+prim uvpoly ( 0 0 0  0 0  1 0 0  0 0.25  1 0 1  1 1 )
+}
+)");
+  const std::string copied = dir.file("copied.suf");
+  ASSERT_EQ(runInProcess({"convert", input, "-o", copied, "--passes", "0"}).code, kExitOk);
+  const std::string one =
+      "vemu-cli: " + input +
+      ": nothing to convert: the attribute 'stand' has no U and V (no uvpoly or uvshade "
+      "primitive); written with every V as it was\n";
+  // clang-format off
+  const struct { const char* name; std::vector<std::string> options; std::string err; } cases[] = {
+    {"one",        {"--attr", "stand"},                   one},
+    {"verbose",    {"--attr", "stand", "-v"},             one},
+    {"quiet",      {"--attr", "stand", "-q"},             ""},
+    {"two",        {"--attr", "stand", "--attr", "rack"},
+     "vemu-cli: " + input + ": nothing to convert: the attributes 'rack', 'stand' have no U and V "
+     "(no uvpoly or uvshade primitive); written with every V as it was\n"},
+    {"Japanese",   {"--attr", "stand", "--lang", "ja"},
+     "vemu-cli: " + input + ": 変換するものはありません。属性「stand」には U と V がありません"
+     "（uvpoly も uvshade もありません）。V はすべて元のまま書き込みました\n"},
+    {"no passes",  {"--attr", "stand", "--passes", "0"},  ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"convert", input, "-o", output};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = runInProcess(args);
+    EXPECT_EQ(run.code, kExitOk);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(readFile(output), readFile(copied));
+  }
+  // A batch says it of each such file, -v or not.
+  const std::string outDir = dir.file("out");
+  fs::create_directory(outDir);
+  const CliRun batch = runInProcess({"convert", input, "--out-dir", outDir, "--attr", "stand"});
+  EXPECT_EQ(batch.code, kExitOk);
+  EXPECT_EQ(batch.err, one + "vemu-cli: 1 converted, 0 failed\n");
+}
+
 TEST_F(SphereCliTest, InfoShowsTheUnits) {
   // clang-format off
   const struct { const char* name; const char* shape; const char* line; const char* json; } cases[] = {
@@ -281,6 +453,11 @@ TEST_F(SphereCliTest, InfoShowsTheUnits) {
                           "uv-units: none\n",       R"("uv_units":null})"},
     {"a hair above 1",    "obj suf s {\natr p\nprim uvpoly ( 0 0 0  0 0  1 0 0  1 1.0000001 )\n}\n",
                           "uv-units: normalized\n", R"("uv_units":"normalized"})"},
+    // U runs around the sphere: a texture repeated across says nothing of units.
+    {"tiled across",      "obj suf s {\natr p\nprim uvpoly ( 0 0 0  0 0  1 0 0  2 0.5  1 1 0  -1 1 )\n}\n",
+                          "uv-units: normalized\n", R"("uv_units":"normalized"})"},
+    {"V in texels",       "obj suf s {\natr p\nprim uvpoly ( 0 0 0  0 0  1 0 0  1 1.002 )\n}\n",
+                          "uv-units: texels\n",     R"("uv_units":"texels"})"},
   };
   // clang-format on
   for (const auto& c : cases) {

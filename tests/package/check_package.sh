@@ -40,6 +40,8 @@ for wanted in qt6-translations-l10n fonts-ipafont-gothic; do
   grep -qxF "$wanted" <<<"$depends"$'\n'"$recommends" ||
     fail "neither Depends nor Recommends names $wanted"
 done
+# The completion script is read only by bash-completion.
+grep -qxF bash-completion <<<"$(names Suggests)" || fail "Suggests does not name bash-completion"
 
 # No maintainer scripts: the file type, menu and icon caches are updated by
 # dpkg triggers, and removing the package leaves nothing behind.

@@ -29,12 +29,21 @@ int differingPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
+// What convert and texture say of the globe under the default extent.
+QString globeHint() {
+  return "vemu-cli: " + examplePath("globe.suf") +
+         ": V 0..1 is in normalized units, but the default extent (classic, d = 2) is made for "
+         "texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts "
+         "the poles at V 0 and 1\n";
+}
+
 TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
   Workbench bench;
   const QString classic = bench.path("classic.png");
   const ToolRun run = runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", classic});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_EQ(run.err, "");
+  // The globe's V runs 0..1: the default extent is told, as convert tells it.
+  EXPECT_EQ(run.err, globeHint());
   const QImage image(classic, "png");
   ASSERT_EQ(image.size(), QSize(1024, 512));
   const QImage before = image.copy(0, 0, 512, 512);
@@ -45,10 +54,10 @@ TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
 
   // The other extent changes only the right half.
   const QString range = bench.path("range.png");
-  ASSERT_EQ(
-      runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", range, "--extent", "range"})
-          .exitCode,
-      0);
+  const ToolRun ranging =
+      runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", range, "--extent", "range"});
+  ASSERT_EQ(ranging.exitCode, 0);
+  EXPECT_EQ(ranging.err, "");
   const QImage ranged(range, "png");
   EXPECT_EQ(ranged.copy(0, 0, 512, 512), before);
   EXPECT_NE(ranged.copy(512, 0, 512, 512), after);
@@ -59,6 +68,15 @@ TEST(VemuCliTexture, WritesBeforeAndAfterSideBySide) {
                 .exitCode,
             0);
   EXPECT_EQ(QImage(small, "png").size(), QSize(80, 40));
+
+  // The land alone spans less V than the globe: the line names --range selected too.
+  const ToolRun land =
+      runTool(VEMU_CLI, {"texture", examplePath("globe.suf"), "-o", small, "--attr", "land"});
+  ASSERT_EQ(land.exitCode, 0);
+  EXPECT_EQ(land.err, globeHint().chopped(1) +
+                          "; the converted attributes span only V "
+                          "0.0380602337443566..0.961939766255643: if they make a whole sphere of "
+                          "their own, add --range selected to put the poles there\n");
 }
 
 TEST(VemuCliTexture, AfterIsWhatConvertWrites) {
@@ -352,7 +370,7 @@ TEST(VemuCliPictures, DashWritesAPngToStandardOutput) {
     SCOPED_TRACE(command.toStdString());
     const ToolRun run = runTool(VEMU_CLI, {command, examplePath("globe.suf"), "-o", "-"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, command == "preview" ? QString() : globeHint());
     QImage image;
     EXPECT_TRUE(image.loadFromData(run.out, "png"));
     EXPECT_EQ(image.size(), command == "preview" ? QSize(532, 535) : QSize(1024, 512));

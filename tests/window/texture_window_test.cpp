@@ -344,6 +344,20 @@ TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRang
   EXPECT_TRUE(window->hintText().startsWith(QStringLiteral("V 0 ～ 1 は正規化された単位ですが、")))
       << window->hintText().toStdString();
   EXPECT_TRUE(control<QLabel>(window, "Hint")->isVisible());
+  EXPECT_TRUE(window->hintText().endsWith(
+      QStringLiteral("V %1 と %2 が極になります。").arg(QStringLiteral("0"), QStringLiteral("1"))))
+      << window->hintText().toStdString();
+
+  // "right" alone spans V 0.25 to 0.5 of the file's 0 to 1: the hint says
+  // what puts the poles there.
+  auto* list = control<QListWidget>(form.get(), "AttributeList");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  EXPECT_TRUE(window->hintText().endsWith(QStringLiteral(
+      "V 0 と 1 が極になります。変換する属性の V は 0.25 ～ 0.5 だけです。それだけで"
+      "一つの球になる場合は、V の範囲を「選択した属性」にすると、そこが極になります。")))
+      << window->hintText().toStdString();
+  list->selectAll();
 
   choose(*window, "ExtentChoice", 2);  // auto
   EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kAuto);
@@ -352,7 +366,6 @@ TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRang
   EXPECT_EQ(window->summaryText(), QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 1"));
 
   // "right" alone, with the range over the selection: its own V 0.25 to 0.5.
-  auto* list = control<QListWidget>(form.get(), "AttributeList");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->item(0)).center());
   choose(*window, "RangeChoice", 1);

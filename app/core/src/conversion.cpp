@@ -34,6 +34,13 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
   return result;
 }
 
+bool selectionCarriesUV(const AttributeRows& list, const AttributeRowIndex& index) {
+  bool carries = false;
+  forEachSelectedPrimitive(list, index,
+                           [&](const TZARK_Primitive& prim) { carries |= carriesUV(prim.Kind); });
+  return carries;
+}
+
 ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
                                       const SphereFit& fit) {
   ConversionSummary summary;
@@ -53,6 +60,7 @@ ConversionSummary summarizeConversion(const AttributeRows& list, const Attribute
         countOutsidePoles(list, index, Poles{fit.range.RangeVMin, fit.range.RangeVMax});
   }
   summary.classicOnNormalizedV = fit.classicOnNormalizedV();
+  summary.narrowerSelection = fit.narrowerSelection;
   return summary;
 }
 

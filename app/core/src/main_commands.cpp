@@ -28,7 +28,7 @@ class BusyScope {
 }  // namespace
 
 std::string loadFailedMessage(const std::string& path, const std::string& reason) {
-  return text(TextId::kCouldNotOpen, Language::kJapanese, {path, reason});
+  return text(TextId::kCouldNotOpen, Language::kJapanese, {nameForMessage(path), reason});
 }
 
 std::string noObjectMessage() { return text(TextId::kNoObject, Language::kJapanese); }

@@ -90,13 +90,14 @@ std::string saveCauseText(const SaveFailure& why, const std::string& path, Audie
   const auto say = [&](TextId windowText, TextId cliText, std::string_view argument = {}) {
     return text(window ? windowText : cliText, language, {argument});
   };
+  const std::string folder = nameForMessage(why.folder);
   switch (why.cause) {
     case SaveFailureCause::kFolderMissing:
-      return say(TextId::kSaveFolderMissing, TextId::kCliSaveFolderMissing, why.folder);
+      return say(TextId::kSaveFolderMissing, TextId::kCliSaveFolderMissing, folder);
     case SaveFailureCause::kFolderNotWritable:
-      return say(TextId::kSaveFolderNotWritable, TextId::kCliSaveFolderNotWritable, why.folder);
+      return say(TextId::kSaveFolderNotWritable, TextId::kCliSaveFolderNotWritable, folder);
     case SaveFailureCause::kReadOnlyFileSystem:
-      return say(TextId::kSaveFolderReadOnlyDisk, TextId::kCliSaveFolderReadOnlyDisk, why.folder);
+      return say(TextId::kSaveFolderReadOnlyDisk, TextId::kCliSaveFolderReadOnlyDisk, folder);
     case SaveFailureCause::kIsFolder:
       return say(TextId::kSaveTargetIsFolder, TextId::kCliSaveTargetIsFolder, path);
     case SaveFailureCause::kTargetNotWritable:
@@ -120,6 +121,51 @@ std::string saveCauseText(const SaveFailure& why, const std::string& path, Audie
 
 }  // namespace
 
+std::string nameForMessage(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    switch (byte) {
+      case 0x07:
+        shown += "\\a";
+        break;
+      case 0x08:
+        shown += "\\b";
+        break;
+      case 0x09:
+        shown += "\\t";
+        break;
+      case 0x0A:
+        shown += "\\n";
+        break;
+      case 0x0B:
+        shown += "\\v";
+        break;
+      case 0x0C:
+        shown += "\\f";
+        break;
+      case 0x0D:
+        shown += "\\r";
+        break;
+      case 0x1B:
+        shown += "\\e";
+        break;
+      default: {
+        constexpr const char* kHex = "0123456789ABCDEF";
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0x0F];
+      }
+    }
+  }
+  return shown;
+}
+
 std::string loadErrorText(const ZarkError& error) {
   std::string said = error.what();
   // The word quoted is the file's bytes, Shift-JIS as a rule: shown decoded,
@@ -141,14 +187,15 @@ std::string loadFailedMessage(const std::string& path, const OpenResult& result,
                               Language language) {
   std::string reason = openFailureText(result, language);
   if (language == Language::kEnglish) reason = sentence(reason);
-  return text(TextId::kCouldNotOpen, language, {path, reason});
+  return text(TextId::kCouldNotOpen, language, {nameForMessage(path), reason});
 }
 
 std::string saveFailedMessage(const std::string& path, const SaveFailure& why, Language language) {
   // The model's values are restored after a failed save, so nothing was
   // converted either.
-  std::string message = text(TextId::kCouldNotWrite, language, {path}) + '\n' +
-                        saveCauseText(why, path, Audience::kWindow, language);
+  const std::string shown = nameForMessage(path);
+  std::string message = text(TextId::kCouldNotWrite, language, {shown}) + '\n' +
+                        saveCauseText(why, shown, Audience::kWindow, language);
   if (why.targetExisted) message += '\n' + text(TextId::kSaveTargetUnchanged, language);
   return message;
 }

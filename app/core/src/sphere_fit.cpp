@@ -56,8 +56,7 @@ bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& in
 }
 
 UvUnits uvUnitsOf(const UVRange& texturedRange) noexcept {
-  return withinUnit(texturedRange.RangeUMin) && withinUnit(texturedRange.RangeUMax) &&
-                 withinUnit(texturedRange.RangeVMin) && withinUnit(texturedRange.RangeVMax)
+  return withinUnit(texturedRange.RangeVMin) && withinUnit(texturedRange.RangeVMax)
              ? UvUnits::kNormalized
              : UvUnits::kTexels;
 }
@@ -66,7 +65,7 @@ SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
                     const UVRange& fileRange, const SphereOptions& options) {
   SphereFit fit;
   if (computeTexturedRange(list, index, options.range, fit.texturedRange)) {
-    fit.units = uvUnitsOf(fit.texturedRange);
+    fit.units = options.units.value_or(uvUnitsOf(fit.texturedRange));
   }
   if (options.poles) {
     fit.fromPoles = true;
@@ -98,6 +97,14 @@ SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
     fit.range = fileRange;
   }
   fit.sphere = sphereOfRange(fit.range, fit.extent);
+  // Only the hint needs it: one more walk over the selection, only then.
+  if (options.range == RangeScope::kFile && fit.classicOnNormalizedV()) {
+    UVRange selected;
+    if (computeTexturedRange(list, index, RangeScope::kSelected, selected) &&
+        (selected.RangeVMin > fit.range.RangeVMin || selected.RangeVMax < fit.range.RangeVMax)) {
+      fit.narrowerSelection = selected;
+    }
+  }
   return fit;
 }
 

@@ -106,6 +106,13 @@ std::string_view englishText(TextId id) {
     case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
     case kCliBatchHintOneFile: return "1 file had normalized V and was converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to its V";
     case kCliBatchHintFiles: return "%1 files had normalized V and were converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to their V";
+    case kCliHintRangeSelected: return "; the converted attributes span only V %1..%2: if they make a whole sphere of their own, add --range selected to put the poles there";
+    case kCliBatchHintRangeSelectedOne: return "; its converted attributes span only part of the file's V: if they make a whole sphere of their own, add --range selected";
+    case kCliBatchHintRangeSelectedSome: return "; in %1 of them the converted attributes span only part of the file's V: where they make a whole sphere of their own, add --range selected";
+    case kCliNothingToConvertNoAttribute: return "nothing to convert: the file has no attribute; written with every V as it was";
+    case kCliNothingToConvertOneAttribute: return "nothing to convert: the attribute %1 has no U and V (no uvpoly or uvshade primitive); written with every V as it was";
+    case kCliNothingToConvertAttributes: return "nothing to convert: the attributes %1 have no U and V (no uvpoly or uvshade primitive); written with every V as it was";
+    case kCliEndsInsidePrimitive: return "%1; the file ends inside a primitive";
     case kBatchSummarySkipped: return "%1 converted, %2 skipped, %3 failed";
     case kBatchSummaryCopied: return "%1 converted, %2 copied, %3 failed";
     case kBatchSummaryNotStarted: return ", %1 not started (interrupted)";

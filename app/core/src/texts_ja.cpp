@@ -107,6 +107,13 @@ std::string_view japaneseText(TextId id) {
     case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
     case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
     case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
+    case kCliHintRangeSelected: return "。変換する属性の V は %1..%2 だけです。それだけで一つの球になる場合は --range selected も付けると極をそこに置けます";
+    case kCliBatchHintRangeSelectedOne: return "。変換した属性はファイルの V の一部しか使っていません。それだけで一つの球になる場合は --range selected も付けてください";
+    case kCliBatchHintRangeSelectedSome: return "。うち %1 件では変換した属性がファイルの V の一部しか使っていません。それだけで一つの球になる場合は --range selected も付けてください";
+    case kCliNothingToConvertNoAttribute: return "変換するものはありません。ファイルに属性がありません。V はすべて元のまま書き込みました";
+    case kCliNothingToConvertOneAttribute: return "変換するものはありません。属性%1には U と V がありません（uvpoly も uvshade もありません）。V はすべて元のまま書き込みました";
+    case kCliNothingToConvertAttributes: return "変換するものはありません。属性%1には U と V がありません（uvpoly も uvshade もありません）。V はすべて元のまま書き込みました";
+    case kCliEndsInsidePrimitive: return "%1。ファイルがプリミティブの途中で終わっています";
     case kBatchSummarySkipped: return "変換 %1 件、スキップ %2 件、失敗 %3 件";
     case kBatchSummaryCopied: return "変換 %1 件、変換せずにコピー %2 件、失敗 %3 件";
     case kBatchSummaryNotStarted: return "、中断のため未着手 %1 件";

@@ -230,5 +230,9 @@ Texels: 1 of U or V is one pixel of the picture (the built-in texture takes a si
         <source>V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のようなテクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か auto にすると、V %1 と %2 が極になります。</source>
         <translation>V %1 to %2 is in normalized units, but classic (d = %3) is made for texel units such as 0 to 255: the texture lies on part of a larger sphere. With the sphere extent range or auto, V %1 and %2 become the poles.</translation>
     </message>
+    <message>
+        <source>変換する属性の V は %1 ～ %2 だけです。それだけで一つの球になる場合は、V の範囲を「選択した属性」にすると、そこが極になります。</source>
+        <translation> The converted attributes span only V %1 to %2: if they make a whole sphere of their own, set the V range to Selected attributes to make these the poles.</translation>
+    </message>
 </context>
 </TS>

@@ -73,7 +73,7 @@ TEST_F(ReportTest, EachResultSaysItsLineAsItComes) {
   EXPECT_EQ(run.failed(), 1u);
   run.conclude(false, 0);
   EXPECT_EQ(err.str(),
-            "vemu-cli: in/d.suf: gone with a break\n"
+            "vemu-cli: in/d.suf: gone\\nwith a break\n"
             "vemu-cli: in/a.suf: converted 1 attribute\n"
             "vemu-cli: 2 converted, 1 failed\n");
   EXPECT_NE(report.str().find("\r\nin/d.suf,out/d.suf,failed,\"gone\nwith a break\","),

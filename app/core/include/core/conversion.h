@@ -32,6 +32,10 @@ namespace vemu::app {
   return kind == pkUVPoly || kind == pkUVShade;
 }
 
+// Whether any primitive of the selected rows carries U and V: without one a
+// conversion changes no V.
+[[nodiscard]] bool selectionCarriesUV(const AttributeRows& list, const AttributeRowIndex& index);
+
 // What a conversion of the selection does, in numbers: the texture check's
 // line under Go and vemu-cli's --verbose line both say it.
 struct ConversionSummary {
@@ -45,6 +49,9 @@ struct ConversionSummary {
   bool fromPoles = false;
   std::size_t outsidePoles = 0;  // with poles: the textured vertices outside them
   bool classicOnNormalizedV = false;
+  // With classicOnNormalizedV: the V range of the converted textured
+  // vertices, when narrower than the file's (SphereFit::narrowerSelection).
+  std::optional<UVRange> narrowerSelection;
 };
 
 // Summarises the conversion of the selection onto the sphere `fit` (as

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "core/language.h"
 #include "core/open_result.h"
@@ -17,6 +18,15 @@
 #include "zark/shape_save.h"
 
 namespace vemu::app {
+
+// A file's name as every message shows it, on the screen, in a message box or
+// on a terminal: each control byte (0x00 to 0x1F and 0x7F), which a terminal
+// would act on, becomes an escape: \a \b \t \n \v \f \r \e for BEL, BS, TAB,
+// LF, VT, FF, CR and ESC, and \xHH (two upper-case hex digits) for the others.
+// Every other byte is kept, a backslash too, so a name without control bytes
+// reads as it always has, and escaping twice changes nothing. Reports that
+// list names for programs (CSV, JSON lines) keep them exact instead.
+[[nodiscard]] std::string nameForMessage(std::string_view name);
 
 // The Japanese text for an error that the reader passed on: its own message,
 // the word that is no number decoded from Shift-JIS. An error about the

@@ -8,8 +8,8 @@
 // Three choices decide it. The range scope says which vertices the V range
 // is taken over; the extent says how d follows from that range; explicit
 // poles replace both. The UV units of the data (normalised or texels) are
-// detected over the primitives that carry U and V within the range scope,
-// and decide the automatic extent.
+// detected from the V of the primitives that carry U and V within the range
+// scope, or given by the user, and decide the automatic extent.
 
 #include <cstddef>
 #include <optional>
@@ -72,6 +72,9 @@ struct SphereOptions {
   // When set, the sphere spans exactly these poles; extent and range scope
   // do not apply.
   std::optional<Poles> poles;
+  // When set, the units U and V are in, in place of those detected (for data
+  // whose V alone would mislead, such as texels in a one-pixel band).
+  std::optional<UvUnits> units;
 };
 
 // The sphere a remap uses: V = bottom is its bottom pole, V = bottom + d its
@@ -100,14 +103,15 @@ bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& in
                           RangeScope scope, UVRange& range);
 
 // The units of texture coordinates whose range is `texturedRange`: normalised
-// when all four bounds lie within [-kNormalizedTolerance,
-// 1 + kNormalizedTolerance], texels otherwise.
+// when both bounds of V lie within [-kNormalizedTolerance,
+// 1 + kNormalizedTolerance], texels otherwise. U says nothing of the sphere:
+// a texture repeated across runs U from 0 to 2 or more in normalised units.
 [[nodiscard]] UvUnits uvUnitsOf(const UVRange& texturedRange) noexcept;
 
 // The sphere fitted to a selection, and what decided it.
 struct SphereFit {
-  // The units of the textured vertices within the range scope; none when
-  // there is no such vertex.
+  // The units of the textured vertices within the range scope, as detected
+  // or as the options give them; none when there is no such vertex.
   std::optional<UvUnits> units;
   // Their U and V range (meaningful only with units).
   UVRange texturedRange;
@@ -117,6 +121,11 @@ struct SphereFit {
   // The extent used (kClassic with poles, where none applies).
   SphereExtent extent = SphereExtent::kClassic;
   Sphere sphere;
+  // Where classicOnNormalizedV holds and the range is the file's: the V range
+  // of the selected textured vertices, when it is narrower than the file's
+  // (a sphere fitted to the file's range then misses the converted V even
+  // with the range extent; --range selected fits it).
+  std::optional<UVRange> narrowerSelection;
 
   // Whether a remap with this sphere leaves every V as it is.
   [[nodiscard]] bool changesNothing() const noexcept { return sphere.d == 0.0; }

@@ -131,6 +131,20 @@ enum class TextId {
   // A batch's line at the end about the files that line was for.
   kCliBatchHintOneFile,
   kCliBatchHintFiles,  // %1 how many (not 1)
+  // Added to the hint when the converted attributes span less V than the
+  // file: %1 V min, %2 V max of their textured vertices.
+  kCliHintRangeSelected,
+  // Added to the batch's line: its one file (kCliBatchHintOneFile), or %1 of
+  // its files (kCliBatchHintFiles) converted attributes that span less V.
+  kCliBatchHintRangeSelectedOne,
+  kCliBatchHintRangeSelectedSome,
+  // A conversion of attributes of which no primitive carries U and V.
+  kCliNothingToConvertNoAttribute,
+  kCliNothingToConvertOneAttribute,  // %1 the name
+  kCliNothingToConvertAttributes,    // %1 the names
+  // %1 the reader's message ('' is not a number) when the file ended where a
+  // primitive's number was due.
+  kCliEndsInsidePrimitive,
   // --missing-attr: a batch's files that lack an attribute named with --attr.
   kBatchSummarySkipped,            // %1 converted, %2 skipped, %3 failed
   kBatchSummaryCopied,             // %1 converted, %2 copied, %3 failed
