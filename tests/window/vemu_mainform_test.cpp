@@ -242,6 +242,32 @@ TEST_F(MainFormTest, RangeFieldsTakeEachBoundAndTheLocaleSeparator) {
   EXPECT_EQ(field("VMax"), "0,5");
 }
 
+// The fields hold about four digits: a longer number is still there whole,
+// in the field and in its tooltip, so it never reads as a shorter one.
+TEST_F(MainFormTest, RangeFieldsShowLongNumbersWholeInATooltip) {
+  openThroughDialog(bench.write("long.suf", R"(obj suf a {
+atr a
+prim uvpoly (
+  0 0 0  0.000499 0
+  1 0 0  1 0.9997505
+  1 1 0  0.5 0.25
+)
+}
+)"));
+  const std::pair<const char*, const char*> fields[] = {
+      {"UMin", "0.000499"}, {"VMin", "0"}, {"UMax", "1"}, {"VMax", "0.9997505"}};
+  for (const auto& [name, whole] : fields) {
+    SCOPED_TRACE(name);
+    auto* edit = control<QLineEdit>(name);
+    EXPECT_EQ(edit->text(), whole);
+    const bool fits = QString(whole).size() <= 2;
+    EXPECT_EQ(edit->toolTip(), fits ? QString() : QString(whole));
+    // What the field shows when it does not fit is cut: the tooltip is needed.
+    EXPECT_EQ(edit->fontMetrics().horizontalAdvance(whole) < edit->width() - 8, fits);
+  }
+  EXPECT_EQ(form->geometry().size(), QSize(532, 535));
+}
+
 TEST_F(MainFormTest, FlatSquareFillsXYAndLinesTheOtherViews) {
   openThroughDialog(bench.write("square.suf", kFlatSquare));
   ASSERT_EQ(list()->count(), 1);
@@ -378,6 +404,11 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
     EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
     EXPECT_EQ(form->caption(), kStartCaption);
     for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(isAllBlack(form->bitmap(kind)));
+    // No shape, no range: the last file's would pass for this one's.
+    for (const char* name : {"UMin", "VMin", "UMax", "VMax"}) {
+      EXPECT_EQ(field(name), QString()) << name;
+      EXPECT_EQ(control<QLineEdit>(name)->toolTip(), QString()) << name;
+    }
   }
 }
 
