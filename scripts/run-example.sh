@@ -22,11 +22,13 @@ if [[ -z "$cli" ]]; then
 fi
 
 mkdir -p out
-"$cli" convert examples/globe.suf -o out/globe-spherical.suf
+# The globe's V runs from 0 to 1 (normalized units): --extent auto puts the
+# sphere's poles at its ends, where the default extent is made for texels.
+"$cli" convert examples/globe.suf -o out/globe-spherical.suf --extent auto
 echo "== vemu-cli info out/globe-spherical.suf"
 "$cli" info out/globe-spherical.suf
 # The picture commands load the module built beside vemu-cli.
-"$cli" texture examples/globe.suf -o out/globe-texture.png
+"$cli" texture examples/globe.suf -o out/globe-texture.png --extent auto
 echo
 echo "Converted examples/globe.suf to spherical mapping: $(pwd)/out/globe-spherical.suf"
 echo "Before and after, textured: $(pwd)/out/globe-texture.png"

@@ -155,7 +155,7 @@ TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const Attr
   setWindowTitle(tr("テクスチャ確認 - Vemu"));
   setFont(designedFont());
   createControls();
-  resize(720, 480);
+  resize(640, 520);
 }
 
 void TextureWindow::createControls() {
@@ -193,9 +193,14 @@ void TextureWindow::createControls() {
   builtinButton_ = named(new QPushButton(tr("標準テクスチャ"), this), "BuiltinTexture");
   bilinearBox_ = named(new QCheckBox(tr("バイリニア"), this), "Bilinear");
   textureLabel_ = named(new QLabel(this), "TextureName");
+  // A picked file's name may be cut (its tooltip holds the path), never the
+  // built-in texture's.
   textureLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  textureLabel_->setText(tr("標準テクスチャ"));
+  textureLabel_->setMinimumWidth(textureLabel_->sizeHint().width());
   summaryLabel_ = named(new QLabel(this), "Summary");
   summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summaryLabel_->setWordWrap(true);  // many attribute names make a long line
   summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   hintLabel_ = named(new QLabel(this), "Hint");
   hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -205,26 +210,32 @@ void TextureWindow::createControls() {
   before_ = named(new TexturePane(*this, UvSource::kModel, this), "BeforePane");
   after_ = named(new TexturePane(*this, UvSource::kConverted, this), "AfterPane");
 
-  auto* choices = new QHBoxLayout;
-  choices->addWidget(new QLabel(tr("表示"), this));
-  choices->addWidget(viewChoice_);
-  choices->addWidget(planeChoice_);
-  choices->addSpacing(12);
-  choices->addWidget(new QLabel(tr("球の範囲"), this));
-  choices->addWidget(extentChoice_);
-  choices->addWidget(detectedUnitsLabel_);
-  choices->addSpacing(12);
-  choices->addWidget(new QLabel(tr("V の範囲"), this));
-  choices->addWidget(rangeChoice_);
-  choices->addSpacing(12);
-  choices->addWidget(bilinearBox_);
-  choices->addStretch(1);
+  // Three rows, so that the window fits beside the main window on a screen
+  // 1280 pixels wide in either language: the view, the sphere that Go
+  // converts with, and the texture.
+  auto* views = new QHBoxLayout;
+  views->addWidget(new QLabel(tr("表示"), this));
+  views->addWidget(viewChoice_);
+  views->addWidget(planeChoice_);
+  views->addStretch(1);
+
+  auto* sphere = new QHBoxLayout;
+  sphere->addWidget(new QLabel(tr("球の範囲"), this));
+  sphere->addWidget(extentChoice_);
+  sphere->addWidget(detectedUnitsLabel_);
+  sphere->addSpacing(12);
+  sphere->addWidget(new QLabel(tr("V の範囲"), this));
+  sphere->addWidget(rangeChoice_);
+  sphere->addStretch(1);
 
   auto* textures = new QHBoxLayout;
   textures->addWidget(pickButton_);
   textures->addWidget(builtinButton_);
+  textures->addSpacing(12);
   textures->addWidget(new QLabel(tr("単位"), this));
   textures->addWidget(uvUnitsChoice_);
+  textures->addSpacing(12);
+  textures->addWidget(bilinearBox_);
   textures->addWidget(textureLabel_, 1);
 
   auto* panes = new QGridLayout;
@@ -235,7 +246,8 @@ void TextureWindow::createControls() {
   panes->setRowStretch(1, 1);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(choices);
+  layout->addLayout(views);
+  layout->addLayout(sphere);
   layout->addLayout(textures);
   layout->addLayout(panes, 1);
   layout->addWidget(summaryLabel_);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
@@ -62,6 +63,19 @@ char localeDecimalSeparator() {
     return static_cast<char>(point.front().unicode());
   }
   return '.';
+}
+
+// Whether a range field shows `text` whole. A line edit keeps its frame and
+// a margin of 2 pixels on either side of the text (QLineEdit's own layout).
+bool fitsRangeField(const QLineEdit& field, const QString& text) {
+  constexpr int kLineEditMargin = 2;
+  const QMargins margins = field.textMargins();
+  const int frame = field.hasFrame()
+                        ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &field)
+                        : 0;
+  const int room =
+      field.width() - 2 * frame - margins.left() - margins.right() - 2 * kLineEditMargin;
+  return field.fontMetrics().horizontalAdvance(text) <= room;
 }
 
 // The local .suf file among dropped URLs, if any.
@@ -318,8 +332,13 @@ void TVemu_mainform::setRangeText(RangeField field, const std::string& text) {
       break;
   }
   if (edit == nullptr) return;
-  edit->setText(messageToDisplay(text));
+  const QString shown = messageToDisplay(text);
+  edit->setText(shown);
   edit->setCursorPosition(0);  // a long number shows its leading digits
+  // The fields keep their designed width, which holds about four digits: a
+  // number cut off there reads as another number, so the whole one is a
+  // hover away.
+  edit->setToolTip(fitsRangeField(*edit, shown) ? QString() : shown);
 }
 
 void TVemu_mainform::showView(TViewKind kind) {

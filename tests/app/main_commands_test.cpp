@@ -83,6 +83,7 @@ class MainCommandsTest : public ::testing::Test {
     EXPECT_EQ(view.list.rowCount(), 0u);
     EXPECT_FALSE(view.goEnabled);
     EXPECT_EQ(view.caption(), kStartCaption);
+    for (const auto& [field, text] : view.range) EXPECT_EQ(text, "") << static_cast<int>(field);
     for (const auto& canvas : view.canvases) {
       ASSERT_FALSE(canvas.calls.empty());
       EXPECT_EQ(canvas.calls.back(), "fill 000000");

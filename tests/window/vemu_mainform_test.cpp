@@ -242,6 +242,36 @@ TEST_F(MainFormTest, RangeFieldsTakeEachBoundAndTheLocaleSeparator) {
   EXPECT_EQ(field("VMax"), "0,5");
 }
 
+// The fields hold about four digits: a longer number is still there whole,
+// in the field and in its tooltip, so it never reads as a shorter one.
+TEST_F(MainFormTest, RangeFieldsShowLongNumbersWholeInATooltip) {
+  openThroughDialog(bench.write("long.suf", R"(obj suf a {
+atr a
+prim uvpoly (
+  0 0 0  0.000499 0
+  1 0 0  1 0.9997505
+  1 1 0  0.5 0.25
+)
+}
+)"));
+  struct Field {
+    const char* name;
+    const char* whole;
+    bool fits;
+  };
+  const Field fields[] = {{"UMin", "0.000499", false},
+                          {"VMin", "0", true},
+                          {"UMax", "1", true},
+                          {"VMax", "0.9997505", false}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    auto* edit = control<QLineEdit>(f.name);
+    EXPECT_EQ(edit->text(), f.whole);
+    EXPECT_EQ(edit->toolTip(), f.fits ? QString() : QString(f.whole));
+  }
+  EXPECT_EQ(form->geometry().size(), QSize(532, 535));
+}
+
 TEST_F(MainFormTest, FlatSquareFillsXYAndLinesTheOtherViews) {
   openThroughDialog(bench.write("square.suf", kFlatSquare));
   ASSERT_EQ(list()->count(), 1);
@@ -378,6 +408,11 @@ TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
     EXPECT_FALSE(control<QPushButton>("Go")->isEnabled());
     EXPECT_EQ(form->caption(), kStartCaption);
     for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) EXPECT_TRUE(isAllBlack(form->bitmap(kind)));
+    // No shape, no range: the last file's would pass for this one's.
+    for (const char* name : {"UMin", "VMin", "UMax", "VMax"}) {
+      EXPECT_EQ(field(name), QString()) << name;
+      EXPECT_EQ(control<QLineEdit>(name)->toolTip(), QString()) << name;
+    }
   }
 }
 

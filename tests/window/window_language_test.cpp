@@ -362,6 +362,40 @@ TEST_P(WindowInLanguage, TextureWindowAndTestBenchSpeakTheLanguageToo) {
   EXPECT_EQ(bench.messages[0], passedOn.in(language()));
 }
 
+// The texture-check window opens beside the main window (532 pixels) on a
+// 1280-pixel screen, so it must fit in 640, every text still whole there:
+// no control below the size its text needs, and the long lines wrapped.
+TEST_P(WindowInLanguage, TextureWindowFitsBesideTheMainWindowWithEveryTextWhole) {
+  bench.answers.push_back(examplePath("globe.suf"));
+  QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
+  form->showTextureWindow();
+  TextureWindow* window = form->textureWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_FALSE(window->hintText().isEmpty());  // classic on normalized V: the longest text
+  EXPECT_LE(window->width(), 640);
+  EXPECT_LE(window->minimumSizeHint().width(), 640);
+
+  window->resize(window->minimumSizeHint().width(), window->height());
+  QTRY_COMPARE(window->width(), window->minimumSizeHint().width());
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(widget) == nullptr &&
+        qobject_cast<QComboBox*>(widget) == nullptr && qobject_cast<QLabel*>(widget) == nullptr) {
+      continue;
+    }
+    SCOPED_TRACE((widget->objectName().isEmpty() ? qobject_cast<QLabel*>(widget)->text()
+                                                 : widget->objectName())
+                     .toStdString());
+    EXPECT_TRUE(widget->geometry().right() < window->width());
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label != nullptr && label->wordWrap()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    } else if (label == nullptr || !label->text().isEmpty()) {
+      EXPECT_GE(widget->width(), widget->sizeHint().width());
+    }
+  }
+}
+
 TEST(TextureSummaryInEnglish, CountsAndInsertsAsTheJapaneseDoes) {
   ASSERT_TRUE(setWindowLanguage(Language::kEnglish));
   ConversionSummary summary;

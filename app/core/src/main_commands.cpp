@@ -91,6 +91,12 @@ void MainCommands::releaseModel() {
   state_.CurrentShape.reset();
   view_.setGoEnabled(false);
   ClearViews();
+  // No range is shown without a shape, so a failed open cannot pass off the
+  // last file's range as its own.
+  for (const RangeField field :
+       {RangeField::kUMin, RangeField::kVMin, RangeField::kUMax, RangeField::kVMax}) {
+    view_.setRangeText(field, {});
+  }
   state_.CurrentFileName.clear();
   UpdateCaption();
 }

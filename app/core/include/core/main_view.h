@@ -51,7 +51,8 @@ class MainView {
   virtual AttributeRows& attributeList() = 0;
   virtual const AttributeRows& attributeList() const = 0;
 
-  // Writes `text` into one of the four range fields.
+  // Writes `text` into one of the four range fields; empty text empties it
+  // (no shape open). The view shows the whole text, if need be in a tooltip.
   virtual void setRangeText(RangeField field, const std::string& text) = 0;
 
   // The off-screen bitmap behind a preview (256 x 256 as the window is laid
