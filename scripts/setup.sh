@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # command-line parsing for vemu-cli
   libcli11-dev
+  # the JSON of the glTF export
+  nlohmann-json3-dev
   # the desktop program, its Japanese font, and headless screenshots
   qt6-base-dev fonts-ipafont-gothic xvfb xauth imagemagick x11-apps xdotool
   # the window's English translation: lupdate, lrelease and their CMake functions
