@@ -244,7 +244,7 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
     } else {
       GlbStreamText text(opened.shape.get(), request, exported);
       const int error = writeTextStream(target, output, text);
-      if (error != 0 && exported.problem != app::ExportProblem::kBeyondFloatRange) {
+      if (error != 0) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStream, language,
                                  {vemu::systemErrorText(error)}));
@@ -254,9 +254,6 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
   switch (exported.problem) {
     case app::ExportProblem::kNone:
       break;
-    case app::ExportProblem::kBeyondFloatRange:
-      return failure(kExitFailure, input,
-                     app::text(app::TextId::kCliExportBeyondFloatRange, language));
     case app::ExportProblem::kSaveFailed:
     case app::ExportProblem::kSinkFailed:
       return failure(kExitFailure, exported.failedPath.empty() ? output : exported.failedPath,

@@ -39,6 +39,19 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# The checks of the exports: the Khronos glTF validator and three.js, at the
+# versions package-lock.json pins (npm is installed with Node on these
+# machines and in CI).
+export_checks="$(dirname "$0")/../tests/export"
+if [[ ! -d "$export_checks/node_modules/gltf-validator" || ! -d "$export_checks/node_modules/three" ]]; then
+  if command -v npm >/dev/null 2>&1; then
+    echo "setup.sh: installing the export checks' npm packages in tests/export"
+    npm ci --prefix "$export_checks" --no-audit --no-fund >/dev/null
+  else
+    echo "setup.sh: npm is missing: the export checks (tests/export) will be skipped" >&2
+  fi
+fi
+
 if ((${#missing[@]} == 0)); then
   exit 0
 fi

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -406,13 +407,25 @@ f 5/5 7/7 8/8
   EXPECT_NE(mtl.find("newmtl right\n"), std::string::npos) << mtl;
 }
 
-TEST(ShapeExport, FailuresLeaveNothingBehind) {
+// Beyond the float's range a number is written as its largest value, and
+// counted; a failed save leaves nothing behind.
+TEST(ShapeExport, FarPointsAreClampedAndFailuresLeaveNothingBehind) {
   TempDir dir;
   Opened opened;
-  open("obj suf big {\natr s\nprim poly (\n0 0 0\n1e300 0 0\n0 1 0\n)\n}\n", opened);
-  const ExportResult beyond = exportShape(dir.file("big.gltf"), opened.shape.get(), opened.rows,
-                                          opened.index, requestFor(opened, ExportFormat::kGltf, 0));
-  EXPECT_EQ(beyond.problem, ExportProblem::kBeyondFloatRange);
+  open(
+      "obj suf big {\natr s\nprim shade (\n0 0 0 1e300 1e300 0\n1e300 0 0 0 0 1\n0 1 0 0 0 "
+      "1\n)\n}\n",
+      opened);
+  const ExportResult far = exportShape(dir.file("big.glb"), opened.shape.get(), opened.rows,
+                                       opened.index, requestFor(opened, ExportFormat::kGlb, 0));
+  ASSERT_TRUE(far.ok());
+  EXPECT_EQ(far.stats.clamped, 1U);
+  const Glb glb = readGlb(readFile(dir.file("big.glb")));
+  EXPECT_EQ(glb.doc["accessors"][0]["max"][0], FLT_MAX);
+  const std::vector<float> normals = floats(glb, 1);
+  EXPECT_FLOAT_EQ(normals[0], static_cast<float>(std::sqrt(0.5)));
+  EXPECT_FLOAT_EQ(normals[2], static_cast<float>(-std::sqrt(0.5)));
+  std::filesystem::remove(dir.file("big.glb"));
 
   Opened square;
   open(testing::kOneSquare, square);

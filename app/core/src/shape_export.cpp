@@ -65,7 +65,14 @@ Point newellNormal(const std::vector<Point>& points) {
 // handedness stay as they were.
 Point toYUp(double x, double y, double z) { return {x, z, -y}; }
 
-bool fitsFloat(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
+bool fitsFloat(double value) { return std::fabs(value) <= FLT_MAX; }
+
+// A number as glTF stores it: the nearest float, and beyond the float's
+// range its largest value, so a file with far-flung points still loads.
+float toFloat(double value) {
+  return static_cast<float>(
+      std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
 
 // A colour of its own for each attribute without a picture, the same on
 // every run: from the name's bytes, light enough to show the shape's edges.
@@ -145,7 +152,6 @@ struct Plan {
   std::size_t geometryBytes = 0;
   std::size_t bufferBytes = 0;
   ExportStats stats;
-  bool beyondFloat = false;
 };
 
 std::optional<std::size_t> pictureOf(const ExportRequest& request,
@@ -225,17 +231,14 @@ Plan makePlan(const TZARK_Object* shape, const ExportRequest& request) {
       for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
         const Point p = toYUp(v->X, v->Y, v->Z);
         for (std::size_t a = 0; a < 3; ++a) {
-          if (!fitsFloat(p[a])) {
-            plan.beyondFloat = true;
-            continue;
-          }
-          const auto f = static_cast<float>(p[a]);
+          if (!fitsFloat(p[a])) ++plan.stats.clamped;
+          const float f = toFloat(p[a]);
           group.min[a] = std::min(group.min[a], f);
           group.max[a] = std::max(group.max[a], f);
         }
-        if (group.uvs() &&
-            (!fitsFloat(v->U / group.period.u) || !fitsFloat(1.0 - v->V / group.period.v))) {
-          plan.beyondFloat = true;
+        if (group.uvs()) {
+          plan.stats.clamped += fitsFloat(v->U / group.period.u) ? 0U : 1U;
+          plan.stats.clamped += fitsFloat(1.0 - v->V / group.period.v) ? 0U : 1U;
         }
       }
     }
@@ -457,10 +460,14 @@ void gatherPoints(const TZARK_Primitive& prim, std::vector<Point>& points) {
   }
 }
 
+// Scaled by its largest component first, so that neither a huge nor a tiny
+// vector overflows or vanishes on the way.
 Point unitOr(const Point& n, const Point& fallback) {
-  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(length > 0.0) || !std::isfinite(length)) return fallback;
-  return {n[0] / length, n[1] / length, n[2] / length};
+  const double largest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+  if (!(largest > 0.0) || !std::isfinite(largest)) return fallback;
+  const Point m{n[0] / largest, n[1] / largest, n[2] / largest};
+  const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+  return {m[0] / length, m[1] / length, m[2] / length};
 }
 
 // The normal a vertex is written with: its own, unit length; the polygon's
@@ -488,15 +495,15 @@ bool writeBuffer(const Plan& plan, const ExportRequest& request, BlockWriter& ou
       for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) {
         std::array<float, 8> values{};
         std::size_t count = 0;
-        for (const double c : toYUp(v->X, v->Y, v->Z)) values[count++] = static_cast<float>(c);
+        for (const double c : toYUp(v->X, v->Y, v->Z)) values[count++] = toFloat(c);
         if (group.normals()) {
           for (const double c : normalOf(*v, *prim, points, face)) {
             values[count++] = static_cast<float>(c);
           }
         }
         if (group.uvs()) {
-          values[count++] = static_cast<float>(v->U / group.period.u);
-          values[count++] = static_cast<float>(1.0 - v->V / group.period.v);
+          values[count++] = toFloat(v->U / group.period.u);
+          values[count++] = toFloat(1.0 - v->V / group.period.v);
         }
         if (!out.put(values.data(), count * sizeof(float))) return false;
       }
@@ -873,10 +880,6 @@ ExportResult exportShape(const std::string& path, const TZARK_Object* shape,
   const Plan plan = makePlan(shape, request);
   ExportResult result;
   result.stats = plan.stats;
-  if (plan.beyondFloat) {
-    result.problem = ExportProblem::kBeyondFloatRange;
-    return result;
-  }
   SaveGroup own;
   SaveGroup& files = group != nullptr ? *group : own;
   const auto add = [&](const std::string& target, vemu::detail::TextProducer& text) {
@@ -927,10 +930,6 @@ ExportResult writeGlb(const TZARK_Object* shape, const ExportRequest& request,
   const Plan plan = makePlan(shape, request);
   ExportResult result;
   result.stats = plan.stats;
-  if (plan.beyondFloat) {
-    result.problem = ExportProblem::kBeyondFloatRange;
-    return result;
-  }
   const std::string output = "-";
   GlbText glb(plan, request, output);
   if (!glb.produce(sink)) result.problem = ExportProblem::kSinkFailed;

@@ -60,7 +60,7 @@ std::string_view englishText(TextId id) {
     case kCliPictureNotWritable: return "%1; nothing written";
     case kCliExportPictureNotPngOrJpeg: return "a .gltf refers to its pictures, and glTF reads them only as PNG or JPEG; this picture is neither (export to .glb, which converts it, or convert it first); nothing written";
     case kCliExportPictureNotConverted: return "cannot convert the picture to PNG for the .glb: %1; nothing written";
-    case kCliExportBeyondFloatRange: return "a coordinate lies beyond the range of the 32-bit floats glTF stores; nothing written";
+    case kCliExportClamped: return "; %1 numbers beyond the range of a 32-bit float written as its largest";
     case kCliExportSummary: return "; exported %1 triangles from %2 polygons (%3 concave), %4 primitives of fewer than three vertices left out";
     case kCliUnknownAttribute: return "'%1'";
     case kCliUnknownAttributeSeparator: return ", ";

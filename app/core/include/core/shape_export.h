@@ -76,13 +76,15 @@ struct ExportStats {
   std::size_t triangles = 0;   // the sum of n - 2 over them
   std::size_t concave = 0;     // polygons cut by ear clipping
   std::size_t leftOut = 0;     // source primitives of fewer than three vertices
+  // Positions and UVs beyond the range of a 32-bit float, written as its
+  // largest value (glTF only; OBJ keeps every double).
+  std::size_t clamped = 0;
 };
 
 enum class ExportProblem {
   kNone,
-  kSaveFailed,        // a file could not be written: `failedPath`, `why`
-  kBeyondFloatRange,  // a position, normal or UV beyond a 32-bit float
-  kSinkFailed,        // a stream refused the bytes
+  kSaveFailed,  // a file could not be written: `failedPath`, `why`
+  kSinkFailed,  // a stream refused the bytes
 };
 
 struct ExportResult {
@@ -107,8 +109,7 @@ struct ExportResult {
                                        std::size_t groupTag = 0);
 
 // The .glb bytes of `shape` (already converted) into `sink`, for outputs
-// that are streams. False, with the problem, when the model cannot be
-// written (kBeyondFloatRange, before any byte) or the sink refused.
+// that are streams; kSinkFailed when the sink refused them.
 [[nodiscard]] ExportResult writeGlb(const TZARK_Object* shape, const ExportRequest& request,
                                     vemu::detail::ShapeTextSink& sink);
 

@@ -76,7 +76,7 @@ enum class TextId {
   kCliPictureNotWritable,          // %1 the picture writer's reason
   kCliExportPictureNotPngOrJpeg,   // a .gltf's picture is neither PNG nor JPEG
   kCliExportPictureNotConverted,   // %1 why the picture could not become PNG
-  kCliExportBeyondFloatRange,      // a number beyond a 32-bit float
+  kCliExportClamped,               // %1 numbers beyond a 32-bit float, written as its largest
   kCliExportSummary,               // %1 triangles, %2 polygons, %3 concave, %4 left out
   kCliUnknownAttribute,            // %1 a name, quoted as the messages and -v quote one
   kCliUnknownAttributeSeparator,   // between two of those
