@@ -29,6 +29,8 @@ packages=(
   dpkg-dev file lintian
   # GNU parallel, for the test that runs the archive recipes as the docs write them
   parallel
+  # a real browser for the export's check (headless, WebGL through SwiftShader)
+  chromium
 )
 
 missing=()
