@@ -20,8 +20,11 @@
 #include "core/conversion.h"
 #include "core/language.h"
 #include "core/messages.h"
+#include "core/shape_export.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
+#include "core/texture_view.h"
+#include "export_support.h"
 #include "file_result.h"
 #include "info_command.h"
 #include "keep_layout.h"
@@ -63,8 +66,14 @@ struct ConvertOptions {
   bool verbose = false;
   bool keepLayout = false;  // the input's own text, only the changed V numbers rewritten
   SphereOptionTexts sphereTexts;
-  app::SphereOptions sphere;               // read from sphereTexts before any file
-  std::ostream* standardOutput = nullptr;  // where "-o -" writes
+  app::SphereOptions sphere;                // read from sphereTexts before any file
+  std::string to;                           // --to: the output format; empty: by -o's extension
+  std::vector<std::string> textureTexts;    // --texture, as given
+  std::string uvUnits;                      // --uv-units
+  std::optional<app::ExportFormat> format;  // none: .suf
+  std::vector<TextureChoice> textures;
+  std::vector<app::ExportPicture> pictures;  // read before any file, one per texture
+  std::ostream* standardOutput = nullptr;    // where "-o -" writes
   app::Language language = app::Language::kEnglish;
 };
 
@@ -180,6 +189,91 @@ FileResult writeKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* s
   return failure(kExitFailure, output, app::saveFailureTextForCli(why, language));
 }
 
+// A .glb into a stream that is no file (standard output, a pipe, a device).
+class GlbStreamText final : public vemu::detail::TextProducer {
+ public:
+  GlbStreamText(const TZARK_Object* shape, const app::ExportRequest& request,
+                app::ExportResult& result)
+      : shape_(shape), request_(request), result_(result) {}
+  bool produce(vemu::detail::ShapeTextSink& sink) override {
+    result_ = app::writeGlb(shape_, request_, sink);
+    return result_.ok();
+  }
+
+ private:
+  const TZARK_Object* shape_;
+  const app::ExportRequest& request_;
+  app::ExportResult& result_;
+};
+
+// The converted model exported to `output` (see app::exportShape); its
+// verbose summary in the result's summary.
+FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsigned passes,
+                      const std::string& input, const std::string& output,
+                      const OutputTarget& target, const ConvertOptions& options, SaveGroup* group,
+                      std::size_t tag) {
+  const app::Language language = options.language;
+  app::ExportRequest request;
+  request.format = *options.format;
+  request.sphere = fit.sphere;
+  request.passes = passes;
+  const app::UvUnitsChoice units = options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
+                                   : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
+                                                                   : app::UvUnitsChoice::kAuto;
+  request.units = app::uvUnitsFor(units, fit.units);
+  request.texturedRange = fit.texturedRange;
+  request.pictures = options.pictures;
+  request.generator = std::string("Vemu ") + kVersion;
+  if (FileResult assigned = assignPictures(options.textures, opened.rows, input, language, request);
+      assigned.code != kExitOk) {
+    return assigned;
+  }
+  app::ExportResult exported;
+  if (target.kind == OutputTarget::Kind::kFile) {
+    exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
+                                group, tag);
+  } else {
+    // Several files (.gltf, .obj) cannot go into one stream; the command
+    // line refuses them before anything is read.
+    app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
+    request.passes = 0;
+    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
+      std::ostream& out = *options.standardOutput;
+      StreamSink sink(out);
+      exported = app::writeGlb(opened.shape.get(), request, sink);
+      if (exported.ok() && !out.flush()) exported.problem = app::ExportProblem::kSinkFailed;
+      if (exported.problem == app::ExportProblem::kSinkFailed) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStandardOutput, language));
+      }
+    } else {
+      GlbStreamText text(opened.shape.get(), request, exported);
+      const int error = writeTextStream(target, output, text);
+      if (error != 0) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStream, language,
+                                 {vemu::systemErrorText(error)}));
+      }
+    }
+  }
+  switch (exported.problem) {
+    case app::ExportProblem::kNone:
+      break;
+    case app::ExportProblem::kSaveFailed:
+    case app::ExportProblem::kSinkFailed:
+      return failure(kExitFailure, exported.failedPath.empty() ? output : exported.failedPath,
+                     app::saveFailureTextForCli(exported.why, language));
+  }
+  FileResult result;
+  if (options.verbose) {
+    result.summary = app::text(
+        app::TextId::kCliExportSummary, language,
+        {std::to_string(exported.stats.triangles), std::to_string(exported.stats.polygons),
+         std::to_string(exported.stats.concave), std::to_string(exported.stats.leftOut)});
+  }
+  return result;
+}
+
 // With a `group`, a converted file's output waits in it, tagged `tag`, for
 // the group's commit. `readFrom`, when given, is read in place of `input`.
 FileResult convertFile(const std::string& input, const std::string& output,
@@ -239,7 +333,12 @@ FileResult convertFile(const std::string& input, const std::string& output,
       return failure(kExitFailure, output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
-    if (kept) {
+    if (options.format) {
+      FileResult exported =
+          exportFile(opened, fit, passes, input, output, target, options, group, tag);
+      if (exported.code != kExitOk) return exported;
+      if (options.verbose) result.summary += exported.summary;
+    } else if (kept) {
       app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
       FileResult written =
           writeKeepingLayout(*kept, opened.shape.get(), input, output, target, options, group, tag);
@@ -286,6 +385,11 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
   request.base = options.base;
   request.hasInputList = !options.filesFrom.empty();
   request.outDir = options.outDir;
+  if (options.format) {
+    request.outputExtension = options.format == app::ExportFormat::kGlb    ? ".glb"
+                              : options.format == app::ExportFormat::kGltf ? ".gltf"
+                                                                           : ".obj";
+  }
   request.jobsText = options.jobsText;
   request.reportPath = options.reportPath;
   request.quiet = options.quiet;
@@ -300,6 +404,20 @@ int runBatch(ConvertOptions& options, std::ostream& err) {
         return convertFile(input, output, options, &group, tag, held.readPath());
       },
       err);
+}
+
+// The pictures of --texture, read once before any input: one that cannot be
+// read stops the command before anything is written.
+int loadPictures(ConvertOptions& options, std::ostream& err) {
+  if (!options.format) return kExitOk;
+  options.textures = parseTextureChoices(options.textureTexts);
+  for (const TextureChoice& choice : options.textures) {
+    if (overwritesFile(options.output, choice.path)) {
+      return usageError(err, "-o: '" + options.output + "' is a texture picture; nothing written");
+    }
+  }
+  return reportResult(err, loadExportPictures(options.textures, *options.format, options.language,
+                                              options.pictures));
 }
 
 int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
@@ -323,7 +441,42 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
                         "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
   }
-  if (!options.outDir.empty()) return runBatch(options, err);
+  if (!options.to.empty() && options.to != "suf") {
+    options.format = app::exportFormatOfPath("." + options.to);
+  } else if (options.to.empty() && !options.output.empty()) {
+    options.format = app::exportFormatOfPath(options.output);
+  }
+  if (!options.to.empty() && !options.output.empty()) {
+    const std::optional<app::ExportFormat> named = app::exportFormatOfPath(options.output);
+    if (named && named != options.format) {
+      return usageError(err, "--to " + options.to + ": -o '" + options.output +
+                                 "' names another format by its extension");
+    }
+  }
+  if (!options.format) {
+    if (!options.textureTexts.empty()) {
+      return usageError(err, "--texture: applies to .glb, .gltf and .obj outputs (see --to)");
+    }
+    if (!options.uvUnits.empty()) {
+      return usageError(err, "--uv-units: applies to .glb, .gltf and .obj outputs (see --to)");
+    }
+  } else {
+    if (options.keepLayout) {
+      return usageError(err, "--keep-layout: applies to .suf output only; nothing converted");
+    }
+    const OutputTarget::Kind kind =
+        options.output.empty() ? OutputTarget::Kind::kFile : outputTargetOf(options.output).kind;
+    if (options.format != app::ExportFormat::kGlb && kind != OutputTarget::Kind::kFile &&
+        kind != OutputTarget::Kind::kStandardError) {
+      return usageError(err, "-o: '" + options.output + "' is a stream, and a ." + options.to +
+                                 " export is several files; nothing converted (--to glb writes " +
+                                 "one file)");
+    }
+  }
+  if (!options.outDir.empty()) {
+    if (const int code = loadPictures(options, err); code != kExitOk) return code;
+    return runBatch(options, err);
+  }
   if (options.inputs.empty()) return usageError(err, "convert: INPUT is required");
   if (options.output.empty()) {
     return usageError(err, "convert: -o OUTPUT (or --out-dir DIR) is required");
@@ -343,6 +496,7 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
                                "' is standard error, where vemu-cli reports; nothing converted " +
                                "(-o - writes to standard output)");
   }
+  if (const int code = loadPictures(options, err); code != kExitOk) return code;
   const FileResult result = convertFile(options.inputs.front(), options.output, options);
   if (result.code == kExitOk && !result.summary.empty()) {
     report(err, options.inputs.front(), result.summary);
@@ -518,6 +672,26 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         ->add_option("--passes", convertOptions.passesText,
                      "How many times to convert (default 1; 0 = load and save only)")
         ->type_name("N");
+    convert
+        ->add_option("--to", convertOptions.to,
+                     "Output format: suf (the default), or an export for today's viewers: glb, "
+                     "gltf (with NAME.bin) or obj (with NAME.mtl); without it, -o's extension "
+                     "decides")
+        ->check(CLI::IsMember({"suf", "glb", "gltf", "obj"}))
+        ->type_name("suf|glb|gltf|obj");
+    convert
+        ->add_option("--texture", convertOptions.textureTexts,
+                     "Exports: the picture laid on every attribute (IMG), or on one (ATTR=IMG, "
+                     "the name as --attr takes it); repeatable. .glb embeds it; .gltf and .obj "
+                     "refer to it by its path relative to the output")
+        ->type_name("[ATTR=]IMG")
+        ->allow_extra_args(false);
+    convert
+        ->add_option("--uv-units", convertOptions.uvUnits,
+                     "Exports: units of U and V: auto (the default: as detected), normalized or "
+                     "texels (divided by the picture's size)")
+        ->check(CLI::IsMember({"auto", "normalized", "texels"}))
+        ->type_name("auto|normalized|texels");
     convert->add_flag("--keep-layout", convertOptions.keepLayout,
                       "Write the input's own text with only the V numbers that changed rewritten: "
                       "comments, line ends, spacing and every other number stay as they were");

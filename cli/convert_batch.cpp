@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <streambuf>
+#include <unordered_map>
 #include <utility>
 
 #include "batch/batch.h"
@@ -129,10 +130,19 @@ CommitFunction groupCommit(SaveGroup& group, app::Language language) {
       const std::vector<SaveGroup::Result> results = detached->commit();
       std::vector<CommittedFile> committed;
       committed.reserve(results.size());
+      // An export's files share their item's tag: the item failed when any
+      // of them did.
+      std::unordered_map<std::size_t, std::size_t> byTag;
       for (const SaveGroup::Result& result : results) {
-        committed.push_back(
-            {result.tag, result.saved,
-             result.saved ? std::string() : app::saveFailureTextForCli(result.why, language)});
+        CommittedFile file{
+            result.tag, result.saved,
+            result.saved ? std::string() : app::saveFailureTextForCli(result.why, language)};
+        const auto [at, isNew] = byTag.emplace(result.tag, committed.size());
+        if (isNew) {
+          committed.push_back(std::move(file));
+        } else if (!file.saved && committed[at->second].saved) {
+          committed[at->second] = std::move(file);
+        }
       }
       return committed;
     };
@@ -160,8 +170,8 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   }
   std::vector<BatchItem> items;
   std::string refusal;
-  if (!planBatch({request.inputs, request.listed, request.base}, request.outDir, request.reportPath,
-                 items, refusal, request.language)) {
+  if (!planBatch({request.inputs, request.listed, request.base, request.outputExtension},
+                 request.outDir, request.reportPath, items, refusal, request.language)) {
     return usageError(err, refusal);
   }
   ReplacingFile reportFile;

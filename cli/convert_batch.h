@@ -23,7 +23,8 @@ struct ConvertBatchRequest {
   std::string base;                 // --base: the folder the listed paths are relative to
   bool hasInputList = false;        // --files-from was given: an empty list is no mistake
   std::string outDir;
-  std::string jobsText;  // --jobs as given; empty: one job per processor
+  std::string outputExtension;  // empty: each output keeps its input's name
+  std::string jobsText;         // --jobs as given; empty: one job per processor
   std::string reportPath;
   bool quiet = false;
   bool syncEach = false;  // every output made durable, not only those replacing a file

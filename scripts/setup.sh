@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # command-line parsing for vemu-cli
   libcli11-dev
+  # the JSON of the glTF export
+  nlohmann-json3-dev
   # the desktop program, its Japanese font, and headless screenshots
   qt6-base-dev fonts-ipafont-gothic xvfb xauth imagemagick x11-apps xdotool
   # the window's English translation: lupdate, lrelease and their CMake functions
@@ -27,6 +29,8 @@ packages=(
   dpkg-dev file lintian
   # GNU parallel, for the test that runs the archive recipes as the docs write them
   parallel
+  # a real browser for the export's check (headless, WebGL through SwiftShader)
+  chromium
 )
 
 missing=()
@@ -36,6 +40,19 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+
+# The checks of the exports: the Khronos glTF validator and three.js, at the
+# versions package-lock.json pins (npm is installed with Node on these
+# machines and in CI).
+export_checks="$(dirname "$0")/../tests/export"
+if [[ ! -d "$export_checks/node_modules/gltf-validator" || ! -d "$export_checks/node_modules/three" ]]; then
+  if command -v npm >/dev/null 2>&1; then
+    echo "setup.sh: installing the export checks' npm packages in tests/export"
+    npm ci --prefix "$export_checks" --no-audit --no-fund >/dev/null
+  else
+    echo "setup.sh: npm is missing: the export checks (tests/export) will be skipped" >&2
+  fi
+fi
 
 if ((${#missing[@]} == 0)); then
   exit 0

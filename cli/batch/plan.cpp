@@ -505,8 +505,15 @@ bool readInputList(std::istream& in, char separator, std::vector<std::string>& i
 
 bool planBatch(const BatchInputs& inputs, const std::string& outDir, const std::string& reportPath,
                std::vector<BatchItem>& items, std::string& refusal, Language language) {
-  return listInputs(inputs, outDir, items, refusal, language) && dropDuplicates(items, refusal) &&
-         refuseOverwrites(items, reportPath, refusal);
+  if (!listInputs(inputs, outDir, items, refusal, language)) return false;
+  // Before the checks, so that two inputs meeting in one output only once
+  // renamed ("a.suf" and "a.SUF" to "a.glb") are refused too.
+  if (!inputs.outputExtension.empty()) {
+    for (BatchItem& item : items) {
+      item.output = fs::path(item.output).replace_extension(inputs.outputExtension).string();
+    }
+  }
+  return dropDuplicates(items, refusal) && refuseOverwrites(items, reportPath, refusal);
 }
 
 }  // namespace vemu::cli

@@ -51,6 +51,9 @@ struct BatchInputs {
   // written, after `base` is made absolute and normal; links are not
   // resolved), and either keeps its path relative to it under outDir.
   std::string base;
+  // Empty, or the extension every output takes in place of its own (".glb":
+  // "a/b.suf" goes to outDir/a/b.glb).
+  std::string outputExtension;
 };
 
 // Plans the batch: the inputs paired with their outputs, named ones first,

@@ -40,6 +40,8 @@ expect '' vemu-cli convert shape.suf --poles ''
 expect 'uv xy xz yz ' vemu-cli texture shape.suf --view ''
 expect '--verbose ' vemu-cli convert shape.suf --verb
 expect '--keep-layout ' vemu-cli convert shape.suf --ke
+expect 'glb gltf ' vemu-cli convert shape.suf --to gl
+expect '--texture --to ' vemu-cli convert shape.suf --t
 expect 'LOUD.SUF folder shape.suf ' vemu-cli info ''
 expect 'folder ' vemu-cli convert shape.suf --out-dir ''
 expect 'notes.txt ' vemu-cli preview shape.suf -o n

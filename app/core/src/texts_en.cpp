@@ -62,6 +62,10 @@ std::string_view englishText(TextId id) {
     case kCliModuleOfAnotherBuild: return "the picture module belongs to another build of vemu-cli";
     case kCliTextureUnreadable:
     case kCliPictureNotWritable: return "%1; nothing written";
+    case kCliExportPictureNotPngOrJpeg: return "a .gltf refers to its pictures, and glTF reads them only as PNG or JPEG; this picture is neither (export to .glb, which converts it, or convert it first); nothing written";
+    case kCliExportPictureNotConverted: return "cannot convert the picture to PNG for the .glb: %1; nothing written";
+    case kCliExportClamped: return "; %1 numbers beyond the range of a 32-bit float written as its largest";
+    case kCliExportSummary: return "; exported %1 triangles from %2 polygons (%3 concave), %4 primitives of fewer than three vertices left out";
     case kCliUnknownAttribute: return "'%1'";
     case kCliUnknownAttributeSeparator: return ", ";
     case kCliNoAttributeNamed: return "no attribute named %1; the file has: %2; nothing written";

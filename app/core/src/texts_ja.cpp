@@ -63,6 +63,10 @@ std::string_view japaneseText(TextId id) {
     case kCliModuleOfAnotherBuild: return "画像のモジュールが別のビルドの vemu-cli のものです";
     case kCliTextureUnreadable: return "テクスチャの画像を読めませんでした: %1。何も書き込んでいません。";
     case kCliPictureNotWritable: return "%1。何も書き込んでいません。";
+    case kCliExportPictureNotPngOrJpeg: return ".gltf は画像をファイルとして参照し、glTF が読める画像は PNG と JPEG だけですが、この画像はどちらでもありません（.glb に書き出せば変換されます。または先に変換してください）。何も書き込んでいません。";
+    case kCliExportPictureNotConverted: return ".glb に入れるため画像を PNG に変換できませんでした: %1。何も書き込んでいません。";
+    case kCliExportClamped: return "。32 ビット浮動小数点数の範囲を超える数 %1 個をその最大値で書きました";
+    case kCliExportSummary: return "。%2 個の多角形（うち凹 %3 個）から %1 個の三角形を書き出し、頂点が 3 個未満のプリミティブ %4 個を除きました";
     case kCliUnknownAttribute: return "「%1」";
     case kCliUnknownAttributeSeparator: return "";
     case kCliNoAttributeNamed:

@@ -78,6 +78,10 @@ enum class TextId {
   kCliModuleOfAnotherBuild,
   kCliTextureUnreadable,           // %1 the picture reader's reason
   kCliPictureNotWritable,          // %1 the picture writer's reason
+  kCliExportPictureNotPngOrJpeg,   // a .gltf's picture is neither PNG nor JPEG
+  kCliExportPictureNotConverted,   // %1 why the picture could not become PNG
+  kCliExportClamped,               // %1 numbers beyond a 32-bit float, written as its largest
+  kCliExportSummary,               // %1 triangles, %2 polygons, %3 concave, %4 left out
   kCliUnknownAttribute,            // %1 a name, quoted as the messages and -v quote one
   kCliUnknownAttributeSeparator,   // between two of those
   kCliNoAttributeNamed,            // %1 the unknown name, %2 the names the file has

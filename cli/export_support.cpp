@@ -1,0 +1,171 @@
+#include "export_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "command_support.h"
+#include "core/messages.h"
+#include "core/picture_module.h"
+#include "core/shift_jis.h"
+#include "core/texts.h"
+#include "core/texture_view.h"
+#include "picture_loader.h"
+
+namespace vemu::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The MIME type glTF names a picture by, from its first bytes: PNG and
+// JPEG are the formats every glTF reader takes.
+std::string mimeTypeOf(const std::string& bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  return {};
+}
+
+// The picture as PNG, written by the picture module to a temporary file and
+// read back: the module writes files only.
+bool encodePng(pictures::ImageFiles& files, const app::PixelImage& image, std::string& bytes,
+               pictures::PictureProblem& problem) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                     "/vemu-picture-XXXXXX.png";
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) {
+    problem.kind = pictures::PictureProblem::Kind::kCannotWrite;
+    problem.detail = std::make_error_code(static_cast<std::errc>(errno)).message();
+    return false;
+  }
+  ::close(fd);
+  const bool ok = files.saveImage(name, image, problem) && readWholeFile(name, bytes);
+  ::unlink(name.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::vector<TextureChoice> parseTextureChoices(const std::vector<std::string>& values) {
+  std::vector<TextureChoice> choices;
+  for (const std::string& value : values) {
+    const std::size_t equals = value.find('=');
+    std::error_code ec;
+    if (equals == std::string::npos || equals == 0 || fs::exists(value, ec)) {
+      choices.push_back({{}, value});
+    } else {
+      choices.push_back({value.substr(0, equals), value.substr(equals + 1)});
+    }
+  }
+  return choices;
+}
+
+FileResult loadExportPictures(const std::vector<TextureChoice>& choices, app::ExportFormat format,
+                              app::Language language, std::vector<app::ExportPicture>& pictures) {
+  pictures.clear();
+  if (choices.empty()) return {};
+  std::string error;
+  const pictures::ImageFilesCreateFunction create = pictures::loadImageFilesEntry(language, error);
+  if (create == nullptr) return failure(kExitFailure, choices.front().path, error);
+  const std::unique_ptr<pictures::ImageFiles> files(create(pictures::kPictureModuleVersion));
+  if (!files) {
+    return failure(kExitFailure, choices.front().path,
+                   app::text(app::TextId::kCliModuleOfAnotherBuild, language));
+  }
+  for (const TextureChoice& choice : choices) {
+    app::ExportPicture picture;
+    picture.path = choice.path;
+    app::PixelImage image;
+    pictures::PictureProblem problem;
+    if (!files->loadImage(choice.path, image, problem)) {
+      return failure(kExitFailure, choice.path,
+                     app::text(app::TextId::kCliTextureUnreadable, language,
+                               {app::pictureProblemText(problem, language)}));
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    if (format != app::ExportFormat::kObj) {
+      std::string bytes;
+      if (!readWholeFile(choice.path, bytes)) {
+        problem.kind = pictures::PictureProblem::Kind::kNotAFile;
+        return failure(kExitFailure, choice.path,
+                       app::text(app::TextId::kCliTextureUnreadable, language,
+                                 {app::pictureProblemText(problem, language)}));
+      }
+      picture.mimeType = mimeTypeOf(bytes);
+      if (picture.mimeType.empty() && format == app::ExportFormat::kGltf) {
+        return failure(kExitUsage, choice.path,
+                       app::text(app::TextId::kCliExportPictureNotPngOrJpeg, language));
+      }
+      if (format == app::ExportFormat::kGlb) {
+        if (picture.mimeType.empty()) {
+          if (!encodePng(*files, image, bytes, problem)) {
+            return failure(kExitFailure, choice.path,
+                           app::text(app::TextId::kCliExportPictureNotConverted, language,
+                                     {app::pictureProblemText(problem, language)}));
+          }
+          picture.mimeType = "image/png";
+        }
+        picture.bytes = std::move(bytes);
+      }
+    }
+    pictures.push_back(std::move(picture));
+  }
+  return {};
+}
+
+FileResult assignPictures(const std::vector<TextureChoice>& choices,
+                          const app::PlainAttributeRows& rows, const std::string& input,
+                          app::Language language, app::ExportRequest& request) {
+  request.pictureOfAttribute.clear();
+  request.pictureForAll.reset();
+  std::set<std::string> unknown;
+  for (std::size_t c = 0; c < choices.size(); ++c) {
+    const std::string& wanted = choices[c].attribute;
+    if (wanted.empty()) {
+      request.pictureForAll = c;
+      continue;
+    }
+    // As --attr: the name as the file has it, or as the tool shows it.
+    bool found = false;
+    for (std::size_t r = 0; r < rows.rowCount() && !found; ++r) {
+      found = rows.rowName(r) == wanted;
+      if (found) request.pictureOfAttribute[rows.rowName(r)] = c;
+    }
+    for (std::size_t r = 0; r < rows.rowCount() && !found; ++r) {
+      found = app::shiftJisToUtf8(rows.rowName(r)) == wanted;
+      if (found) request.pictureOfAttribute[rows.rowName(r)] = c;
+    }
+    if (!found) unknown.insert(wanted);
+  }
+  if (unknown.empty()) return {};
+  std::vector<std::string> present;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
+  const bool one = unknown.size() == 1;
+  if (present.empty()) {
+    return failure(kExitUsage, input,
+                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
+                                 : app::TextId::kCliNoAttributesNamedNoneThere,
+                             language, {unknownNamesText(unknown, language)}));
+  }
+  return failure(
+      kExitUsage, input,
+      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
+                language, {unknownNamesText(unknown, language), quotedNames(present)}));
+}
+
+}  // namespace vemu::cli
