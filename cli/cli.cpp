@@ -69,7 +69,6 @@ struct ConvertOptions {
   app::SphereOptions sphere;                // read from sphereTexts before any file
   std::string to;                           // --to: the output format; empty: by -o's extension
   std::vector<std::string> textureTexts;    // --texture, as given
-  std::string uvUnits;                      // --uv-units
   std::optional<app::ExportFormat> format;  // none: .suf
   std::vector<TextureChoice> textures;
   std::vector<app::ExportPicture> pictures;  // read before any file, one per texture
@@ -217,10 +216,8 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
   request.format = *options.format;
   request.sphere = fit.sphere;
   request.passes = passes;
-  const app::UvUnitsChoice units = options.uvUnits == "normalized" ? app::UvUnitsChoice::kNormalized
-                                   : options.uvUnits == "texels"   ? app::UvUnitsChoice::kTexels
-                                                                   : app::UvUnitsChoice::kAuto;
-  request.units = app::uvUnitsFor(units, fit.units);
+  // fit.units already follows --uv-units where it was given.
+  request.units = app::uvUnitsFor(app::UvUnitsChoice::kAuto, fit.units);
   request.texturedRange = fit.texturedRange;
   request.pictures = options.pictures;
   request.generator = std::string("Vemu ") + kVersion;
@@ -457,9 +454,6 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.textureTexts.empty()) {
       return usageError(err, "--texture: applies to .glb, .gltf and .obj outputs (see --to)");
     }
-    if (!options.uvUnits.empty()) {
-      return usageError(err, "--uv-units: applies to .glb, .gltf and .obj outputs (see --to)");
-    }
   } else {
     if (options.keepLayout) {
       return usageError(err, "--keep-layout: applies to .suf output only; nothing converted");
@@ -686,12 +680,6 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                      "refer to it by its path relative to the output")
         ->type_name("[ATTR=]IMG")
         ->allow_extra_args(false);
-    convert
-        ->add_option("--uv-units", convertOptions.uvUnits,
-                     "Exports: units of U and V: auto (the default: as detected), normalized or "
-                     "texels (divided by the picture's size)")
-        ->check(CLI::IsMember({"auto", "normalized", "texels"}))
-        ->type_name("auto|normalized|texels");
     convert->add_flag("--keep-layout", convertOptions.keepLayout,
                       "Write the input's own text with only the V numbers that changed rewritten: "
                       "comments, line ends, spacing and every other number stay as they were");

@@ -70,9 +70,6 @@ TEST_F(ExportCliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"--texture with .suf",
        {"convert", input, "-o", dir.file("a.suf"), "--texture", "x.png"},
        "vemu-cli: --texture: applies to .glb, .gltf and .obj outputs (see --to)\n"},
-      {"--uv-units with .suf",
-       {"convert", input, "-o", dir.file("a.suf"), "--uv-units", "texels"},
-       "vemu-cli: --uv-units: applies to .glb, .gltf and .obj outputs (see --to)\n"},
       {"--to against the extension",
        {"convert", input, "-o", dir.file("a.glb"), "--to", "obj"},
        "vemu-cli: --to obj: -o '" + dir.file("a.glb") +
