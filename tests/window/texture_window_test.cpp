@@ -283,6 +283,14 @@ TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
     }
   }
   EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
+
+  // A name's control bytes show as escapes in the message.
+  bench.messages.clear();
+  EXPECT_FALSE(window->loadTexture(bench.path("\x1b]0;x\a\x1b[31mred.png")));
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_TRUE(bench.messages[0].contains(QStringLiteral("\\e]0;x\\a\\e[31mred.png")))
+      << bench.messages[0].toStdString();
+  EXPECT_FALSE(bench.messages[0].contains(QChar(0x1b)));
 }
 
 TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
