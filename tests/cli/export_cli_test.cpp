@@ -95,6 +95,19 @@ TEST_F(ExportCliTest, UsageErrorsExitTwoAndWriteNothing) {
   }
 }
 
+// The file a .gltf or .obj writes beside it never replaces the input.
+TEST_F(ExportCliTest, CompanionFileIsNeverTheInput) {
+  writeFile(dir.file("x.bin"), kSquare);
+  const CliRun run = runInProcess({"convert", dir.file("x.bin"), "-o", dir.file("x.gltf")});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_EQ(run.err, "vemu-cli: -o: '" + dir.file("x.bin") + "', written beside '" +
+                         dir.file("x.gltf") +
+                         "', is the input file; nothing converted\n"
+                         "vemu-cli: Run with --help for more information.\n");
+  EXPECT_EQ(readFile(dir.file("x.bin")), kSquare);
+  EXPECT_FALSE(fs::exists(dir.file("x.gltf")));
+}
+
 // What makes convert fail makes an export fail the same way, and leaves no
 // file of the export behind.
 TEST_F(ExportCliTest, ConvertFailuresFailTheExport) {
