@@ -490,6 +490,14 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
                                "' is standard error, where vemu-cli reports; nothing converted " +
                                "(-o - writes to standard output)");
   }
+  // The file written beside a .gltf or .obj must not replace what is read.
+  if (options.format) {
+    const std::string companion = app::companionPathOf(options.output, *options.format);
+    if (!companion.empty() && overwritesFile(companion, options.inputs.front())) {
+      return usageError(err, "-o: '" + companion + "', written beside '" + options.output +
+                                 "', is the input file; nothing converted");
+    }
+  }
   if (const int code = loadPictures(options, err); code != kExitOk) return code;
   const FileResult result = convertFile(options.inputs.front(), options.output, options);
   if (result.code == kExitOk && !result.summary.empty()) {

@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
 #include "cli_test_support.h"
+#include "glb_reader.h"
+#include "zark/shape_model.h"
+#include "zark/shape_reader.h"
 
 namespace vemu::cli {
 namespace {
@@ -88,6 +92,19 @@ TEST_F(ExportCliTest, UsageErrorsExitTwoAndWriteNothing) {
   }
 }
 
+// The file a .gltf or .obj writes beside it never replaces the input.
+TEST_F(ExportCliTest, CompanionFileIsNeverTheInput) {
+  writeFile(dir.file("x.bin"), kSquare);
+  const CliRun run = runInProcess({"convert", dir.file("x.bin"), "-o", dir.file("x.gltf")});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_EQ(run.err, "vemu-cli: -o: '" + dir.file("x.bin") + "', written beside '" +
+                         dir.file("x.gltf") +
+                         "', is the input file; nothing converted\n"
+                         "vemu-cli: Run with --help for more information.\n");
+  EXPECT_EQ(readFile(dir.file("x.bin")), kSquare);
+  EXPECT_FALSE(fs::exists(dir.file("x.gltf")));
+}
+
 // What makes convert fail makes an export fail the same way, and leaves no
 // file of the export behind.
 TEST_F(ExportCliTest, ConvertFailuresFailTheExport) {
@@ -127,6 +144,96 @@ TEST_F(ExportCliTest, GlbToStandardOutputIsTheFilesBytes) {
   ASSERT_EQ(piped.code, kExitOk) << piped.err;
   EXPECT_EQ(piped.out, readFile(output));
   EXPECT_EQ(piped.out.substr(0, 4), "glTF");
+}
+
+// The .glb that convert writes, read back: every position and UV is the
+// float of what the .suf written with the same options holds, (X, Z, -Y)
+// and (U, 1 - V), and the triangles are n - 2 of every polygon of three
+// vertices or more.
+TEST(ExportRoundTrip, GlbHoldsWhatTheSufHolds) {
+  const struct {
+    const char* name;
+    const char* example;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"globe, range extent", "globe.suf", {"--extent", "auto"}},
+      {"mixed kinds, two passes of one attribute",
+       "mixed.suf",
+       {"--passes", "2", "--attr", "brass"}},
+      {"column, selected range", "column.suf", {"--range", "selected", "--attr", "dome"}},
+      {"globe, poles", "globe.suf", {"--poles", "0.1:0.8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = std::string(VEMU_EXAMPLES_DIR) + "/" + c.example;
+    std::vector<std::string> suf = {"convert", input, "-o", dir.file("o.suf")};
+    std::vector<std::string> glb = {"convert",         input,        "-o",
+                                    dir.file("o.glb"), "--uv-units", "normalized"};
+    suf.insert(suf.end(), c.options.begin(), c.options.end());
+    glb.insert(glb.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(runInProcess(suf).code, kExitOk);
+    ASSERT_EQ(runInProcess(glb).code, kExitOk);
+    const ShapePtr written(loadShapeFromBytes(readFile(dir.file("o.suf"))));
+    ASSERT_NE(written, nullptr);
+    const app::testing::Glb read = app::testing::readGlb(readFile(dir.file("o.glb")));
+
+    // The glTF primitives in order, each with its polygons' vertices in
+    // file order; polygons are grouped by object, attribute and kind.
+    std::size_t primitives = 0, triangles = 0, expectedTriangles = 0, vertices = 0;
+    std::size_t node = 0;
+    for (const TZARK_Object* obj = written.get(); obj != nullptr; obj = obj->Next, ++node) {
+      std::vector<std::pair<const TZARK_Attribute*, TZARK_PrimKind>> keys;
+      std::vector<std::vector<const TZARK_Vertex*>> groups;
+      for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
+        std::vector<const TZARK_Vertex*> polygon;
+        for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next)
+          polygon.push_back(v);
+        if (polygon.size() < 3) continue;
+        expectedTriangles += polygon.size() - 2;
+        const std::pair<const TZARK_Attribute*, TZARK_PrimKind> key(prim->Attribute, prim->Kind);
+        auto at = std::find(keys.begin(), keys.end(), key);
+        if (at == keys.end()) {
+          keys.push_back(key);
+          groups.emplace_back();
+          at = keys.end() - 1;
+        }
+        auto& group = groups[static_cast<std::size_t>(at - keys.begin())];
+        group.insert(group.end(), polygon.begin(), polygon.end());
+      }
+      if (groups.empty()) continue;
+      const auto& mesh = read.doc["meshes"][read.doc["nodes"][node]["mesh"].get<std::size_t>()];
+      ASSERT_EQ(mesh["primitives"].size(), groups.size());
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& primitive = mesh["primitives"][g];
+        const std::vector<float> p =
+            app::testing::floats(read, primitive["attributes"]["POSITION"].get<std::size_t>());
+        ASSERT_EQ(p.size(), 3 * groups[g].size());
+        const bool textured = primitive["attributes"].contains("TEXCOORD_0");
+        EXPECT_EQ(textured, keys[g].second == pkUVPoly || keys[g].second == pkUVShade);
+        const std::vector<float> uv =
+            textured ? app::testing::floats(
+                           read, primitive["attributes"]["TEXCOORD_0"].get<std::size_t>())
+                     : std::vector<float>();
+        for (std::size_t i = 0; i < groups[g].size(); ++i) {
+          const TZARK_Vertex& v = *groups[g][i];
+          EXPECT_EQ(p[3 * i], static_cast<float>(v.X));
+          EXPECT_EQ(p[3 * i + 1], static_cast<float>(v.Z));
+          EXPECT_EQ(p[3 * i + 2], static_cast<float>(-v.Y));
+          if (textured) {
+            EXPECT_EQ(uv[2 * i], static_cast<float>(v.U));
+            EXPECT_EQ(uv[2 * i + 1], static_cast<float>(1.0 - v.V)) << "vertex " << i;
+          }
+        }
+        vertices += groups[g].size();
+        triangles +=
+            app::testing::indices(read, primitive["indices"].get<std::size_t>()).size() / 3;
+        ++primitives;
+      }
+    }
+    EXPECT_GT(vertices, 0U);
+    EXPECT_EQ(triangles, expectedTriangles);
+  }
 }
 
 TEST(ExportBatch, KeepsTheTreeAndChangesEachExtension) {
