@@ -518,7 +518,8 @@ SaveGroup::SaveGroup(SaveGroup&& other) noexcept
     : entries_(std::exchange(other.entries_, {})),
       results_(std::exchange(other.results_, {})),
       sync_(other.sync_),
-      root_(other.root_) {}
+      // Shared, not taken: the group left behind goes on below the same root.
+      root_(other.root_) {}  // NOLINT(performance-move-constructor-init)
 
 SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
   if (this != &other) {
