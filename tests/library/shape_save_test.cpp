@@ -416,6 +416,50 @@ TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
                                           "sub/fine.suf"}));
 }
 
+// A file written piece by piece is put in place whole or not at all: a
+// write that fails (a full disk) leaves the old file and nothing beside it.
+TEST_F(SaveGroupTest, ReplacingFileIsWholeOrAbsent) {
+  writeFile(dir_ / "report.csv", "old");
+  const std::string path = (dir_ / "report.csv").string();
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "room");
+    detail::setWriteFailureAfterBytes(full ? 5 : detail::kNoWriteFailure);
+    {
+      ReplacingFile file;
+      SaveFailure why;
+      ASSERT_TRUE(file.open(path, why));
+      EXPECT_TRUE(file.write("new ", 4));
+      EXPECT_EQ(file.write("text", 4), !full);
+      EXPECT_EQ(readFile(dir_ / "report.csv"), "old");  // nothing in place before the commit
+      EXPECT_EQ(file.commit(why), !full);
+      if (full) {
+        EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+        EXPECT_TRUE(why.targetExisted);
+      }
+    }
+    detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
+    EXPECT_EQ(readFile(dir_ / "report.csv"), full ? "old" : "new text");
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"report.csv"});
+  }
+}
+
+// What a handler that ends the program at once calls: the temporary files
+// of the saves waiting go, their targets stay.
+TEST_F(SaveGroupTest, TemporaryFilesCanBeRemovedAtOnce) {
+  writeFile(dir_ / "old.suf", "old");
+  SaveGroup group;
+  ReplacingFile report;
+  SaveFailure why;
+  ASSERT_TRUE(group.add(1, (dir_ / "old.suf").string(), namedModel("a").get(), why));
+  ASSERT_TRUE(group.add(2, (dir_ / "new.suf").string(), namedModel("b").get(), why));
+  ASSERT_TRUE(report.open((dir_ / "report.csv").string(), why));
+  EXPECT_EQ(folderEntries().size(), 4u);
+  removeTemporaryFilesNow();
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"old.suf"});
+  EXPECT_EQ(readFile(dir_ / "old.suf"), "old");
+  group.discard();
+}
+
 // A file is put in place only once its data is durable, when its group
 // makes it durable at all: with every file synced a failed sync keeps every
 // target as it was; with only replacing files synced, a new file goes in
