@@ -39,8 +39,7 @@ std::string badReportName(const std::string& path) {
   return "--report: '" + path + "' must end in .csv or .jsonl";
 }
 std::string cannotOpenReport(const std::string& path, const SaveFailure& why) {
-  return "--report: cannot write '" + path +
-         "': " + app::saveFailureTextForCli(why, app::Language::kEnglish);
+  return "--report: '" + path + "': " + app::saveFailureTextForCli(why, app::Language::kEnglish);
 }
 std::string cannotWriteReport(app::Language language) {
   return app::text(app::TextId::kCliCannotWriteReport, language);

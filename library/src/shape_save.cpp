@@ -310,6 +310,7 @@ struct PreparedSave {
   // Below a root: the folder open, in which `target` and the temporary
   // file are names.
   std::shared_ptr<const FolderFd> at;
+  std::string below;  // the path of that folder below the root
   std::uint64_t targetInode = 0;
   bool targetExisted = false;
   TempFile temp;
@@ -426,6 +427,7 @@ bool prepareSaveBelow(const FolderRoot& root, const std::string& fileName, TextP
     lastFolder.assign(below);
   }
   save.at = lastFolderFd;
+  save.below.assign(below);
   save.target.assign(name);
   struct stat old {};
   bool exists = true;
@@ -518,7 +520,8 @@ SaveGroup::SaveGroup(SaveGroup&& other) noexcept
     : entries_(std::exchange(other.entries_, {})),
       results_(std::exchange(other.results_, {})),
       sync_(other.sync_),
-      root_(other.root_) {}
+      // Shared, not taken: the group left behind goes on below the same root.
+      root_(other.root_) {}  // NOLINT(performance-move-constructor-init)
 
 SaveGroup& SaveGroup::operator=(SaveGroup&& other) noexcept {
   if (this != &other) {
@@ -565,6 +568,7 @@ bool SaveGroup::add(std::size_t tag, const std::string& FileName, detail::TextPr
     Entry entry;
     entry.tag = tag;
     entry.at = std::move(save.at);
+    entry.below = std::move(save.below);
     entry.temp = temp.path();
     entry.shownFolder = detail::shownFolder(save.folder);
     entry.target = std::move(save.target);
@@ -674,6 +678,24 @@ bool SaveGroup::stillToRename(std::size_t i) noexcept {
   const Entry& entry = entries_[i];
   if (!entry.at) return true;
   const int at = entry.at->get();
+  // The folder held open may have been moved out of the root since, a link
+  // put in its place: it must still be the one at its path below the root.
+  BelowFailure failure;
+  const FolderFd now = openFolderBelow(root_->fd(), entry.below, false, failure);
+  struct stat held {};
+  struct stat found {};
+  if (!now.isOpen()) {
+    failEntry(i,
+              failure.errnoValue == ELOOP ? SaveFailureCause::kFolderIsLink
+                                          : detail::causeOf(failure.errnoValue),
+              failure.errnoValue);
+    return false;
+  }
+  if (::fstat(at, &held) != 0 || ::fstat(now.get(), &found) != 0 || held.st_dev != found.st_dev ||
+      held.st_ino != found.st_ino) {
+    failEntry(i, SaveFailureCause::kFolderMissing, ENOENT);
+    return false;
+  }
   // A new file must not take the place of anything that came meanwhile,
   // a link above all: the rename fails if there is something.
   if (!entry.targetExisted) {

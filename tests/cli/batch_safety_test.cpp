@@ -156,6 +156,16 @@ TEST_F(OutputFolderTest, ReportCutShortLeavesTheOldReport) {
     EXPECT_FALSE(fs::path(name).filename().string().starts_with(".")) << name;
   }
 
+  // A report that cannot be made at all is found before anything converts.
+  const fs::path nowhere = dir.path() / "missing" / "report.csv";
+  const CliRun refused =
+      runInProcess({"convert", in.string(), "--out-dir", out.string(), "--report", nowhere});
+  EXPECT_EQ(refused.code, kExitUsage);
+  EXPECT_TRUE(refused.err.starts_with("vemu-cli: --report: '" + nowhere.string() +
+                                      "': cannot write the file: the folder '" +
+                                      nowhere.parent_path().string() + "' does not exist\n"))
+      << refused.err;
+
   // Written whole, it replaces the old one.
   const CliRun again = runInProcess(
       {"convert", in.string(), "--out-dir", out.string(), "--jobs", "1", "--report", report});

@@ -199,7 +199,7 @@ TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
     pid_t ended = 0;
     while (ended == 0 && Clock::now() < deadline) {
       ::kill(-pid, SIGINT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       ended = ::waitpid(pid, &status, WNOHANG);
     }
     if (ended == 0) {

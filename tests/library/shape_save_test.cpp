@@ -364,6 +364,7 @@ TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
   const fs::path out = dir_ / "out";
   const fs::path elsewhere = dir_ / "elsewhere";
   fs::create_directories(out / "sub");
+  fs::create_directories(out / "moved");
   fs::create_directories(elsewhere / "folder");
   writeFile(elsewhere / "precious.suf", "precious");
   writeFile(out / "old.suf", "old");
@@ -384,17 +385,24 @@ TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
   EXPECT_FALSE(group.add(3, (dir_ / "beside.suf").string(), namedModel("x").get(), why));
   EXPECT_EQ(why.errnoValue, EXDEV);
 
-  // Links swapped in between the add and the commit, over a new file and
-  // over one replaced; a third file in a subfolder goes in place.
+  // Links swapped in between the add and the commit, over a new file, over
+  // one replaced, and in place of a folder moved out of the root; a file in
+  // a subfolder goes in place.
   ASSERT_TRUE(add(4, "new.suf", why));
   ASSERT_TRUE(add(5, "old.suf", why));
   ASSERT_TRUE(add(6, "sub/fine.suf", why));
-  EXPECT_EQ(group.size(), 3u);
+  ASSERT_TRUE(add(7, "moved/x.suf", why));
+  EXPECT_EQ(group.size(), 4u);
   fs::create_symlink(elsewhere / "precious.suf", out / "new.suf");
   fs::remove(out / "old.suf");
   fs::create_symlink(elsewhere / "precious.suf", out / "old.suf");
+  fs::rename(out / "moved", elsewhere / "moved");
+  fs::create_directory_symlink(elsewhere / "moved", out / "moved");
   const std::map<std::size_t, SaveGroup::Result> results = byTag(group.commit());
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_FALSE(results.at(7).saved);
+  EXPECT_EQ(results.at(7).why.cause, SaveFailureCause::kFolderIsLink);
+  EXPECT_TRUE(fs::is_empty(elsewhere / "moved"));
   for (const std::size_t tag : {4u, 5u}) {
     SCOPED_TRACE(tag);
     EXPECT_FALSE(results.at(tag).saved);
@@ -404,7 +412,7 @@ TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
   EXPECT_TRUE(results.at(6).saved);
   EXPECT_EQ(readFile(elsewhere / "precious.suf"), "precious");
   EXPECT_TRUE(fs::is_empty(elsewhere / "folder"));
-  for (const char* link : {"link.suf", "linked", "new.suf", "old.suf"}) {
+  for (const char* link : {"link.suf", "linked", "new.suf", "old.suf", "moved"}) {
     EXPECT_TRUE(fs::is_symlink(out / link)) << link;
   }
   std::set<std::string> names;
@@ -412,8 +420,52 @@ TEST_F(SaveGroupTest, BelowARootNoLinkIsFollowed) {
     names.insert(entry.path().lexically_relative(out).string());
   }
   // No temporary file is left either.
-  EXPECT_EQ(names, (std::set<std::string>{"link.suf", "linked", "new.suf", "old.suf", "sub",
-                                          "sub/fine.suf"}));
+  EXPECT_EQ(names, (std::set<std::string>{"link.suf", "linked", "moved", "new.suf", "old.suf",
+                                          "sub", "sub/fine.suf"}));
+}
+
+// A file written piece by piece is put in place whole or not at all: a
+// write that fails (a full disk) leaves the old file and nothing beside it.
+TEST_F(SaveGroupTest, ReplacingFileIsWholeOrAbsent) {
+  writeFile(dir_ / "report.csv", "old");
+  const std::string path = (dir_ / "report.csv").string();
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "room");
+    detail::setWriteFailureAfterBytes(full ? 5 : detail::kNoWriteFailure);
+    {
+      ReplacingFile file;
+      SaveFailure why;
+      ASSERT_TRUE(file.open(path, why));
+      EXPECT_TRUE(file.write("new ", 4));
+      EXPECT_EQ(file.write("text", 4), !full);
+      EXPECT_EQ(readFile(dir_ / "report.csv"), "old");  // nothing in place before the commit
+      EXPECT_EQ(file.commit(why), !full);
+      if (full) {
+        EXPECT_EQ(why.cause, SaveFailureCause::kDiskFull);
+        EXPECT_TRUE(why.targetExisted);
+      }
+    }
+    detail::setWriteFailureAfterBytes(detail::kNoWriteFailure);
+    EXPECT_EQ(readFile(dir_ / "report.csv"), full ? "old" : "new text");
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"report.csv"});
+  }
+}
+
+// What a handler that ends the program at once calls: the temporary files
+// of the saves waiting go, their targets stay.
+TEST_F(SaveGroupTest, TemporaryFilesCanBeRemovedAtOnce) {
+  writeFile(dir_ / "old.suf", "old");
+  SaveGroup group;
+  ReplacingFile report;
+  SaveFailure why;
+  ASSERT_TRUE(group.add(1, (dir_ / "old.suf").string(), namedModel("a").get(), why));
+  ASSERT_TRUE(group.add(2, (dir_ / "new.suf").string(), namedModel("b").get(), why));
+  ASSERT_TRUE(report.open((dir_ / "report.csv").string(), why));
+  EXPECT_EQ(folderEntries().size(), 4u);
+  removeTemporaryFilesNow();
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"old.suf"});
+  EXPECT_EQ(readFile(dir_ / "old.suf"), "old");
+  group.discard();
 }
 
 // A file is put in place only once its data is durable, when its group

@@ -193,6 +193,7 @@ class SaveGroup {
     std::size_t tag = 0;
     // Below a root: the folder of both files, which are then names in it.
     std::shared_ptr<const FolderFd> at;
+    std::string below;   // the path of that folder below the root
     std::string temp;    // the written temporary file
     std::string target;  // the file it replaces, links resolved (none below a root)
     std::string folder;  // the folder of both, as the writer builds paths
