@@ -29,7 +29,10 @@ echo "== vemu-cli info out/globe-spherical.suf"
 "$cli" info out/globe-spherical.suf
 # The picture commands load the module built beside vemu-cli.
 "$cli" texture examples/globe.suf -o out/globe-texture.png --extent auto
+# The same conversion for today's viewers, with a picture of bands laid on.
+"$cli" convert examples/globe.suf -o out/globe.glb --extent auto --texture examples/bands.png
 echo
 echo "Converted examples/globe.suf to spherical mapping: $(pwd)/out/globe-spherical.suf"
 echo "Before and after, textured: $(pwd)/out/globe-texture.png"
+echo "For glTF viewers (Blender, three.js, ...): $(pwd)/out/globe.glb"
 echo "Built: $(pwd)/build/ci/cli/vemu-cli and $(pwd)/build/ci/app/window/vemu"
