@@ -38,6 +38,7 @@ class BitmapView final : public vemu::app::MainView {
     benchmark::DoNotOptimize(canvases_[kind]->image());
   }
   void showMessage(const std::string& text) override { message_ = text; }
+  bool askYesNo(const std::string&) override { return false; }
   const std::string& message() const { return message_; }
 
  private:

@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -13,12 +15,17 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "display_text.h"
@@ -50,6 +57,8 @@ class PreviewBox final : public QWidget {
 
 namespace {
 
+constexpr int kStatusLineHeight = 17;
+
 QByteArray toBytes(const std::string& text) { return QByteArray::fromStdString(text); }
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString pathText(const std::string& path) { return QFile::decodeName(toBytes(path)); }
@@ -73,6 +82,71 @@ std::optional<QString> droppedShapeFile(const QMimeData* mime) {
     if (path.endsWith(QStringLiteral(".suf"), Qt::CaseInsensitive)) return path;
   }
   return std::nullopt;
+}
+
+// While a long step runs, the window keeps painting but takes no input but
+// the progress box's: a command must not start inside another, and the
+// window must not close under it.
+class InputBlocker final : public QObject {
+ public:
+  InputBlocker(QWidget& window, const QPointer<QProgressDialog>& box) : window_(window), box_(box) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputBlocker(const InputBlocker&) = delete;
+  InputBlocker& operator=(const InputBlocker&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+      case QEvent::ContextMenu:
+      case QEvent::Close: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        if (box_ && (widget == box_ || box_->isAncestorOf(widget))) return false;
+        if (widget->window() != &window_ && widget->window()->parentWidget() != &window_) {
+          return false;
+        }
+        event->ignore();
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget& window_;
+  const QPointer<QProgressDialog>& box_;
+};
+
+// The progress box's line for a step's phase, with its numbers.
+QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
+  const QLocale locale;
+  switch (phase) {
+    case StepPhase::kReading:
+      return total > 0 ? TVemu_mainform::tr("形状データを読み込んでいます: %1 / %2 バイト")
+                             .arg(locale.toString(static_cast<qulonglong>(done)),
+                                  locale.toString(static_cast<qulonglong>(total)))
+                       : TVemu_mainform::tr("形状データを読み込んでいます: %1 バイト")
+                             .arg(locale.toString(static_cast<qulonglong>(done)));
+    case StepPhase::kConverting:
+      return TVemu_mainform::tr("変換しています: 頂点 %1 個")
+          .arg(locale.toString(static_cast<qulonglong>(total)));
+    case StepPhase::kSaving:
+      return TVemu_mainform::tr("保存しています...");
+  }
+  return {};
 }
 
 }  // namespace
@@ -201,6 +275,12 @@ void TVemu_mainform::createControls() {
   Go = button("Go", tr("Go"), 272, 240);
   Go->setEnabled(false);
 
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setGeometry(8, kWindowClientHeight, kWindowClientWidth - 16, kStatusLineHeight);
+  StatusLine->setTextFormat(Qt::PlainText);
+  StatusLine->hide();
+
   // In each line of the range the V field comes before the U field.
   setTabOrder(OpenSuf, AttributeList);
   setTabOrder(AttributeList, AllSelect);
@@ -214,8 +294,10 @@ void TVemu_mainform::createControls() {
 void TVemu_mainform::openPath(const QString& path) {
   if (!commands_) return;
   const std::string bytes = pathBytes(path);
+  const std::string proposed = openFileName_;
   setOpenDialogFileName(bytes);
   command([&bytes](MainCommands& c) { c.OpenFile(bytes); });
+  if (commands_ && commands_->wasCancelled()) setOpenDialogFileName(proposed);
 }
 
 void TVemu_mainform::releaseState() {
@@ -246,6 +328,8 @@ void TVemu_mainform::showTextureWindow() {
 }
 
 TextureWindow* TVemu_mainform::textureWindow() const { return textureWindow_; }
+
+QProgressDialog* TVemu_mainform::progressBox() const { return progressBox_; }
 
 void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   // The previews pass their context menu on to here (ViewXY even while
@@ -344,12 +428,83 @@ void TVemu_mainform::setBusy(bool busy) {
   }
 }
 
+void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<void()>& work) {
+  // The step runs on a thread of its own; this thread turns the event loop
+  // until it ends, so the window paints and the progress box answers.
+  std::exception_ptr failure;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  const InputBlocker blocker(*this, progressBox_);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QTimer ticks;
+  ticks.setInterval(50);
+  QObject::connect(&ticks, &QTimer::timeout, this, [&] {
+    if (elapsed.elapsed() < kProgressDelayMs) return;
+    if (!progressBox_) {
+      progressBox_ = new QProgressDialog(this);
+      progressBox_->setObjectName(QStringLiteral("ProgressBox"));
+      progressBox_->setWindowTitle(QStringLiteral("Vemu"));
+      progressBox_->setCancelButtonText(tr("キャンセル"));
+      progressBox_->setAutoReset(false);
+      progressBox_->setAutoClose(false);
+      progressBox_->setMinimumDuration(0);
+      progressBox_->setRange(0, 1000);
+      QObject::connect(progressBox_, &QProgressDialog::canceled, this,
+                       [&progress] { progress.watch.stopRequested = true; });
+      progressBox_->show();
+    }
+    const StepPhase phase = progress.phase;
+    const std::uint64_t total = progress.total;
+    const std::uint64_t done = std::min(progress.watch.done.load(), total);
+    progressBox_->setLabelText(progressLine(phase, done, total));
+    if (phase == StepPhase::kSaving || total == 0) {
+      progressBox_->setRange(0, 0);  // busy, no measure
+    } else {
+      progressBox_->setValue(static_cast<int>(done * 1000 / total));
+    }
+    // Once the save has begun, the file is written whole.
+    if (QPushButton* cancel = progressBox_->findChild<QPushButton*>()) {
+      cancel->setEnabled(phase != StepPhase::kSaving && !progress.watch.stopRequested);
+    }
+  });
+  ticks.start();
+  loop.exec();
+  worker.join();
+  ticks.stop();
+  delete progressBox_;
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TVemu_mainform::showMessage(const std::string& text) {
   const QString message = messageToDisplay(text);
   if (showMessage_) {
     showMessage_(message);
   } else {
     showMessageBox(this, message);
+  }
+}
+
+bool TVemu_mainform::askYesNo(const std::string& question) {
+  const QString text = messageToDisplay(question);
+  return askQuestion_ ? askQuestion_(text) : askYesNoBox(this, text);
+}
+
+void TVemu_mainform::showStatus(const std::string& text) {
+  const QString line = messageToDisplay(text);
+  // The whole line is in the tooltip when a long path cuts it off.
+  StatusLine->setText(line);
+  StatusLine->setToolTip(line);
+  if (StatusLine->isHidden()) {
+    setFixedSize(kWindowClientWidth, kWindowClientHeight + kStatusLineHeight + 4);
+    StatusLine->show();
   }
 }
 
