@@ -145,6 +145,8 @@ QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
           .arg(locale.toString(static_cast<qulonglong>(total)));
     case StepPhase::kSaving:
       return TVemu_mainform::tr("保存しています...");
+    case StepPhase::kDrawing:
+      return TVemu_mainform::tr("プレビューを描いています...");
   }
   return {};
 }
@@ -331,6 +333,10 @@ TextureWindow* TVemu_mainform::textureWindow() const { return textureWindow_; }
 
 QProgressDialog* TVemu_mainform::progressBox() const { return progressBox_; }
 
+const QImage& TVemu_mainform::shownBitmap(TViewKind kind) const {
+  return frozen_[kind].isNull() ? bitmap(kind) : frozen_[kind];
+}
+
 void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   // The previews pass their context menu on to here (ViewXY even while
   // disabled).
@@ -433,6 +439,12 @@ void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<voi
   // until it ends, so the window paints and the progress box answers.
   std::exception_ptr failure;
   QEventLoop loop;
+  // The step may draw into the bitmaps: the previews paint from a copy.
+  for (std::size_t k = 0; k < bitmaps_.size(); ++k) frozen_[k] = bitmaps_[k]->image().copy();
+  struct Thaw {
+    std::array<QImage, 3>& images;
+    ~Thaw() { images.fill(QImage()); }
+  } thaw{frozen_};
   std::thread worker([&] {
     try {
       work();
@@ -465,14 +477,14 @@ void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<voi
     const std::uint64_t total = progress.total;
     const std::uint64_t done = std::min(progress.watch.done.load(), total);
     progressBox_->setLabelText(progressLine(phase, done, total));
-    if (phase == StepPhase::kSaving || total == 0) {
+    if (!isCancellable(phase) || total == 0) {
       progressBox_->setRange(0, 0);  // busy, no measure
     } else {
       progressBox_->setValue(static_cast<int>(done * 1000 / total));
     }
     // Once the save has begun, the file is written whole.
     if (QPushButton* cancel = progressBox_->findChild<QPushButton*>()) {
-      cancel->setEnabled(phase != StepPhase::kSaving && !progress.watch.stopRequested);
+      cancel->setEnabled(isCancellable(phase) && !progress.watch.stopRequested);
     }
   });
   ticks.start();
@@ -508,9 +520,9 @@ void TVemu_mainform::showStatus(const std::string& text) {
   }
 }
 
-void TVemu_mainform::ViewXYPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXY)); }
-void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXZ)); }
-void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkYZ)); }
+void TVemu_mainform::ViewXYPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkXY)); }
+void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkXZ)); }
+void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkYZ)); }
 
 void TVemu_mainform::readDecimalSeparator() {
   if (commands_) commands_->setDecimalSeparator(localeDecimalSeparator());

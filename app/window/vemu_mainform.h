@@ -108,10 +108,14 @@ class TVemu_mainform final : public QWidget, public MainView {
   void ViewXZPaint(QPainter& painter);
   void ViewYZPaint(QPainter& painter);
   void readDecimalSeparator();
+  // What a preview paints: its bitmap, or the copy taken while a long step
+  // may draw into it.
+  const QImage& shownBitmap(TViewKind kind) const;
   std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
 
   // The preview bitmaps exist as long as the window, black at first.
   std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
+  std::array<QImage, 3> frozen_;  // null unless a long step runs
 
   QPushButton* OpenSuf = nullptr;
   QListWidget* AttributeList = nullptr;

@@ -272,7 +272,8 @@ TEST_F(MainCommandsTest, GoSaysWhatItConvertedAndWhere) {
 // leaves the window as it was before the command and writes nothing.
 TEST_F(MainCommandsTest, LongStepsReportProgressAndCancelLeavesAllAsItWas) {
   open(ball);
-  ASSERT_EQ(view.steps.size(), 1u);
+  ASSERT_EQ(view.steps.size(), 2u);  // the load, then the previews
+  EXPECT_EQ(view.steps[1].first, StepPhase::kDrawing);
   EXPECT_EQ(view.steps[0].first, StepPhase::kReading);
   EXPECT_EQ(view.steps[0].done, std::string_view(kBall).size());
   EXPECT_EQ(view.steps[0].total, std::string_view(kBall).size());

@@ -225,8 +225,13 @@ void MainCommands::ComputeUVRange() {
 
 void MainCommands::RenderPreviews() {
   if (!state_.CurrentShape) return;
-  RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
-              view_.attributeList(), state_.AttributeIndex);
+  // A large model takes a while to draw: a long step, which cannot be
+  // cancelled.
+  StepProgress drawing(StepPhase::kDrawing, 0);
+  view_.runLongStep(drawing, [this] {
+    RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
+                view_.attributeList(), state_.AttributeIndex);
+  });
   ShowXY();
   ShowXZ();
   ShowYZ();

@@ -59,6 +59,10 @@
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>プレビューを描いています...</source>
+        <translation>Drawing the previews...</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>

@@ -16,7 +16,13 @@ enum class StepPhase {
   kReading,     // watch.done counts the bytes read, of `total`
   kConverting,  // watch.done counts the vertices converted, of `total`
   kSaving,      // the file is being written: too late to cancel
+  kDrawing,     // the previews are being drawn into their bitmaps: not cancelled
 };
+
+// Whether the user may still cancel a step in `phase`.
+[[nodiscard]] constexpr bool isCancellable(StepPhase phase) noexcept {
+  return phase == StepPhase::kReading || phase == StepPhase::kConverting;
+}
 
 struct StepProgress {
   StepProgress(StepPhase first, std::uint64_t of) : phase(first), total(of) {}

@@ -70,7 +70,9 @@ class MainView {
   virtual void setBusy(bool busy) { (void)busy; }
 
   // Runs `work`, a long step, to its end, and passes on what it throws. The
-  // window runs it on a worker thread and keeps painting meanwhile; it shows
+  // window runs it on a worker thread and keeps painting meanwhile (the
+  // previews from a copy of their bitmaps, which the step may draw into);
+  // it shows
   // `progress` once the step has taken long enough to notice, and its
   // Cancel sets progress.watch.stopRequested. The user can do nothing else
   // in the window until it returns. By default it runs here and now.
