@@ -111,7 +111,10 @@ class InputBlocker final : public QObject {
       case QEvent::Drop:
       case QEvent::ContextMenu:
       case QEvent::Close: {
-        auto* widget = qobject_cast<QWidget*>(watched);
+        // A shortcut is an object of the widget it belongs to.
+        QObject* owner = watched;
+        while (owner != nullptr && !owner->isWidgetType()) owner = owner->parent();
+        auto* widget = static_cast<QWidget*>(owner);
         if (widget == nullptr) return false;
         if (box_ && (widget == box_ || box_->isAncestorOf(widget))) return false;
         if (widget->window() != &window_ && widget->window()->parentWidget() != &window_) {
@@ -155,7 +158,9 @@ QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
 
 template <typename Command>
 void TVemu_mainform::command(Command&& run) {
-  if (!commands_) return;
+  // No command starts inside another's long step, whatever asks for it (a
+  // shortcut, a queued drop).
+  if (!commands_ || stepRunning_) return;
   run(*commands_);
   listRows_->showSelection();
   if (textureWindow_ && textureWindow_->isVisible()) textureWindow_->refresh();
@@ -294,7 +299,7 @@ void TVemu_mainform::createControls() {
 }
 
 void TVemu_mainform::openPath(const QString& path) {
-  if (!commands_) return;
+  if (!commands_ || stepRunning_) return;
   const std::string bytes = pathBytes(path);
   const std::string proposed = openFileName_;
   setOpenDialogFileName(bytes);
@@ -443,8 +448,13 @@ void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<voi
   for (std::size_t k = 0; k < bitmaps_.size(); ++k) frozen_[k] = bitmaps_[k]->image().copy();
   struct Thaw {
     std::array<QImage, 3>& images;
-    ~Thaw() { images.fill(QImage()); }
-  } thaw{frozen_};
+    bool& running;
+    ~Thaw() {
+      images.fill(QImage());
+      running = false;
+    }
+  } thaw{frozen_, stepRunning_};
+  stepRunning_ = true;
   std::thread worker([&] {
     try {
       work();

@@ -116,6 +116,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   // The preview bitmaps exist as long as the window, black at first.
   std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
   std::array<QImage, 3> frozen_;  // null unless a long step runs
+  bool stepRunning_ = false;
 
   QPushButton* OpenSuf = nullptr;
   QListWidget* AttributeList = nullptr;

@@ -512,7 +512,10 @@ TEST_F(MainFormTest, SlowOpenShowsProgressAndCancelLeavesTheWindowAsItWas) {
     // The window's own buttons are deaf while the load runs.
     const std::size_t asked = bench.requests.size();
     click("OpenSuf");
-    openRefused = bench.requests.size() == asked;
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    control<QPushButton>("OpenSuf")->click();  // as a shortcut would
+    form->openPath(examplePath("globe.suf"));  // as a drop would
+    openRefused = bench.requests.size() == asked && list()->count() == 3;
     QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
     cancelled = true;
   });
