@@ -99,11 +99,11 @@ class InputBlocker final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
+      // Releases pass: a step may start inside a press (a click on the
+      // list redraws the previews), and a widget must see its press end.
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::KeyPress:
-      case QEvent::KeyRelease:
       case QEvent::Shortcut:
       case QEvent::ShortcutOverride:
       case QEvent::Wheel:
