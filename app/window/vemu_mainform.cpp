@@ -315,6 +315,8 @@ void TVemu_mainform::releaseState() {
 void TVemu_mainform::showTextureWindow() {
   if (!textureWindow_) {
     textureWindow_ = new TextureWindow([this] { return commands_.get(); }, *listRows_, this);
+    // A conversion running beside the window changes V under its pictures.
+    textureWindow_->setHeldBack([this] { return stepRunning_; });
     // Through this window's runner and sink, so tests answer for both.
     textureWindow_->setFileDialogRunner([this](const FileDialogRequest& request) {
       return runDialog_ ? runDialog_(request) : runFileDialog(textureWindow_, request);
