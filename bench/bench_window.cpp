@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "core/main_commands.h"
 #include "core/main_view.h"
 #include "qimage_canvas.h"
+#include "vemu_mainform.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +43,7 @@ class BitmapView final : public vemu::app::MainView {
     benchmark::DoNotOptimize(canvases_[kind]->image());
   }
   void showMessage(const std::string& text) override { message_ = text; }
+  bool askYesNo(const std::string&) override { return false; }
   const std::string& message() const { return message_; }
 
  private:
@@ -86,6 +92,47 @@ void BM_RenderPreviewsQPainter(benchmark::State& state) {
   fs::remove(path);
 }
 BENCHMARK(BM_RenderPreviewsQPainter)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The real window opening a file as the user does: the longest time its
+// event loop went unturned (counter longest_block_ms; the goal is under
+// 50 ms), measured by a timer due every millisecond.
+void BM_WindowOpenLongestBlock(benchmark::State& state) {
+  if (QApplication::instance() == nullptr) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vemu-bench-window";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+  }
+  const std::string path = makeFile(static_cast<std::size_t>(state.range(0)));
+  vemu::app::TVemu_mainform form;
+  std::string message;
+  form.setMessageSink([&message](const QString& text) { message = text.toStdString(); });
+  form.show();
+  QApplication::processEvents();
+  double longestMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+      sinceTick.restart();
+    });
+    tick.start();
+    form.openPath(QString::fromStdString(path));
+    longestMs = std::max(longestMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    if (!message.empty()) state.SkipWithError(message.c_str());
+  }
+  state.counters["longest_block_ms"] = longestMs;
+  fs::remove(path);
+}
+BENCHMARK(BM_WindowOpenLongestBlock)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

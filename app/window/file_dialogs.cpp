@@ -23,4 +23,10 @@ void showMessageBox(QWidget* parent, const QString& text) {
   QMessageBox::warning(parent, QStringLiteral("Vemu"), text);
 }
 
+bool askYesNoBox(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QStringLiteral("Vemu"), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace vemu::app

@@ -99,7 +99,7 @@ void TexturePane::invalidate() {
 }
 
 void TexturePane::renderIfStale() {
-  if (!stale_) return;
+  if (!stale_ || window_.isHeldBack()) return;
   stale_ = false;
   pixels_.width = width();
   pixels_.height = height();

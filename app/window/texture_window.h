@@ -78,6 +78,11 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }
   void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
 
+  // While `heldBack` says so (the main window's long step may be changing
+  // the model), the panes paint their last pictures and draw nothing new.
+  void setHeldBack(std::function<bool()> heldBack) { heldBack_ = std::move(heldBack); }
+  bool isHeldBack() const { return heldBack_ && heldBack_(); }
+
   // The texture check's state and commands.
   TextureCommands& commands() noexcept { return commands_; }
   const TextureCommands& commands() const noexcept { return commands_; }
@@ -126,6 +131,7 @@ class TextureWindow final : public QWidget, private TextureCheckView {
 
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
+  std::function<bool()> heldBack_;
   TextureCommands commands_;
 
   QComboBox* viewChoice_ = nullptr;

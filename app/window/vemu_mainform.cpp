@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -13,13 +15,18 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "display_text.h"
@@ -50,6 +57,8 @@ class PreviewBox final : public QWidget {
 };
 
 namespace {
+
+constexpr int kStatusLineHeight = 17;
 
 QByteArray toBytes(const std::string& text) { return QByteArray::fromStdString(text); }
 std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -89,11 +98,83 @@ std::optional<QString> droppedShapeFile(const QMimeData* mime) {
   return std::nullopt;
 }
 
+// While a long step runs, the window keeps painting but takes no input but
+// the progress box's: a command must not start inside another, and the
+// window must not close under it.
+class InputBlocker final : public QObject {
+ public:
+  InputBlocker(QWidget& window, const QPointer<QProgressDialog>& box) : window_(window), box_(box) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputBlocker(const InputBlocker&) = delete;
+  InputBlocker& operator=(const InputBlocker&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      // Releases pass: a step may start inside a press (a click on the
+      // list redraws the previews), and a widget must see its press end.
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+      case QEvent::ContextMenu:
+      case QEvent::Close: {
+        // A shortcut is an object of the widget it belongs to.
+        QObject* owner = watched;
+        while (owner != nullptr && !owner->isWidgetType()) owner = owner->parent();
+        auto* widget = static_cast<QWidget*>(owner);
+        if (widget == nullptr) return false;
+        if (box_ && (widget == box_ || box_->isAncestorOf(widget))) return false;
+        if (widget->window() != &window_ && widget->window()->parentWidget() != &window_) {
+          return false;
+        }
+        event->ignore();
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget& window_;
+  const QPointer<QProgressDialog>& box_;
+};
+
+// The progress box's line for a step's phase, with its numbers.
+QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
+  const QLocale locale;
+  switch (phase) {
+    case StepPhase::kReading:
+      return total > 0 ? TVemu_mainform::tr("形状データを読み込んでいます: %1 / %2 バイト")
+                             .arg(locale.toString(static_cast<qulonglong>(done)),
+                                  locale.toString(static_cast<qulonglong>(total)))
+                       : TVemu_mainform::tr("形状データを読み込んでいます: %1 バイト")
+                             .arg(locale.toString(static_cast<qulonglong>(done)));
+    case StepPhase::kConverting:
+      return TVemu_mainform::tr("変換しています: 頂点 %1 個")
+          .arg(locale.toString(static_cast<qulonglong>(total)));
+    case StepPhase::kSaving:
+      return TVemu_mainform::tr("保存しています...");
+    case StepPhase::kDrawing:
+      return TVemu_mainform::tr("プレビューを描いています...");
+  }
+  return {};
+}
+
 }  // namespace
 
 template <typename Command>
 void TVemu_mainform::command(Command&& run) {
-  if (!commands_) return;
+  // No command starts inside another's long step, whatever asks for it (a
+  // shortcut, a queued drop).
+  if (!commands_ || stepRunning_) return;
   run(*commands_);
   listRows_->showSelection();
   if (textureWindow_ && textureWindow_->isVisible()) textureWindow_->refresh();
@@ -215,6 +296,12 @@ void TVemu_mainform::createControls() {
   Go = button("Go", tr("Go"), 272, 240);
   Go->setEnabled(false);
 
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setGeometry(8, kWindowClientHeight, kWindowClientWidth - 16, kStatusLineHeight);
+  StatusLine->setTextFormat(Qt::PlainText);
+  StatusLine->hide();
+
   // In each line of the range the V field comes before the U field.
   setTabOrder(OpenSuf, AttributeList);
   setTabOrder(AttributeList, AllSelect);
@@ -226,10 +313,12 @@ void TVemu_mainform::createControls() {
 }
 
 void TVemu_mainform::openPath(const QString& path) {
-  if (!commands_) return;
+  if (!commands_ || stepRunning_) return;
   const std::string bytes = pathBytes(path);
+  const std::string proposed = openFileName_;
   setOpenDialogFileName(bytes);
   command([&bytes](MainCommands& c) { c.OpenFile(bytes); });
+  if (commands_ && commands_->wasCancelled()) setOpenDialogFileName(proposed);
 }
 
 void TVemu_mainform::releaseState() {
@@ -240,6 +329,8 @@ void TVemu_mainform::releaseState() {
 void TVemu_mainform::showTextureWindow() {
   if (!textureWindow_) {
     textureWindow_ = new TextureWindow([this] { return commands_.get(); }, *listRows_, this);
+    // A conversion running beside the window changes V under its pictures.
+    textureWindow_->setHeldBack([this] { return stepRunning_; });
     // Through this window's runner and sink, so tests answer for both.
     textureWindow_->setFileDialogRunner([this](const FileDialogRequest& request) {
       return runDialog_ ? runDialog_(request) : runFileDialog(textureWindow_, request);
@@ -260,6 +351,12 @@ void TVemu_mainform::showTextureWindow() {
 }
 
 TextureWindow* TVemu_mainform::textureWindow() const { return textureWindow_; }
+
+QProgressDialog* TVemu_mainform::progressBox() const { return progressBox_; }
+
+const QImage& TVemu_mainform::shownBitmap(TViewKind kind) const {
+  return frozen_[kind].isNull() ? bitmap(kind) : frozen_[kind];
+}
 
 void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   // The previews pass their context menu on to here (ViewXY even while
@@ -363,6 +460,72 @@ void TVemu_mainform::setBusy(bool busy) {
   }
 }
 
+void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<void()>& work) {
+  // The step runs on a thread of its own; this thread turns the event loop
+  // until it ends, so the window paints and the progress box answers.
+  std::exception_ptr failure;
+  QEventLoop loop;
+  // The step may draw into the bitmaps: the previews paint from a copy.
+  for (std::size_t k = 0; k < bitmaps_.size(); ++k) frozen_[k] = bitmaps_[k]->image().copy();
+  struct Thaw {
+    std::array<QImage, 3>& images;
+    bool& running;
+    ~Thaw() {
+      images.fill(QImage());
+      running = false;
+    }
+  } thaw{frozen_, stepRunning_};
+  stepRunning_ = true;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  const InputBlocker blocker(*this, progressBox_);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QTimer ticks;
+  ticks.setInterval(50);
+  QObject::connect(&ticks, &QTimer::timeout, this, [&] {
+    if (elapsed.elapsed() < kProgressDelayMs) return;
+    if (!progressBox_) {
+      progressBox_ = new QProgressDialog(this);
+      progressBox_->setObjectName(QStringLiteral("ProgressBox"));
+      progressBox_->setWindowTitle(QStringLiteral("Vemu"));
+      progressBox_->setCancelButtonText(tr("キャンセル"));
+      progressBox_->setAutoReset(false);
+      progressBox_->setAutoClose(false);
+      progressBox_->setMinimumDuration(0);
+      progressBox_->setRange(0, 1000);
+      QObject::connect(progressBox_, &QProgressDialog::canceled, this,
+                       [&progress] { progress.watch.stopRequested = true; });
+      progressBox_->show();
+    }
+    const StepPhase phase = progress.phase;
+    const std::uint64_t total = progress.total;
+    const std::uint64_t done = std::min(progress.watch.done.load(), total);
+    progressBox_->setLabelText(progressLine(phase, done, total));
+    if (!isCancellable(phase) || total == 0) {
+      progressBox_->setRange(0, 0);  // busy, no measure
+    } else {
+      progressBox_->setValue(static_cast<int>(done * 1000 / total));
+    }
+    // Once the save has begun, the file is written whole.
+    if (QPushButton* cancel = progressBox_->findChild<QPushButton*>()) {
+      cancel->setEnabled(isCancellable(phase) && !progress.watch.stopRequested);
+    }
+  });
+  ticks.start();
+  loop.exec();
+  worker.join();
+  ticks.stop();
+  delete progressBox_;
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TVemu_mainform::showMessage(const std::string& text) {
   const QString message = messageToDisplay(text);
   if (showMessage_) {
@@ -372,9 +535,25 @@ void TVemu_mainform::showMessage(const std::string& text) {
   }
 }
 
-void TVemu_mainform::ViewXYPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXY)); }
-void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkXZ)); }
-void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, bitmap(vkYZ)); }
+bool TVemu_mainform::askYesNo(const std::string& question) {
+  const QString text = messageToDisplay(question);
+  return askQuestion_ ? askQuestion_(text) : askYesNoBox(this, text);
+}
+
+void TVemu_mainform::showStatus(const std::string& text) {
+  const QString line = messageToDisplay(text);
+  // The whole line is in the tooltip when a long path cuts it off.
+  StatusLine->setText(line);
+  StatusLine->setToolTip(line);
+  if (StatusLine->isHidden()) {
+    setFixedSize(kWindowClientWidth, kWindowClientHeight + kStatusLineHeight + 4);
+    StatusLine->show();
+  }
+}
+
+void TVemu_mainform::ViewXYPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkXY)); }
+void TVemu_mainform::ViewXZPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkXZ)); }
+void TVemu_mainform::ViewYZPaint(QPainter& painter) { painter.drawImage(0, 0, shownBitmap(vkYZ)); }
 
 void TVemu_mainform::readDecimalSeparator() {
   if (commands_) commands_->setDecimalSeparator(localeDecimalSeparator());

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPainter;
+class QProgressDialog;
 class QPushButton;
 
 namespace vemu::app {
@@ -39,6 +41,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   // Replace the real dialogs and message boxes, for tests.
   void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }
   void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
+  void setQuestionRunner(QuestionRunner runner) { askQuestion_ = std::move(runner); }
 
   // The command logic and its state; null once releaseState has run.
   MainCommands* commands() noexcept { return commands_.get(); }
@@ -68,7 +71,12 @@ class TVemu_mainform final : public QWidget, public MainView {
   Canvas& viewCanvas(TViewKind kind) override { return *bitmaps_[kind]; }
   void showView(TViewKind kind) override;
   void setBusy(bool busy) override;
+  void runLongStep(StepProgress& progress, const std::function<void()>& work) override;
   void showMessage(const std::string& text) override;
+  bool askYesNo(const std::string& question) override;
+  // The status line is a row of its own under the designed layout: the
+  // window grows by it when it first has something to say.
+  void showStatus(const std::string& text) override;
 
   // The bitmap behind a preview, as drawn so far.
   const QImage& bitmap(TViewKind kind) const { return bitmaps_[kind]->image(); }
@@ -78,6 +86,11 @@ class TVemu_mainform final : public QWidget, public MainView {
   void showTextureWindow();
   // The texture-check window, or null before it was first shown.
   TextureWindow* textureWindow() const;
+
+  // The progress box of the long step under way, once it shows (after
+  // kProgressDelayMs); null otherwise.
+  QProgressDialog* progressBox() const;
+  static constexpr int kProgressDelayMs = 200;
 
  protected:
   bool event(QEvent* event) override;
@@ -95,10 +108,15 @@ class TVemu_mainform final : public QWidget, public MainView {
   void ViewXZPaint(QPainter& painter);
   void ViewYZPaint(QPainter& painter);
   void readDecimalSeparator();
+  // What a preview paints: its bitmap, or the copy taken while a long step
+  // may draw into it.
+  const QImage& shownBitmap(TViewKind kind) const;
   std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
 
   // The preview bitmaps exist as long as the window, black at first.
   std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
+  std::array<QImage, 3> frozen_;  // null unless a long step runs
+  bool stepRunning_ = false;
 
   QPushButton* OpenSuf = nullptr;
   QListWidget* AttributeList = nullptr;
@@ -118,6 +136,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   QLineEdit* VMax = nullptr;
   QLineEdit* UMax = nullptr;
   QPushButton* Go = nullptr;
+  QLabel* StatusLine = nullptr;  // hidden until Go has saved
 
   std::unique_ptr<AttributeListRows> listRows_;
   std::string caption_;
@@ -125,7 +144,9 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::string saveFileName_;  // the save dialog's
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
+  QuestionRunner askQuestion_;
   QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
+  QPointer<QProgressDialog> progressBox_;
   // Declared last: made once the controls exist, gone before they are.
   std::unique_ptr<MainCommands> commands_;
 };

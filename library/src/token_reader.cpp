@@ -9,6 +9,7 @@
 #endif
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "zark/errors.h"
+#include "zark/work_watch.h"
 #include "zark/zark_source.h"
 
 namespace vemu {
@@ -164,6 +166,14 @@ bool IsDelimiter(unsigned char c) noexcept { return kClass[c] != kWord; }
 
 namespace {
 
+std::atomic<WorkWatch*> loadWatch{nullptr};
+
+}  // namespace
+
+void setLoadWatch(WorkWatch* watch) noexcept { loadWatch.store(watch); }
+
+namespace {
+
 void ShapeFile::open(const std::string& path) {
   close();
   int fd;
@@ -222,6 +232,12 @@ void ShapeFile::close() noexcept {
 
 bool ShapeFile::refill() {
   if (atEnd_ || fd_ < 0) return false;
+  // Once a window of the file: often enough for a watcher, rare enough to
+  // cost nothing.
+  WorkWatch* const watch = loadWatch.load(std::memory_order_relaxed);
+  if (watch != nullptr && watch->stopRequested.load(std::memory_order_relaxed)) {
+    throw WorkStopped();
+  }
   // The bytes before the read position are handed out already: drop them.
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
@@ -255,6 +271,7 @@ bool ShapeFile::refill() {
     return kept > 0;
   }
   end_ += added;
+  if (watch != nullptr) watch->done.fetch_add(added, std::memory_order_relaxed);
   return true;
 }
 

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -121,10 +123,38 @@ class FakeMainView final : public MainView {
     log.push_back("message " + text);
   }
 
+  bool askYesNo(const std::string& question) override {
+    log.push_back("ask " + question);
+    if (yesNoAnswers.empty()) return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
+
+  // Runs the step here; with cancelSteps set, as if the user had pressed
+  // Cancel at once. What each step reported goes to `steps`.
+  void runLongStep(StepProgress& progress, const std::function<void()>& work) override {
+    if (cancelSteps) progress.watch.stopRequested = true;
+    const StepPhase first = progress.phase;
+    work();
+    steps.push_back({first, progress.phase, progress.watch.done, progress.total});
+  }
+  struct Step {
+    StepPhase first, last;
+    std::uint64_t done, total;
+  };
+
+  // Kept apart from `log`, as the busy calls are.
+  void showStatus(const std::string& text) override { statuses.push_back(text); }
+
   // Answers of the dialogs, taken front first; nullopt is a cancel. An empty
   // queue cancels too.
   std::deque<std::optional<std::string>> openAnswers;
   std::deque<std::optional<std::string>> saveAnswers;
+  std::deque<bool> yesNoAnswers;  // an empty queue answers No
+  std::vector<std::string> statuses;
+  bool cancelSteps = false;
+  std::vector<Step> steps;  // the long steps that ran to their end
 
   std::string openProposed;
   std::string saveProposed;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_test_support.h"
+#include "core/texts.h"
 
 namespace vemu::app {
 namespace {
@@ -183,17 +185,132 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
             "    1 0 0  0.5 85.3333333333333\r\n    1 1 0  0.25 245.807440502124\r\n)\r\n"
             "atr cloth\r\nprim uvpoly (\r\n    0 0 1  0 170.666666666667\r\n)\r\n}\r\n");
 
-  // The second Go starts from the file just written and converts the
-  // converted values again, with the range of the open.
+  // The second Go asks first; on Yes it starts from the file just written
+  // and converts the converted values again, with the range of the open.
   start = view.log.size();
+  view.yesNoAnswers.push_back(true);
   go(second);
-  EXPECT_EQ(view.log[start], "save dialog proposing " + first);
+  EXPECT_EQ(view.log[start], "ask " + text(TextId::kWindowConvertAgain, Language::kJapanese));
+  EXPECT_EQ(view.log[start + 1], "save dialog proposing " + first);
   EXPECT_NE(readFile(second).find("0.5 100.307597319835\r\n"), std::string::npos);
   EXPECT_EQ(view.range[RangeField::kVMax], "255");
 
   // Opening the written file shows the converted range.
   open(first);
   EXPECT_EQ(view.range[RangeField::kVMax], "245.807440502124");
+}
+
+// Go on a model Go converted already asks, No the default: No writes
+// nothing and asks for no file. A fresh open, and a Go whose save failed,
+// leave nothing converted, so the next Go asks nothing.
+TEST_F(MainCommandsTest, GoTwiceAsksAndNoKeepsEverything) {
+  open(ball);
+  go((dir.path() / "no such folder" / "out.suf").string());
+  go(dir.file("first.suf"));
+  EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                          [](const std::string& line) { return line.rfind("ask ", 0) == 0; }),
+            0);
+  const std::string written = readFile(dir.file("first.suf"));
+
+  for (const bool viaDefault : {true, false}) {
+    SCOPED_TRACE(viaDefault ? "no answer given" : "No");
+    if (!viaDefault) view.yesNoAnswers.push_back(false);
+    const std::size_t start = view.log.size();
+    view.saveAnswers.push_back(dir.file("first.suf"));
+    commands.GoClick();
+    view.saveAnswers.clear();
+    EXPECT_EQ(logSince(start), (std::vector<std::string>{"ask " + text(TextId::kWindowConvertAgain,
+                                                                       Language::kJapanese)}));
+    EXPECT_EQ(readFile(dir.file("first.suf")), written);
+  }
+  EXPECT_EQ(view.statuses.size(), 1u);
+
+  open(ball);
+  const std::size_t start = view.log.size();
+  go(dir.file("again.suf"));
+  EXPECT_EQ(view.log[start], "save dialog proposing " + ball);
+  EXPECT_EQ(readFile(dir.file("again.suf")), written);
+}
+
+// After a save the status line says what was converted, onto which sphere,
+// and where, in the window's language; nothing is said without a save.
+TEST_F(MainCommandsTest, GoSaysWhatItConvertedAndWhere) {
+  open(ball);
+  go(std::nullopt);
+  EXPECT_TRUE(view.statuses.empty());
+  view.list.setRowSelected(0, false);  // cloth
+  go(dir.file("out.suf"));
+  ASSERT_EQ(view.statuses.size(), 1u);
+  EXPECT_EQ(view.statuses[0],
+            "属性 1 個（「skin」）を変換、頂点 3 個、球の範囲 classic、V 0..255、d 256。保存先: " +
+                dir.file("out.suf"));
+
+  struct Case {
+    const char* name;
+    SphereOptions options;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"range extent",
+       {ExtentChoice::kRange, RangeScope::kFile, std::nullopt},
+       "converted 2 attributes ('cloth', 'skin'), 4 vertices, range extent, V 0..255, d 255"},
+      {"poles",
+       {ExtentChoice::kClassic, RangeScope::kFile, Poles{-1, 1}},
+       "converted 2 attributes ('cloth', 'skin'), 4 vertices, poles -1..1, d 2"},
+  };
+  commands.setLanguage(Language::kEnglish);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(ball);
+    commands.setSphereOptions(c.options);
+    go(dir.file("out.suf"));
+    ASSERT_FALSE(view.statuses.empty());
+    EXPECT_EQ(view.statuses.back(), c.expected + "; saved to " + dir.file("out.suf"));
+  }
+}
+
+// The load and the conversion report how far they came; a cancelled one
+// leaves the window as it was before the command and writes nothing.
+TEST_F(MainCommandsTest, LongStepsReportProgressAndCancelLeavesAllAsItWas) {
+  open(ball);
+  ASSERT_EQ(view.steps.size(), 2u);  // the load, then the previews
+  EXPECT_EQ(view.steps[1].first, StepPhase::kDrawing);
+  EXPECT_EQ(view.steps[0].first, StepPhase::kReading);
+  EXPECT_EQ(view.steps[0].done, std::string_view(kBall).size());
+  EXPECT_EQ(view.steps[0].total, std::string_view(kBall).size());
+
+  view.cancelSteps = true;
+  const std::vector<std::string> rows = view.rowNames();
+  const auto fields = view.range;
+  const TZARK_Object* model = commands.state().CurrentShape.get();
+  std::size_t start = view.log.size();
+  open(cube);
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"open dialog"}));
+  EXPECT_EQ(commands.state().CurrentShape.get(), model);
+  EXPECT_EQ(view.rowNames(), rows);
+  EXPECT_EQ(view.range, fields);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(commands.state().CurrentFileName, ball);
+
+  start = view.log.size();
+  go(dir.file("cancelled.suf"));
+  EXPECT_EQ(logSince(start), (std::vector<std::string>{"save dialog proposing " + ball}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.suf")));
+  EXPECT_TRUE(view.statuses.empty());
+
+  // Nothing was converted: the next Go asks nothing and writes what a first
+  // Go writes.
+  view.cancelSteps = false;
+  view.steps.clear();
+  start = view.log.size();
+  go(dir.file("out.suf"));
+  EXPECT_EQ(view.log[start], "save dialog proposing " + ball);
+  EXPECT_NE(readFile(dir.file("out.suf")).find("0.5 85.3333333333333\r\n"), std::string::npos);
+  ASSERT_EQ(view.steps.size(), 1u);
+  EXPECT_EQ(view.steps[0].first, StepPhase::kConverting);
+  EXPECT_EQ(view.steps[0].last, StepPhase::kSaving);
+  EXPECT_EQ(view.steps[0].done, 4u);
+  EXPECT_EQ(view.steps[0].total, 4u);
 }
 
 // The busy cursor covers the load and the conversion with its save, and
@@ -214,6 +331,7 @@ TEST_F(MainCommandsTest, OpenAndGoAreBusyOnlyAroundTheirLongSteps) {
   EXPECT_EQ(view.busy, (Busy{{true, before + 1}, {false, before + 1}}));
 
   view.busy.clear();
+  view.yesNoAnswers.push_back(true);  // converted already: Go asks
   go((dir.path() / "no such folder" / "out.suf").string());
   ASSERT_EQ(view.busy.size(), 2u);
   ASSERT_EQ(view.messages.size(), 1u);

@@ -12,6 +12,7 @@
 #include "zark/alloc_hooks.h"
 #include "zark/errors.h"
 #include "zark/token_reader.h"
+#include "zark/work_watch.h"
 #include "zark/zark_source.h"
 
 namespace vemu {
@@ -284,6 +285,40 @@ TEST_F(ShapeReaderTest, ReadsFromAFile) {
   fs::remove(path);
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->Prims->Vertices->V, 0.5);
+}
+
+// A watched load counts every byte of a file of several read windows; a
+// stop asked for ends it with WorkStopped, the file closed, and the next
+// load starts afresh. Without a watch nothing is counted.
+TEST_F(ShapeReaderTest, AWatchedLoadCountsItsBytesAndStopsWhenAsked) {
+  const fs::path path =
+      fs::temp_directory_path() / ("vemu-watched-" + std::to_string(::getpid()) + ".suf");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "obj suf big {\natr a\nprim poly (\n";
+    for (int i = 0; i < 70000; ++i) out << " 1.5 2.5 3.5\n";
+    out << ")\n}\n";
+  }
+  const auto size = fs::file_size(path);
+  ASSERT_GT(size, 3u * 256u * 1024u);
+
+  WorkWatch watch;
+  setLoadWatch(&watch);
+  EXPECT_NE(ShapePtr(LoadShape(path.string())), nullptr);
+  EXPECT_EQ(watch.done, size);
+
+  WorkWatch stopping;
+  stopping.stopRequested = true;
+  setLoadWatch(&stopping);
+  EXPECT_THROW(ShapePtr(LoadShape(path.string())), WorkStopped);
+  EXPECT_FALSE(zarkSource().ShapeFileOpen);
+  EXPECT_FALSE(isLoadInProgress());
+
+  setLoadWatch(nullptr);
+  EXPECT_NE(ShapePtr(LoadShape(path.string())), nullptr);
+  EXPECT_EQ(stopping.done, 0u);
+  EXPECT_EQ(watch.done, size);
+  fs::remove(path);
 }
 
 TEST_F(ShapeReaderTest, ExhaustedMemoryAtEveryAllocationIsReportedWithItsLine) {

@@ -200,6 +200,21 @@ TEST_F(TextureWindowTest, ViewsTurnTogetherAndResetOnDoubleClick) {
   EXPECT_NE(shown(*window, "BeforePane"), before);
 }
 
+// While held back (the main window's long step may be changing V), the
+// panes show their last pictures; once let go, they draw anew.
+TEST_F(TextureWindowTest, HeldBackPanesKeepTheirLastPictures) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  open(examplePath("globe.suf"));
+  const QImage after = shown(*window, "AfterPane");
+  bool heldBack = true;
+  window->setHeldBack([&heldBack] { return heldBack; });
+  window->commands().turnBy(30, 10);
+  EXPECT_EQ(shown(*window, "AfterPane"), after);
+  heldBack = false;
+  EXPECT_NE(shown(*window, "AfterPane"), after);
+}
+
 TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
   TextureWindow* window = openWindow();
   ASSERT_NE(window, nullptr);

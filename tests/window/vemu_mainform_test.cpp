@@ -1,6 +1,7 @@
 #include "vemu_mainform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,12 +11,18 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "cli.h"
 #include "window_test_support.h"
@@ -470,6 +477,98 @@ TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
   refused.setAccepted(false);
   QCoreApplication::sendEvent(form.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
+}
+
+// Go on a shape converted in this window asks, No the default: No asks for
+// no file and writes none; Yes converts again. After each save the status
+// line, a row under the designed layout, says what was converted and where.
+TEST_F(MainFormTest, GoTwiceAsksAndTheStatusLineSaysWhatWasDone) {
+  auto* status = control<QLabel>("StatusLine");
+  EXPECT_TRUE(status->isHidden());
+  openThroughDialog(examplePath("globe.suf"));
+  const QString first = bench.path("first.suf");
+  bench.answers.push_back(first);
+  click("Go");
+  EXPECT_TRUE(bench.questions.empty());
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_TRUE(status->text().startsWith(
+      QStringLiteral("属性 3 個（「ocean」「land」「ice」）を変換、頂点 ")))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QStringLiteral("。保存先: ") + first));
+  // The designed layout keeps its place; the window grows by the row.
+  EXPECT_EQ(control<QPushButton>("Go")->geometry(), QRect(272, 240, 257, 21));
+  EXPECT_GT(form->height(), 535);
+  EXPECT_GE(form->height(), status->geometry().bottom());
+
+  const QString second = bench.path("second.suf");
+  bench.requests.clear();
+  bench.answers.push_back(second);
+  click("Go");  // no answer given: No
+  ASSERT_EQ(bench.questions.size(), 1u);
+  EXPECT_TRUE(bench.questions[0].endsWith(QStringLiteral("もう一度変換しますか？")));
+  EXPECT_TRUE(bench.requests.empty());
+  EXPECT_FALSE(QFile::exists(second));
+  bench.answers.clear();
+
+  bench.yesNo.push_back(true);
+  bench.answers.push_back(second);
+  click("Go");
+  EXPECT_EQ(bench.questions.size(), 2u);
+  const std::string again = readBytes(second);
+  EXPECT_FALSE(again.empty());
+  EXPECT_FALSE(again == readBytes(first));  // V bent a second time
+  EXPECT_TRUE(status->text().endsWith(second));
+}
+
+// A load that takes long shows its progress in a box whose Cancel leaves
+// the window as it was; the window takes no other input meanwhile. The file
+// is a pipe fed by hand, so the load lasts exactly as long as the test wants.
+TEST_F(MainFormTest, SlowOpenShowsProgressAndCancelLeavesTheWindowAsItWas) {
+  openThroughDialog(examplePath("mixed.suf"));
+  const std::string caption = form->caption();
+  const QString pipe = bench.path("slow.suf");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  std::atomic<bool> cancelled{false};
+  std::thread feeder([&] {
+    std::ofstream out(QFile::encodeName(pipe).toStdString(), std::ios::binary);
+    out << "obj suf slow {\natr a\nprim poly (\n  0 0 0\n" << std::flush;
+    while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    out << "  1 0 0\n" << std::flush;  // wakes the reader, which then sees the cancel
+  });
+
+  QString shownLine;
+  bool openRefused = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QProgressDialog* box = form->progressBox();
+    if (box == nullptr || !box->isVisible() || cancelled) return;
+    shownLine = box->labelText();
+    // The window's own buttons are deaf while the load runs.
+    const std::size_t asked = bench.requests.size();
+    click("OpenSuf");
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    control<QPushButton>("OpenSuf")->click();  // as a shortcut would
+    form->openPath(examplePath("globe.suf"));  // as a drop would
+    openRefused = bench.requests.size() == asked && list()->count() == 3;
+    QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+    cancelled = true;
+  });
+  watcher.start();
+  openThroughDialog(pipe);
+  watcher.stop();
+  feeder.join();
+
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(shownLine.startsWith(QStringLiteral("形状データを読み込んでいます: ")))
+      << shownLine.toStdString();
+  EXPECT_TRUE(openRefused);
+  EXPECT_EQ(form->progressBox(), nullptr);
+  EXPECT_TRUE(bench.messages.empty());
+  EXPECT_EQ(list()->count(), 3);
+  EXPECT_EQ(form->caption(), caption);
+  EXPECT_TRUE(control<QPushButton>("Go")->isEnabled());
+  EXPECT_FALSE(isAllBlack(form->bitmap(vkXY)));
 }
 
 TEST_F(MainFormTest, ReleasedStateLeavesAWindowThatNoLongerActs) {

@@ -110,11 +110,22 @@ class Workbench {
   MessageSink sink() {
     return [this](const QString& text) { messages.push_back(text); };
   }
+  QuestionRunner question() {
+    return [this](const QString& text) {
+      questions.push_back(text);
+      if (yesNo.empty()) return false;
+      const bool yes = yesNo.front();
+      yesNo.pop_front();
+      return yes;
+    };
+  }
 
   QTemporaryDir dir;
   std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
   std::vector<FileDialogRequest> requests;
   std::vector<QString> messages;
+  std::deque<bool> yesNo;  // answers to questions; an empty queue answers No
+  std::vector<QString> questions;
 };
 
 // A main window that answers its dialogs and shows its messages through
@@ -124,6 +135,7 @@ inline std::unique_ptr<TVemu_mainform> makeShownMainForm(Workbench& bench) {
   auto form = std::make_unique<TVemu_mainform>();
   form->setFileDialogRunner(bench.dialog());
   form->setMessageSink(bench.sink());
+  form->setQuestionRunner(bench.question());
   form->show();
   return form;
 }

@@ -103,9 +103,16 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
                     const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
                     SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
-                    std::size_t groupTag) {
+                    std::size_t groupTag, StepProgress* progress) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
+  if (progress != nullptr && progress->watch.stopRequested) throw WorkStopped();
   convertSelected(list, index, sphere, passes);
+  if (progress != nullptr) {
+    progress->watch.done = progress->total.load();
+    // The last moment nothing is written yet; `saved` puts V back.
+    if (progress->watch.stopRequested) throw WorkStopped();
+    progress->phase = StepPhase::kSaving;
+  }
   if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
     return false;
   }

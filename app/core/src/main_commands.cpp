@@ -1,7 +1,10 @@
 #include "core/main_commands.h"
 
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "core/conversion.h"
@@ -9,6 +12,7 @@
 #include "core/texts.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
+#include "zark/work_watch.h"
 
 namespace vemu::app {
 namespace {
@@ -44,6 +48,7 @@ MainCommands::~MainCommands() {
 // handler does, the message is shown and the event loop goes on.
 template <typename F>
 void MainCommands::runCommand(F&& steps) {
+  cancelled_ = false;
   try {
     steps();
   } catch (const std::exception& error) {
@@ -74,9 +79,12 @@ void MainCommands::UpdateCaption() {
 
 void MainCommands::OpenSufClick() {
   runCommand([this] {
+    const std::string proposed = view_.openDialogFileName();
     const std::optional<std::string> path = view_.runOpenDialog();
     if (!path) return;
     openFileSteps(*path);
+    // A cancelled open leaves even the dialog's proposal as it was.
+    if (cancelled_) view_.setOpenDialogFileName(proposed);
   });
 }
 
@@ -102,18 +110,45 @@ void MainCommands::releaseModel() {
 }
 
 void MainCommands::openFileSteps(const std::string& path) {
-  // Everything of the old model is gone before the load starts, so a load
-  // that fails, or throws, leaves nothing behind that points into it.
-  releaseModel();
-  OpenResult opened = [&] {
+  // The load fills a list and an index of its own, so that a cancelled load
+  // leaves the window as it was; they take the old model's place after.
+  PlainAttributeRows rows;
+  AttributeRowIndex index;
+  OpenResult opened;
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  StepProgress progress(StepPhase::kReading, sizeError ? 0 : size);
+  try {
     const BusyScope busy(view_);
-    return openShape(path, view_.attributeList(), state_.AttributeIndex);
-  }();
+    view_.runLongStep(progress, [&] {
+      // The reader counts its bytes, and stops, for this watch alone.
+      struct Watching {
+        explicit Watching(WorkWatch& watch) { setLoadWatch(&watch); }
+        ~Watching() { setLoadWatch(nullptr); }
+        Watching(const Watching&) = delete;
+        Watching& operator=(const Watching&) = delete;
+      } watching(progress.watch);
+      opened = openShape(path, rows, index);
+    });
+  } catch (const WorkStopped&) {
+    cancelled_ = true;  // nothing changes
+    return;
+  }
+  // Everything of the old model is gone before the new one is shown, so a
+  // load that failed leaves nothing behind that points into it.
+  releaseModel();
   if (opened.status != OpenStatus::kOpened) {
     view_.showMessage(loadFailedMessage(path, opened, language_));
     return;
   }
+  AttributeRows& list = view_.attributeList();
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    list.addRow(rows.rowName(r));
+    list.setRowSelected(r, true);
+  }
+  state_.AttributeIndex = std::move(index);
   state_.CurrentShape = std::move(opened.shape);
+  state_.convertedHere = false;
   state_.CurrentFileName = path;
   UpdateCaption();
   view_.setGoEnabled(true);
@@ -138,28 +173,46 @@ void MainCommands::GoClick() {
 
 void MainCommands::goSteps() {
   if (!state_.CurrentShape) return;  // never write a file from an absent model
+  // A second conversion bends V again, which is almost never meant.
+  if (state_.convertedHere && !view_.askYesNo(text(TextId::kWindowConvertAgain, language_))) {
+    return;
+  }
   // Propose the path last opened or last saved.
   view_.setSaveDialogFileName(view_.openDialogFileName());
   const std::optional<std::string> chosen = view_.runSaveDialog();
   if (!chosen) return;
   const std::string& path = *chosen;
   // The range stays that of the open, so a second Go converts again with it.
+  const SphereFit fit = fitSphere();
+  // Counted before the V values change: the status line says what was done.
+  const ConversionSummary summary =
+      summarizeConversion(view_.attributeList(), state_.AttributeIndex, fit);
   SaveFailure why;
-  const bool saved = [&] {
+  bool saved = false;
+  StepProgress progress(StepPhase::kConverting, summary.vertices);
+  try {
     const BusyScope busy(view_);
-    return convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                          state_.AttributeIndex, fitSphere().sphere, 1, why,
-                          OnSaveFailure::kRestore);
-  }();
+    view_.runLongStep(progress, [&] {
+      saved = convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
+                             state_.AttributeIndex, fit.sphere, 1, why, OnSaveFailure::kRestore,
+                             nullptr, 0, &progress);
+    });
+  } catch (const WorkStopped&) {
+    // Cancelled before the save: the V values are back, no file written.
+    cancelled_ = true;
+    return;
+  }
   if (!saved) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
     view_.showMessage(saveFailedMessage(path, why, language_));
     return;
   }
+  state_.convertedHere = true;
   state_.CurrentFileName = path;
   view_.setOpenDialogFileName(path);
   UpdateCaption();
+  view_.showStatus(goStatusText(summary, fit, path, language_, decimalSeparator_));
 }
 
 SphereFit MainCommands::fitSphere() const {
@@ -178,8 +231,13 @@ void MainCommands::ComputeUVRange() {
 
 void MainCommands::RenderPreviews() {
   if (!state_.CurrentShape) return;
-  RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
-              view_.attributeList(), state_.AttributeIndex);
+  // A large model takes a while to draw: a long step, which cannot be
+  // cancelled.
+  StepProgress drawing(StepPhase::kDrawing, 0);
+  view_.runLongStep(drawing, [this] {
+    RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
+                view_.attributeList(), state_.AttributeIndex);
+  });
   ShowXY();
   ShowXZ();
   ShowYZ();

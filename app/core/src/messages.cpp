@@ -7,6 +7,7 @@
 #include "core/picture_module.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
+#include "zark/number_text.h"
 
 namespace vemu::app {
 namespace {
@@ -262,6 +263,32 @@ std::string pictureProblemText(const pictures::PictureProblem& problem, Language
       return text(TextId::kPictureNothingToWrite, language);
   }
   return {};
+}
+
+std::string goStatusText(const ConversionSummary& summary, const SphereFit& fit,
+                         const std::string& path, Language language, char decimalSeparator) {
+  std::string names;
+  for (const std::string& name : summary.attributes) {
+    if (!names.empty()) names += text(TextId::kCliUnknownAttributeSeparator, language);
+    names += text(TextId::kCliUnknownAttribute, language, {shiftJisToUtf8(name)});
+  }
+  const std::size_t count = summary.attributes.size();
+  const std::string converted =
+      count == 0 ? text(TextId::kCliConvertedNoAttribute, language)
+      : count == 1
+          ? text(TextId::kCliConvertedOneAttribute, language, {names})
+          : text(TextId::kCliConvertedAttributes, language, {std::to_string(count), names});
+  const std::string vertices = summary.vertices == 1 ? text(TextId::kCliOneVertex, language)
+                                                     : text(TextId::kCliVertices, language,
+                                                            {std::to_string(summary.vertices)});
+  const TextId sphereId = fit.fromPoles                          ? TextId::kWindowPoles
+                          : fit.extent == SphereExtent::kClassic ? TextId::kWindowExtentClassic
+                                                                 : TextId::kWindowExtentRange;
+  const std::string sphere =
+      text(sphereId, language,
+           {NumberText(summary.vMin, decimalSeparator), NumberText(summary.vMax, decimalSeparator),
+            NumberText(summary.d, decimalSeparator)});
+  return text(TextId::kWindowGoStatus, language, {converted, vertices, sphere, path});
 }
 
 }  // namespace vemu::app

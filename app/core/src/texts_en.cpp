@@ -138,6 +138,11 @@ std::string_view englishText(TextId id) {
     case kCliSummaryOneOutsidePoles: return ", 1 V outside the poles";
     case kCliSummaryOutsidePoles: return ", %1 V outside the poles";
     case kCliSummaryKeptLayout: return "%1, kept the layout";
+    case kWindowConvertAgain: return "This shape has already been converted in this window. Converting it again bends V a second time, which is rarely what is wanted.\n\nConvert it again?";
+    case kWindowGoStatus: return "%1, %2, %3; saved to %4";
+    case kWindowExtentClassic: return "classic extent, V %1..%2, d %3";
+    case kWindowExtentRange: return "range extent, V %1..%2, d %3";
+    case kWindowPoles: return "poles %1..%2, d %3";
     case kCliSummaryPasses: return ", %1 passes";
   }
   // clang-format on

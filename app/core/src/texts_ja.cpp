@@ -139,6 +139,11 @@ std::string_view japaneseText(TextId id) {
     case kCliSummaryOneOutsidePoles: return "、極の外の V 1 個";
     case kCliSummaryOutsidePoles: return "、極の外の V %1 個";
     case kCliSummaryKeptLayout: return "%1、レイアウトを保持";
+    case kWindowConvertAgain: return "この形状データはこのウィンドウで変換済みです。もう一度変換すると V がもう一度曲がります。ふつうは望まれない結果です。\n\nもう一度変換しますか？";
+    case kWindowGoStatus: return "%1、%2、%3。保存先: %4";
+    case kWindowExtentClassic: return "球の範囲 classic、V %1..%2、d %3";
+    case kWindowExtentRange: return "球の範囲 range、V %1..%2、d %3";
+    case kWindowPoles: return "極 %1..%2、d %3";
     case kCliSummaryPasses: return "、%1 回変換";
   }
   // clang-format on

@@ -39,6 +39,30 @@
         <source>suf (*.suf)</source>
         <translation>suf (*.suf)</translation>
     </message>
+    <message>
+        <source>形状データを読み込んでいます: %1 / %2 バイト</source>
+        <translation>Reading the shape: %1 of %2 bytes</translation>
+    </message>
+    <message>
+        <source>形状データを読み込んでいます: %1 バイト</source>
+        <translation>Reading the shape: %1 bytes</translation>
+    </message>
+    <message>
+        <source>変換しています: 頂点 %1 個</source>
+        <translation>Converting %1 vertices</translation>
+    </message>
+    <message>
+        <source>保存しています...</source>
+        <translation>Saving...</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>プレビューを描いています...</source>
+        <translation>Drawing the previews...</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/attribute_selection.h"
+#include "core/long_step.h"
 #include "core/open_result.h"
 #include "core/remap.h"
 #include "core/sphere_fit.h"
@@ -86,10 +87,15 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // before anything is converted or written). With a `group`, the file is
 // added to it instead (SaveGroup::add, tagged `groupTag`): true then means
 // written and waiting for the group's commit, which alone puts it in place.
+// With `progress`, the conversion counts its vertices there and, when a
+// stop was asked for before the save begins, throws WorkStopped with
+// nothing written (and, with kRestore, the V values back); from the save
+// on, the phase is kSaving and a stop is no longer heard.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
                                   const AttributeRows& list, const AttributeRowIndex& index,
                                   const Sphere& sphere, unsigned passes, SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
-                                  SaveGroup* group = nullptr, std::size_t groupTag = 0);
+                                  SaveGroup* group = nullptr, std::size_t groupTag = 0,
+                                  StepProgress* progress = nullptr);
 
 }  // namespace vemu::app

@@ -33,6 +33,8 @@ struct MainState {
   std::string BaseCaption;           // the designed caption, taken by FormCreate
   AttributeRowIndex AttributeIndex;  // parallels the rows of the attribute list
   UVRange Range;                     // computed on open; Go converts with it
+  // Go has converted CurrentShape's V since it was opened: a next Go asks.
+  bool convertedHere = false;
 };
 
 // The designed (Japanese) message shown when the file at `path` could not be
@@ -77,15 +79,24 @@ class MainCommands {
   void OpenSufClick();        // open command: dialog, then OpenFile
   void AllSelectClick();      // selects every row, redraws the previews
   void AttributeListClick();  // the user changed the selection: redraws the previews
-  void GoClick();             // converts the selected attributes' V and saves
+  // Converts the selected attributes' V and saves; then the status line
+  // says what was converted and where. On a model Go converted already, it
+  // first asks whether to convert again, and does nothing on No.
+  void GoClick();
 
   // The open command without its dialog, for a file named on the command
-  // line or dropped onto the window. Releases the current model first; on
-  // success lists the attributes (all selected), names the file in the
-  // caption, enables Go, draws the previews and shows the UV range. A load
-  // that fails leaves no model: empty list, black previews, Go disabled, the
-  // designed caption, and the reason shown to the user.
+  // line or dropped onto the window. The load runs as a long step of the
+  // view; then the current model is released and, on success, the
+  // attributes listed (all selected), the file named in the caption, Go
+  // enabled, the previews drawn and the UV range shown. A load that fails
+  // leaves no model: empty list, black previews, Go disabled, the designed
+  // caption, and the reason shown to the user. A load the user cancelled
+  // changes nothing.
   void OpenFile(const std::string& path);
+
+  // Whether the user cancelled the last command's long step (a load, or a
+  // conversion with its save), which then changed nothing.
+  bool wasCancelled() const noexcept { return cancelled_; }
 
   // Operations of the window, also called by the commands above.
   void UpdateCaption();
@@ -108,6 +119,7 @@ class MainCommands {
   char decimalSeparator_ = '.';
   SphereOptions sphereOptions_;
   Language language_ = Language::kJapanese;
+  bool cancelled_ = false;
 };
 
 }  // namespace vemu::app

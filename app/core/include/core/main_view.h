@@ -9,11 +9,13 @@
 // error message), which are passed on as they are; attribute names are
 // Shift-JIS as a rule.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/attribute_selection.h"
 #include "core/canvas.h"
+#include "core/long_step.h"
 #include "core/preview.h"
 
 namespace vemu::app {
@@ -68,9 +70,28 @@ class MainView {
   // them.
   virtual void setBusy(bool busy) { (void)busy; }
 
+  // Runs `work`, a long step, to its end, and passes on what it throws. The
+  // window runs it on a worker thread and keeps painting meanwhile (the
+  // previews from a copy of their bitmaps, which the step may draw into);
+  // it shows
+  // `progress` once the step has taken long enough to notice, and its
+  // Cancel sets progress.watch.stopRequested. The user can do nothing else
+  // in the window until it returns. By default it runs here and now.
+  virtual void runLongStep(StepProgress& progress, const std::function<void()>& work) {
+    (void)progress;
+    work();
+  }
+
   // Tells the user something went wrong (a modal message box); returns when
   // the user has read it.
   virtual void showMessage(const std::string& text) = 0;
+
+  // Asks the user a yes/no question (a modal box whose default answer is
+  // No); true for Yes.
+  virtual bool askYesNo(const std::string& question) = 0;
+
+  // The status line: what the last command did, in a sentence.
+  virtual void showStatus(const std::string& text) { (void)text; }
 };
 
 }  // namespace vemu::app

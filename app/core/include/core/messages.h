@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/conversion.h"
 #include "core/language.h"
 #include "core/open_result.h"
 #include "core/picture_problem.h"
+#include "core/sphere_fit.h"
 #include "zark/errors.h"
 #include "zark/shape_save.h"
 
@@ -77,5 +79,15 @@ namespace vemu::app {
 // decoder that the problem carries are quoted as they are.
 [[nodiscard]] std::string pictureProblemText(const pictures::PictureProblem& problem,
                                              Language language);
+
+// The window's status line after Go saved `path`: what was converted (the
+// attributes, their names decoded from Shift-JIS, and the vertices) onto
+// which sphere (the extent used, or the poles), and where it went, e.g.
+// "converted 1 attribute ('skin'), 3 vertices, classic extent, V -2..0.5,
+// d 3.5; saved to /tmp/out.suf". Numbers take `decimalSeparator`, as the
+// range fields do; the path is inserted as its bytes are.
+[[nodiscard]] std::string goStatusText(const ConversionSummary& summary, const SphereFit& fit,
+                                       const std::string& path, Language language,
+                                       char decimalSeparator);
 
 }  // namespace vemu::app

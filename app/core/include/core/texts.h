@@ -172,7 +172,14 @@ enum class TextId {
   kCliSummaryOneOutsidePoles,
   kCliSummaryOutsidePoles,  // %1 how many V lay outside the poles (not 1)
   kCliSummaryKeptLayout,    // %1 the summary it ends (--keep-layout)
-  kCliSummaryPasses,        // %1 how many passes (not 1); keep last (the tests walk the ids)
+  // The window's Go: the question before a second conversion of the same
+  // model, and the status line after a save.
+  kWindowConvertAgain,
+  kWindowGoStatus,       // %1 the attributes, %2 the vertices, %3 the sphere, %4 the file
+  kWindowExtentClassic,  // %1 V min, %2 V max, %3 d
+  kWindowExtentRange,    // %1 V min, %2 V max, %3 d
+  kWindowPoles,          // %1 bottom pole, %2 top pole, %3 d
+  kCliSummaryPasses,     // %1 how many passes (not 1); keep last (the tests walk the ids)
 };
 
 // The text of `id` in `language` with its placeholders left in.
