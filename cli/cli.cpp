@@ -361,17 +361,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
                         "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
   }
-  if (!options.to.empty() && options.to != "suf") {
-    options.format = app::exportFormatOfPath("." + options.to);
-  } else if (options.to.empty() && !options.output.empty()) {
-    options.format = app::exportFormatOfPath(options.output);
-  }
-  if (!options.to.empty() && !options.output.empty()) {
-    const std::optional<app::ExportFormat> named = app::exportFormatOfPath(options.output);
-    if (named && named != options.format) {
-      return usageError(err, "--to " + options.to + ": -o '" + options.output +
-                                 "' names another format by its extension");
-    }
+  if (std::string error = exportFormatOf(options.to, options.output, options.format);
+      !error.empty()) {
+    return usageError(err, error);
   }
   if (!options.format) {
     if (!options.textureTexts.empty()) {

@@ -189,6 +189,22 @@ FileResult assignPictures(const std::vector<TextureChoice>& choices,
                 language, {unknownNamesText(unknown, language), quotedNames(present)}));
 }
 
+std::string exportFormatOf(const std::string& to, const std::string& output,
+                           std::optional<app::ExportFormat>& format) {
+  if (!to.empty() && to != "suf") {
+    format = app::exportFormatOfPath("." + to);
+  } else if (to.empty() && !output.empty()) {
+    format = app::exportFormatOfPath(output);
+  }
+  if (!to.empty() && !output.empty()) {
+    const std::optional<app::ExportFormat> named = app::exportFormatOfPath(output);
+    if (named && named != format) {
+      return "--to " + to + ": -o '" + output + "' names another format by its extension";
+    }
+  }
+  return {};
+}
+
 FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsigned passes,
                       const std::string& input, const std::string& output,
                       const OutputTarget& target, const ExportSetup& options, SaveGroup* group,

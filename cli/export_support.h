@@ -5,6 +5,7 @@
 // file's export into a file or a stream.
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ struct TextureChoice {
                                         const app::PlainAttributeRows& rows,
                                         const std::string& input, app::Language language,
                                         app::ExportRequest& request);
+
+// The format of convert's output: --to's (none for "suf"), or without --to
+// the one -o's extension names (none: .suf). A usage error's message when -o's
+// extension names another format than --to; empty otherwise.
+[[nodiscard]] std::string exportFormatOf(const std::string& to, const std::string& output,
+                                         std::optional<app::ExportFormat>& format);
 
 struct OpenedShape;
 
