@@ -188,89 +188,6 @@ FileResult writeKeepingLayout(const KeptLayoutInput& kept, const TZARK_Object* s
   return failure(kExitFailure, output, app::saveFailureTextForCli(why, language));
 }
 
-// A .glb into a stream that is no file (standard output, a pipe, a device).
-class GlbStreamText final : public vemu::detail::TextProducer {
- public:
-  GlbStreamText(const TZARK_Object* shape, const app::ExportRequest& request,
-                app::ExportResult& result)
-      : shape_(shape), request_(request), result_(result) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
-    result_ = app::writeGlb(shape_, request_, sink);
-    return result_.ok();
-  }
-
- private:
-  const TZARK_Object* shape_;
-  const app::ExportRequest& request_;
-  app::ExportResult& result_;
-};
-
-// The converted model exported to `output` (see app::exportShape); its
-// verbose summary in the result's summary.
-FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsigned passes,
-                      const std::string& input, const std::string& output,
-                      const OutputTarget& target, const ConvertOptions& options, SaveGroup* group,
-                      std::size_t tag) {
-  const app::Language language = options.language;
-  app::ExportRequest request;
-  request.format = *options.format;
-  request.sphere = fit.sphere;
-  request.passes = passes;
-  // fit.units already follows --uv-units where it was given.
-  request.units = app::uvUnitsFor(app::UvUnitsChoice::kAuto, fit.units);
-  request.texturedRange = fit.texturedRange;
-  request.pictures = options.pictures;
-  request.generator = std::string("Vemu ") + kVersion;
-  if (FileResult assigned = assignPictures(options.textures, opened.rows, input, language, request);
-      assigned.code != kExitOk) {
-    return assigned;
-  }
-  app::ExportResult exported;
-  if (target.kind == OutputTarget::Kind::kFile) {
-    exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
-                                group, tag);
-  } else {
-    // Several files (.gltf, .obj) cannot go into one stream; the command
-    // line refuses them before anything is read.
-    app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
-    request.passes = 0;
-    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
-      std::ostream& out = *options.standardOutput;
-      StreamSink sink(out);
-      exported = app::writeGlb(opened.shape.get(), request, sink);
-      if (exported.ok() && !out.flush()) exported.problem = app::ExportProblem::kSinkFailed;
-      if (exported.problem == app::ExportProblem::kSinkFailed) {
-        return failure(kExitFailure, output,
-                       app::text(app::TextId::kCliCannotWriteStandardOutput, language));
-      }
-    } else {
-      GlbStreamText text(opened.shape.get(), request, exported);
-      const int error = writeTextStream(target, output, text);
-      if (error != 0) {
-        return failure(kExitFailure, output,
-                       app::text(app::TextId::kCliCannotWriteStream, language,
-                                 {vemu::systemErrorText(error)}));
-      }
-    }
-  }
-  switch (exported.problem) {
-    case app::ExportProblem::kNone:
-      break;
-    case app::ExportProblem::kSaveFailed:
-    case app::ExportProblem::kSinkFailed:
-      return failure(kExitFailure, exported.failedPath.empty() ? output : exported.failedPath,
-                     app::saveFailureTextForCli(exported.why, language));
-  }
-  FileResult result;
-  if (options.verbose) {
-    result.summary = app::text(
-        app::TextId::kCliExportSummary, language,
-        {std::to_string(exported.stats.triangles), std::to_string(exported.stats.polygons),
-         std::to_string(exported.stats.concave), std::to_string(exported.stats.leftOut)});
-  }
-  return result;
-}
-
 // With a `group`, a converted file's output waits in it, tagged `tag`, for
 // the group's commit. `readFrom`, when given, is read in place of `input`.
 FileResult convertFile(const std::string& input, const std::string& output,
@@ -331,8 +248,14 @@ FileResult convertFile(const std::string& input, const std::string& output,
                      app::text(app::TextId::kCliOutputIsSocket, options.language));
     }
     if (options.format) {
+      const ExportSetup setup{.format = *options.format,
+                              .textures = &options.textures,
+                              .pictures = &options.pictures,
+                              .language = options.language,
+                              .verbose = options.verbose,
+                              .standardOutput = options.standardOutput};
       FileResult exported =
-          exportFile(opened, fit, passes, input, output, target, options, group, tag);
+          exportFile(opened, fit, passes, input, output, target, setup, group, tag);
       if (exported.code != kExitOk) return exported;
       if (options.verbose) result.summary += exported.summary;
     } else if (kept) {
@@ -438,17 +361,9 @@ int runConvert(ConvertOptions& options, std::ostream& out, std::ostream& err) {
                         "--files-from: cannot read '" + options.filesFrom + "'" + becauseOf(errno));
     }
   }
-  if (!options.to.empty() && options.to != "suf") {
-    options.format = app::exportFormatOfPath("." + options.to);
-  } else if (options.to.empty() && !options.output.empty()) {
-    options.format = app::exportFormatOfPath(options.output);
-  }
-  if (!options.to.empty() && !options.output.empty()) {
-    const std::optional<app::ExportFormat> named = app::exportFormatOfPath(options.output);
-    if (named && named != options.format) {
-      return usageError(err, "--to " + options.to + ": -o '" + options.output +
-                                 "' names another format by its extension");
-    }
+  if (std::string error = exportFormatOf(options.to, options.output, options.format);
+      !error.empty()) {
+    return usageError(err, error);
   }
   if (!options.format) {
     if (!options.textureTexts.empty()) {

@@ -12,17 +12,38 @@
 #include <system_error>
 
 #include "command_support.h"
+#include "core/conversion.h"
 #include "core/messages.h"
 #include "core/picture_module.h"
 #include "core/shift_jis.h"
 #include "core/texts.h"
 #include "core/texture_view.h"
 #include "picture_loader.h"
+#include "vemu_version.h"
+#include "zark/errors.h"
+#include "zark/shape_writer.h"
 
 namespace vemu::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A .glb into a stream that is no file (standard output, a pipe, a device).
+class GlbStreamText final : public vemu::detail::TextProducer {
+ public:
+  GlbStreamText(const TZARK_Object* shape, const app::ExportRequest& request,
+                app::ExportResult& result)
+      : shape_(shape), request_(request), result_(result) {}
+  bool produce(vemu::detail::ShapeTextSink& sink) override {
+    result_ = app::writeGlb(shape_, request_, sink);
+    return result_.ok();
+  }
+
+ private:
+  const TZARK_Object* shape_;
+  const app::ExportRequest& request_;
+  app::ExportResult& result_;
+};
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -166,6 +187,87 @@ FileResult assignPictures(const std::vector<TextureChoice>& choices,
       kExitUsage, input,
       app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
                 language, {unknownNamesText(unknown, language), quotedNames(present)}));
+}
+
+std::string exportFormatOf(const std::string& to, const std::string& output,
+                           std::optional<app::ExportFormat>& format) {
+  if (!to.empty() && to != "suf") {
+    format = app::exportFormatOfPath("." + to);
+  } else if (to.empty() && !output.empty()) {
+    format = app::exportFormatOfPath(output);
+  }
+  if (!to.empty() && !output.empty()) {
+    const std::optional<app::ExportFormat> named = app::exportFormatOfPath(output);
+    if (named && named != format) {
+      return "--to " + to + ": -o '" + output + "' names another format by its extension";
+    }
+  }
+  return {};
+}
+
+FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsigned passes,
+                      const std::string& input, const std::string& output,
+                      const OutputTarget& target, const ExportSetup& options, SaveGroup* group,
+                      std::size_t tag) {
+  const app::Language language = options.language;
+  app::ExportRequest request;
+  request.format = options.format;
+  request.sphere = fit.sphere;
+  request.passes = passes;
+  // fit.units already follows --uv-units where it was given.
+  request.units = app::uvUnitsFor(app::UvUnitsChoice::kAuto, fit.units);
+  request.texturedRange = fit.texturedRange;
+  request.pictures = *options.pictures;
+  request.generator = std::string("Vemu ") + kVersion;
+  if (FileResult assigned =
+          assignPictures(*options.textures, opened.rows, input, language, request);
+      assigned.code != kExitOk) {
+    return assigned;
+  }
+  app::ExportResult exported;
+  if (target.kind == OutputTarget::Kind::kFile) {
+    exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
+                                group, tag);
+  } else {
+    // Several files (.gltf, .obj) cannot go into one stream; the command
+    // line refuses them before anything is read.
+    app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
+    request.passes = 0;
+    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
+      std::ostream& out = *options.standardOutput;
+      StreamSink sink(out);
+      exported = app::writeGlb(opened.shape.get(), request, sink);
+      if (exported.ok() && !out.flush()) exported.problem = app::ExportProblem::kSinkFailed;
+      if (exported.problem == app::ExportProblem::kSinkFailed) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStandardOutput, language));
+      }
+    } else {
+      GlbStreamText text(opened.shape.get(), request, exported);
+      const int error = writeTextStream(target, output, text);
+      if (error != 0) {
+        return failure(kExitFailure, output,
+                       app::text(app::TextId::kCliCannotWriteStream, language,
+                                 {vemu::systemErrorText(error)}));
+      }
+    }
+  }
+  switch (exported.problem) {
+    case app::ExportProblem::kNone:
+      break;
+    case app::ExportProblem::kSaveFailed:
+    case app::ExportProblem::kSinkFailed:
+      return failure(kExitFailure, exported.failedPath.empty() ? output : exported.failedPath,
+                     app::saveFailureTextForCli(exported.why, language));
+  }
+  FileResult result;
+  if (options.verbose) {
+    result.summary = app::text(
+        app::TextId::kCliExportSummary, language,
+        {std::to_string(exported.stats.triangles), std::to_string(exported.stats.polygons),
+         std::to_string(exported.stats.concave), std::to_string(exported.stats.leftOut)});
+  }
+  return result;
 }
 
 }  // namespace vemu::cli
