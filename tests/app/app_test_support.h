@@ -85,6 +85,11 @@ class FakeMainView final : public MainView {
   std::string openDialogFileName() const override { return openProposed; }
   void setOpenDialogFileName(const std::string& path) override { openProposed = path; }
 
+  std::optional<std::string> runExportDialog(const std::string& proposed) override {
+    log.push_back("export dialog proposing " + proposed);
+    std::string kept = proposed;
+    return answer(exportAnswers, kept);
+  }
   std::optional<std::string> runSaveDialog() override {
     log.push_back("save dialog proposing " + saveProposed);
     return answer(saveAnswers, saveProposed);
@@ -125,6 +130,7 @@ class FakeMainView final : public MainView {
   // queue cancels too.
   std::deque<std::optional<std::string>> openAnswers;
   std::deque<std::optional<std::string>> saveAnswers;
+  std::deque<std::optional<std::string>> exportAnswers;
 
   std::string openProposed;
   std::string saveProposed;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -864,6 +866,32 @@ std::optional<ExportFormat> exportFormatOfPath(std::string_view path) {
   if (extension == "gltf") return ExportFormat::kGltf;
   if (extension == "obj") return ExportFormat::kObj;
   return {};
+}
+
+std::string pictureMimeType(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  return {};
+}
+
+ExportPictureProblem readExportPictureBytes(ExportFormat format, const PngEncoder& encodePng,
+                                            ExportPicture& picture) {
+  if (format == ExportFormat::kObj) return ExportPictureProblem::kNone;
+  std::string bytes;
+  {
+    std::ifstream in(picture.path, std::ios::binary);
+    if (!in) return ExportPictureProblem::kUnreadable;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return ExportPictureProblem::kUnreadable;
+  }
+  picture.mimeType = pictureMimeType(bytes);
+  if (picture.mimeType.empty()) {
+    if (format == ExportFormat::kGltf) return ExportPictureProblem::kNotPngOrJpeg;
+    if (!encodePng || !encodePng(bytes)) return ExportPictureProblem::kNotConverted;
+    picture.mimeType = "image/png";
+  }
+  if (format == ExportFormat::kGlb) picture.bytes = std::move(bytes);
+  return ExportPictureProblem::kNone;
 }
 
 std::string companionPathOf(const std::string& path, ExportFormat format) {

@@ -76,11 +76,17 @@ enum class TextId {
   kCliOutputIsSocket,
   kCliCannotWriteReport,
   kCliModuleOfAnotherBuild,
-  kCliTextureUnreadable,           // %1 the picture reader's reason
-  kCliPictureNotWritable,          // %1 the picture writer's reason
-  kCliExportPictureNotPngOrJpeg,   // a .gltf's picture is neither PNG nor JPEG
-  kCliExportPictureNotConverted,   // %1 why the picture could not become PNG
-  kCliExportClamped,               // %1 numbers beyond a 32-bit float, written as its largest
+  kCliTextureUnreadable,          // %1 the picture reader's reason
+  kCliPictureNotWritable,         // %1 the picture writer's reason
+  kCliExportPictureNotPngOrJpeg,  // a .gltf's picture is neither PNG nor JPEG
+  kCliExportPictureNotConverted,  // %1 why the picture could not become PNG
+  kCliExportClamped,              // %1 numbers beyond a 32-bit float, written as its largest
+  // The window's export command.
+  kExportNoShape,
+  kExportUnknownFormat,            // %1 the chosen file
+  kExportTextureUnreadable,        // %1 the picture's file
+  kExportTextureNotPngOrJpeg,      // %1 the picture's file, for a .gltf
+  kExportTextureNotConverted,      // %1 the picture's file, for a .glb
   kCliExportSummary,               // %1 triangles, %2 polygons, %3 concave, %4 left out
   kCliUnknownAttribute,            // %1 a name, quoted as the messages and -v quote one
   kCliUnknownAttributeSeparator,   // between two of those
