@@ -32,12 +32,20 @@
         <translation>Check texture...	Ctrl+T</translation>
     </message>
     <message>
+        <source>エクスポート...	Ctrl+E</source>
+        <translation>Export...	Ctrl+E</translation>
+    </message>
+    <message>
         <source>Fenro KVL SYSTEM 形状データ (*.suf)</source>
         <translation>Fenro KVL SYSTEM shape data (*.suf)</translation>
     </message>
     <message>
         <source>suf (*.suf)</source>
         <translation>suf (*.suf)</translation>
+    </message>
+    <message>
+        <source>glTF / OBJ (*.glb *.gltf *.obj)</source>
+        <translation>glTF / OBJ (*.glb *.gltf *.obj)</translation>
     </message>
 </context>
 <context>
