@@ -76,17 +76,11 @@ enum class TextId {
   kCliOutputIsSocket,
   kCliCannotWriteReport,
   kCliModuleOfAnotherBuild,
-  kCliTextureUnreadable,          // %1 the picture reader's reason
-  kCliPictureNotWritable,         // %1 the picture writer's reason
-  kCliExportPictureNotPngOrJpeg,  // a .gltf's picture is neither PNG nor JPEG
-  kCliExportPictureNotConverted,  // %1 why the picture could not become PNG
-  kCliExportClamped,              // %1 numbers beyond a 32-bit float, written as its largest
-  // The window's export command.
-  kExportNoShape,
-  kExportUnknownFormat,            // %1 the chosen file
-  kExportTextureUnreadable,        // %1 the picture's file
-  kExportTextureNotPngOrJpeg,      // %1 the picture's file, for a .gltf
-  kExportTextureNotConverted,      // %1 the picture's file, for a .glb
+  kCliTextureUnreadable,           // %1 the picture reader's reason
+  kCliPictureNotWritable,          // %1 the picture writer's reason
+  kCliExportPictureNotPngOrJpeg,   // a .gltf's picture is neither PNG nor JPEG
+  kCliExportPictureNotConverted,   // %1 why the picture could not become PNG
+  kCliExportClamped,               // %1 numbers beyond a 32-bit float, written as its largest
   kCliExportSummary,               // %1 triangles, %2 polygons, %3 concave, %4 left out
   kCliUnknownAttribute,            // %1 a name, quoted as the messages and -v quote one
   kCliUnknownAttributeSeparator,   // between two of those
@@ -94,6 +88,13 @@ enum class TextId {
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
   kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
   kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
+  // The window's export command; %1 the file chosen, or the picture's file
+  // for a texture the export cannot take.
+  kExportNoShape,
+  kExportUnknownFormat,
+  kExportTextureUnreadable,
+  kExportTextureNotPngOrJpeg,  // for a .gltf
+  kExportTextureNotConverted,  // for a .glb
   // The picture module that preview and texture load.
   kCliNoProgramFolder,   // %1 the system's reason
   kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
