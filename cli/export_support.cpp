@@ -45,21 +45,6 @@ class GlbStreamText final : public vemu::detail::TextProducer {
   app::ExportResult& result_;
 };
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-// The MIME type glTF names a picture by, from its first bytes: PNG and
-// JPEG are the formats every glTF reader takes.
-std::string mimeTypeOf(const std::string& bytes) {
-  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
-  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-  return {};
-}
-
 // The picture as PNG, written by the picture module to a temporary file and
 // read back: the module writes files only.
 bool encodePng(pictures::ImageFiles& files, const app::PixelImage& image, std::string& bytes,
@@ -74,7 +59,13 @@ bool encodePng(pictures::ImageFiles& files, const app::PixelImage& image, std::s
     return false;
   }
   ::close(fd);
-  const bool ok = files.saveImage(name, image, problem) && readWholeFile(name, bytes);
+  bool ok = files.saveImage(name, image, problem);
+  if (ok) {
+    std::ifstream in(name, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ok = in && !in.bad();
+    if (!ok) problem.kind = pictures::PictureProblem::Kind::kNotAFile;
+  }
   ::unlink(name.c_str());
   return ok;
 }
@@ -119,30 +110,24 @@ FileResult loadExportPictures(const std::vector<TextureChoice>& choices, app::Ex
     }
     picture.width = image.width;
     picture.height = image.height;
-    if (format != app::ExportFormat::kObj) {
-      std::string bytes;
-      if (!readWholeFile(choice.path, bytes)) {
+    const app::ExportPictureProblem read = app::readExportPictureBytes(
+        format, [&](std::string& bytes) { return encodePng(*files, image, bytes, problem); },
+        picture);
+    switch (read) {
+      case app::ExportPictureProblem::kNone:
+        break;
+      case app::ExportPictureProblem::kUnreadable:
         problem.kind = pictures::PictureProblem::Kind::kNotAFile;
         return failure(kExitFailure, choice.path,
                        app::text(app::TextId::kCliTextureUnreadable, language,
                                  {app::pictureProblemText(problem, language)}));
-      }
-      picture.mimeType = mimeTypeOf(bytes);
-      if (picture.mimeType.empty() && format == app::ExportFormat::kGltf) {
+      case app::ExportPictureProblem::kNotPngOrJpeg:
         return failure(kExitUsage, choice.path,
                        app::text(app::TextId::kCliExportPictureNotPngOrJpeg, language));
-      }
-      if (format == app::ExportFormat::kGlb) {
-        if (picture.mimeType.empty()) {
-          if (!encodePng(*files, image, bytes, problem)) {
-            return failure(kExitFailure, choice.path,
-                           app::text(app::TextId::kCliExportPictureNotConverted, language,
-                                     {app::pictureProblemText(problem, language)}));
-          }
-          picture.mimeType = "image/png";
-        }
-        picture.bytes = std::move(bytes);
-      }
+      case app::ExportPictureProblem::kNotConverted:
+        return failure(kExitFailure, choice.path,
+                       app::text(app::TextId::kCliExportPictureNotConverted, language,
+                                 {app::pictureProblemText(problem, language)}));
     }
     pictures.push_back(std::move(picture));
   }

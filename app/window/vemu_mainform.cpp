@@ -1,6 +1,8 @@
 #include "vemu_mainform.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,7 +32,9 @@
 #include <utility>
 
 #include "display_text.h"
+#include "texture_image.h"
 #include "texture_window.h"
+#include "vemu_version.h"
 #include "window_language.h"
 #include "window_style.h"
 
@@ -207,6 +211,8 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
     listRows_->takeUserSelection();
     command([](MainCommands& c) { c.AttributeListClick(); });
   });
+  auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+  connect(exportShortcut, &QShortcut::activated, this, &TVemu_mainform::exportShape);
   auto* textureShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
   connect(textureShortcut, &QShortcut::activated, this, &TVemu_mainform::showTextureWindow);
   // The same keys in every language: they are not part of the translated texts.
@@ -376,6 +382,10 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   QAction* action =
       menu->addAction(tr("テクスチャ確認...\tCtrl+T"), this, &TVemu_mainform::showTextureWindow);
   action->setObjectName(QStringLiteral("ShowTextureWindow"));
+  QAction* exportAction =
+      menu->addAction(tr("エクスポート...\tCtrl+E"), this, &TVemu_mainform::exportShape);
+  exportAction->setObjectName(QStringLiteral("ExportShape"));
+  exportAction->setEnabled(commands_ && commands_->state().CurrentShape);
   menu->popup(event->globalPos());
 }
 
@@ -408,6 +418,35 @@ std::optional<std::string> TVemu_mainform::runSaveDialog() {
   request.nameFilter = tr("suf (*.suf)");
   request.defaultSuffix = QStringLiteral("suf");
   return runDialog(std::move(request), saveFileName_);
+}
+
+std::optional<std::string> TVemu_mainform::runExportDialog(const std::string& proposed) {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::kSave;
+  request.nameFilter = tr("glTF / OBJ (*.glb *.gltf *.obj)");
+  request.defaultSuffix = QStringLiteral("glb");
+  std::string path = proposed;
+  return runDialog(std::move(request), path);
+}
+
+bool TVemu_mainform::encodePng(const PixelImage& image, std::string& bytes) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !wrapPixels(image).save(&buffer, "PNG")) return false;
+  bytes.assign(png.constData(), static_cast<std::size_t>(png.size()));
+  return true;
+}
+
+void TVemu_mainform::exportShape() {
+  ExportChoices choices;
+  choices.generator = std::string("Vemu ") + kVersion;
+  if (textureWindow_) {
+    const TextureCommands& texture = textureWindow_->commands();
+    choices.texturePath = texture.texturePath();
+    if (!choices.texturePath.empty()) choices.texture = &texture.texture();
+    choices.units = texture.uvUnits();
+  }
+  command([&choices](MainCommands& c) { c.ExportClick(choices); });
 }
 
 void TVemu_mainform::setGoEnabled(bool enabled) { Go->setEnabled(enabled); }

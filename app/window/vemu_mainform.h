@@ -62,6 +62,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::string openDialogFileName() const override { return openFileName_; }
   void setOpenDialogFileName(const std::string& path) override { openFileName_ = path; }
   std::optional<std::string> runSaveDialog() override;
+  std::optional<std::string> runExportDialog(const std::string& proposed) override;
+  bool encodePng(const PixelImage& image, std::string& bytes) override;
   std::string saveDialogFileName() const override { return saveFileName_; }
   void setSaveDialogFileName(const std::string& path) override { saveFileName_ = path; }
   void setGoEnabled(bool enabled) override;
@@ -84,6 +86,9 @@ class TVemu_mainform final : public QWidget, public MainView {
   // Shows the texture-check window (the previews' context menu, Ctrl+T),
   // made at first use beside this window; it follows every command.
   void showTextureWindow();
+  // The export command: the model as it stands, with the texture check's
+  // picture when one was chosen.
+  void exportShape();
   // The texture-check window, or null before it was first shown.
   TextureWindow* textureWindow() const;
 

@@ -87,6 +87,11 @@ class FakeMainView final : public MainView {
   std::string openDialogFileName() const override { return openProposed; }
   void setOpenDialogFileName(const std::string& path) override { openProposed = path; }
 
+  std::optional<std::string> runExportDialog(const std::string& proposed) override {
+    log.push_back("export dialog proposing " + proposed);
+    std::string kept = proposed;
+    return answer(exportAnswers, kept);
+  }
   std::optional<std::string> runSaveDialog() override {
     log.push_back("save dialog proposing " + saveProposed);
     return answer(saveAnswers, saveProposed);
@@ -155,6 +160,7 @@ class FakeMainView final : public MainView {
   std::vector<std::string> statuses;
   bool cancelSteps = false;
   std::vector<Step> steps;  // the long steps that ran to their end
+  std::deque<std::optional<std::string>> exportAnswers;
 
   std::string openProposed;
   std::string saveProposed;

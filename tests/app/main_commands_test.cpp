@@ -373,6 +373,105 @@ TEST_F(MainCommandsTest, FailedSaveRestoresTheValuesAndSaysSo) {
   EXPECT_EQ(view.caption(), fileCaption(dir.file("retry.suf")));
 }
 
+// Export writes the model as it stands: as loaded, or as Go converted it,
+// never converted once more.
+TEST_F(MainCommandsTest, ExportWritesTheModelAsItStands) {
+  const auto exportTo = [&](const std::optional<std::string>& answer,
+                            const ExportChoices& choices = {}) {
+    view.exportAnswers.push_back(answer);
+    commands.ExportClick(choices);
+  };
+  // No shape: a message and no dialog.
+  exportTo(dir.file("none.glb"));
+  EXPECT_EQ(view.messages,
+            std::vector<std::string>{
+                "エクスポートする形状がありません。先に形状データを開いてください。"});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none.glb")));
+  view.messages.clear();
+  view.exportAnswers.clear();
+
+  open(ball);
+  std::size_t start = view.log.size();
+  exportTo(dir.file("loaded.glb"));
+  EXPECT_EQ(view.log[start], "export dialog proposing " + dir.file("ball.glb"));
+  const std::string loaded = readFile(dir.file("loaded.glb"));
+  EXPECT_EQ(loaded.substr(0, 4), "glTF");
+  exportTo(dir.file("again.glb"));
+  EXPECT_EQ(readFile(dir.file("again.glb")), loaded);
+
+  go(dir.file("out.suf"));
+  exportTo(dir.file("converted.glb"));
+  const std::string converted = readFile(dir.file("converted.glb"));
+  EXPECT_NE(converted, loaded);
+  // The same as opening what Go wrote and exporting it.
+  FakeMainView otherView;
+  MainCommands other(otherView);
+  other.OpenFile(dir.file("out.suf"));
+  otherView.exportAnswers.push_back(dir.file("reopened.glb"));
+  other.ExportClick({});
+  EXPECT_EQ(readFile(dir.file("reopened.glb")), converted);
+  // .obj and .gltf through the same dialog, with their companions.
+  exportTo(dir.file("ball.obj"));
+  exportTo(dir.file("ball.gltf"));
+  for (const char* name : {"ball.obj", "ball.mtl", "ball.gltf", "ball.bin"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+  }
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.caption(), fileCaption(dir.file("out.suf")));
+}
+
+// Every failure says so and writes nothing; a cancel does nothing.
+TEST_F(MainCommandsTest, FailedExportsLeaveNothing) {
+  open(ball);
+  const std::string bmp = dir.file("picture.bmp");
+  writeFile(bmp, "BM not a png");
+  const std::string png = dir.file("picture.png");
+  writeFile(png, "\x89PNG\r\n\x1a\n");
+  PixelImage image;
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {0xFF000000u, 0xFFFFFFFFu};
+  struct Case {
+    const char* output;
+    std::string texture;
+    const char* message;  // the start of the message
+  };
+  const std::vector<Case> cases = {
+      {"ball.txt", "", "「"},
+      {"no such folder/ball.glb", "", "「"},
+      {"ball.gltf", bmp, "テクスチャ「"},
+      {"ball.glb", bmp, ".glb に入れるため"},  // the fake view makes no PNG
+      {"ball.glb", dir.file("missing.png"), "エクスポートに使うテクスチャ「"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + (" " + c.texture));
+    view.messages.clear();
+    ExportChoices choices;
+    choices.texturePath = c.texture;
+    choices.texture = &image;
+    view.exportAnswers.push_back(dir.file(c.output));
+    commands.ExportClick(choices);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind(c.message, 0), 0u) << view.messages[0];
+  }
+  view.exportAnswers.push_back(std::nullopt);
+  commands.ExportClick({});
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ball.suf", "cube.suf", "picture.bmp", "picture.png"}));
+
+  // A PNG picture goes into the .glb.
+  ExportChoices choices;
+  choices.texturePath = png;
+  choices.texture = &image;
+  view.exportAnswers.push_back(dir.file("textured.glb"));
+  commands.ExportClick(choices);
+  EXPECT_NE(readFile(dir.file("textured.glb")).find("image/png"), std::string::npos);
+}
+
 TEST_F(MainCommandsTest, SelectionChangesRedrawWithoutTouchingTheRange) {
   open(ball);
   view.list.setRowSelected(0, false);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -464,6 +465,69 @@ TEST(TextureWindowSummary, SaysWhatGoWillDoInOneLine) {
 
   summary.vertices = 0;
   EXPECT_EQ(conversionSummaryText(summary, '.'), QStringLiteral("Go: 選択された頂点はありません"));
+}
+
+// Ctrl+E writes the shape as it stands, with the texture check's picture:
+// byte for byte what convert writes with --passes 0 and the same picture.
+TEST_F(TextureWindowTest, CtrlEExportsWhatConvertWritesWithoutPasses) {
+  // No shape: a message, no dialog, nothing written; the menu entry is off.
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  bench.answers.push_back(bench.path("none.glb"));
+  QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(bench.messages[0],
+            QStringLiteral("エクスポートする形状がありません。先に形状データを開いてください。"));
+  EXPECT_FALSE(QFile::exists(bench.path("none.glb")));
+  bench.messages.clear();
+  bench.answers.clear();
+  auto* preview = control<QWidget>(form.get(), "ViewXZ");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 30),
+                          preview->mapToGlobal(QPoint(20, 30)));
+  QCoreApplication::sendEvent(preview, &event);
+  auto* menu = form->findChild<QMenu*>(QStringLiteral("PreviewMenu"));
+  ASSERT_NE(menu, nullptr);
+  auto* action = menu->findChild<QAction*>(QStringLiteral("ExportShape"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), QStringLiteral("エクスポート...\tCtrl+E"));
+  EXPECT_FALSE(action->isEnabled());
+  menu->close();
+
+  // The tool itself, which finds its picture module beside it.
+  const auto convert = [&](const QString& output, QStringList extra) {
+    QStringList args = {QStringLiteral("convert"),  examplePath("globe.suf"),
+                        QStringLiteral("-o"),       output,
+                        QStringLiteral("--passes"), QStringLiteral("0")};
+    args += extra;
+    const ToolRun run = runTool(VEMU_CLI, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  };
+  const auto exportTo = [&](const QString& output) {
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    bench.answers.push_back(output);
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(bench.messages.empty()) << bench.messages.front().toStdString();
+  };
+
+  open(examplePath("globe.suf"));
+  const QString plain = bench.path("plain.glb");
+  exportTo(plain);
+  ASSERT_FALSE(bench.requests.empty());
+  EXPECT_EQ(bench.requests.back().mode, FileDialogRequest::Mode::kSave);
+  EXPECT_EQ(bench.requests.back().defaultSuffix, QStringLiteral("glb"));
+  convert(bench.path("plain.cli.glb"), {});
+  EXPECT_TRUE(readBytes(plain) == readBytes(bench.path("plain.cli.glb")));
+
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  const QString picture = writeImage(bench, "bands.png", solid(8, 4, Qt::green));
+  ASSERT_TRUE(window->loadTexture(picture));
+  const QString textured = bench.path("textured.glb");
+  exportTo(textured);
+  convert(bench.path("textured.cli.glb"), {QStringLiteral("--texture"), picture});
+  EXPECT_TRUE(readBytes(textured) == readBytes(bench.path("textured.cli.glb")));
+  EXPECT_FALSE(readBytes(textured) == readBytes(plain));
 }
 
 }  // namespace

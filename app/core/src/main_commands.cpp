@@ -9,6 +9,7 @@
 
 #include "core/conversion.h"
 #include "core/messages.h"
+#include "core/shape_export.h"
 #include "core/texts.h"
 #include "zark/errors.h"
 #include "zark/number_text.h"
@@ -213,6 +214,69 @@ void MainCommands::goSteps() {
   view_.setOpenDialogFileName(path);
   UpdateCaption();
   view_.showStatus(goStatusText(summary, fit, path, language_, decimalSeparator_));
+}
+
+void MainCommands::ExportClick(const ExportChoices& choices) {
+  runCommand([this, &choices] { exportSteps(choices); });
+}
+
+void MainCommands::exportSteps(const ExportChoices& choices) {
+  if (!state_.CurrentShape) {
+    view_.showMessage(text(TextId::kExportNoShape, language_));
+    return;
+  }
+  // Proposed: the shape's file under the .glb name.
+  std::string proposed = view_.openDialogFileName();
+  if (const std::size_t dot = proposed.rfind('.');
+      dot != std::string::npos && proposed.find('/', dot) == std::string::npos) {
+    proposed.resize(dot);
+  }
+  if (!proposed.empty()) proposed += ".glb";
+  const std::optional<std::string> chosen = view_.runExportDialog(proposed);
+  if (!chosen) return;
+  const std::string& path = *chosen;
+  const std::optional<ExportFormat> format = exportFormatOfPath(path);
+  if (!format) {
+    view_.showMessage(text(TextId::kExportUnknownFormat, language_, {nameForMessage(path)}));
+    return;
+  }
+  // The model as it stands: no conversion before writing.
+  const SphereFit fit = fitSphere();
+  ExportRequest request;
+  request.format = *format;
+  request.sphere = fit.sphere;
+  request.passes = 0;
+  request.units = uvUnitsFor(choices.units, fit.units);
+  request.texturedRange = fit.texturedRange;
+  request.generator = choices.generator;
+  if (!choices.texturePath.empty() && choices.texture != nullptr) {
+    ExportPicture picture;
+    picture.path = choices.texturePath;
+    picture.width = choices.texture->width;
+    picture.height = choices.texture->height;
+    const ExportPictureProblem problem = readExportPictureBytes(
+        *format, [&](std::string& bytes) { return view_.encodePng(*choices.texture, bytes); },
+        picture);
+    if (problem != ExportPictureProblem::kNone) {
+      const TextId id =
+          problem == ExportPictureProblem::kUnreadable     ? TextId::kExportTextureUnreadable
+          : problem == ExportPictureProblem::kNotPngOrJpeg ? TextId::kExportTextureNotPngOrJpeg
+                                                           : TextId::kExportTextureNotConverted;
+      view_.showMessage(text(id, language_, {nameForMessage(picture.path)}));
+      return;
+    }
+    request.pictures.push_back(std::move(picture));
+    request.pictureForAll = 0;
+  }
+  const ExportResult result = [&] {
+    const BusyScope busy(view_);
+    return exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
+                       state_.AttributeIndex, request);
+  }();
+  if (!result.ok()) {
+    view_.showMessage(saveFailedMessage(result.failedPath.empty() ? path : result.failedPath,
+                                        result.why, language_));
+  }
 }
 
 SphereFit MainCommands::fitSphere() const {

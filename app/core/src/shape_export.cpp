@@ -1,5 +1,9 @@
 #include "core/shape_export.h"
 
+#include <fstream>
+#include <iterator>
+#include <utility>
+
 #include "core/conversion.h"
 #include "export/gltf_writer.h"
 #include "export/obj_writer.h"
@@ -77,6 +81,32 @@ ExportResult writeGlb(const TZARK_Object* shape, const ExportRequest& request,
   if (!glb.produce(sink)) result.problem = ExportProblem::kSinkFailed;
   result.stats.concave = glb.concave;
   return result;
+}
+
+std::string pictureMimeType(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+  if (bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  return {};
+}
+
+ExportPictureProblem readExportPictureBytes(ExportFormat format, const PngEncoder& encodePng,
+                                            ExportPicture& picture) {
+  if (format == ExportFormat::kObj) return ExportPictureProblem::kNone;
+  std::string bytes;
+  {
+    std::ifstream in(picture.path, std::ios::binary);
+    if (!in) return ExportPictureProblem::kUnreadable;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return ExportPictureProblem::kUnreadable;
+  }
+  picture.mimeType = pictureMimeType(bytes);
+  if (picture.mimeType.empty()) {
+    if (format == ExportFormat::kGltf) return ExportPictureProblem::kNotPngOrJpeg;
+    if (!encodePng || !encodePng(bytes)) return ExportPictureProblem::kNotConverted;
+    picture.mimeType = "image/png";
+  }
+  if (format == ExportFormat::kGlb) picture.bytes = std::move(bytes);
+  return ExportPictureProblem::kNone;
 }
 
 }  // namespace vemu::app

@@ -65,6 +65,11 @@ std::string_view englishText(TextId id) {
     case kCliExportPictureNotPngOrJpeg: return "a .gltf refers to its pictures, and glTF reads them only as PNG or JPEG; this picture is neither (export to .glb, which converts it, or convert it first); nothing written";
     case kCliExportPictureNotConverted: return "cannot convert the picture to PNG for the .glb: %1; nothing written";
     case kCliExportClamped: return "; %1 numbers beyond the range of a 32-bit float written as its largest";
+    case kExportNoShape: return "There is no shape to export. Open a shape file first.";
+    case kExportUnknownFormat: return "Could not export to \"%1\".\nChoose a name ending in .glb, .gltf or .obj. Nothing was written.";
+    case kExportTextureUnreadable: return "Could not read the texture \"%1\" for the export.\nNothing was written.";
+    case kExportTextureNotPngOrJpeg: return "The texture \"%1\" is neither PNG nor JPEG, the only pictures a .gltf can refer to.\nExport to .glb, which converts it, or convert it first. Nothing was written.";
+    case kExportTextureNotConverted: return "Could not convert the texture \"%1\" to PNG for the .glb.\nNothing was written.";
     case kCliExportSummary: return "; exported %1 triangles from %2 polygons (%3 concave), %4 primitives of fewer than three vertices left out";
     case kCliUnknownAttribute: return "'%1'";
     case kCliUnknownAttributeSeparator: return ", ";

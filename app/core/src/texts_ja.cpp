@@ -66,6 +66,11 @@ std::string_view japaneseText(TextId id) {
     case kCliExportPictureNotPngOrJpeg: return ".gltf は画像をファイルとして参照し、glTF が読める画像は PNG と JPEG だけですが、この画像はどちらでもありません（.glb に書き出せば変換されます。または先に変換してください）。何も書き込んでいません。";
     case kCliExportPictureNotConverted: return ".glb に入れるため画像を PNG に変換できませんでした: %1。何も書き込んでいません。";
     case kCliExportClamped: return "。32 ビット浮動小数点数の範囲を超える数 %1 個をその最大値で書きました";
+    case kExportNoShape: return "エクスポートする形状がありません。先に形状データを開いてください。";
+    case kExportUnknownFormat: return "「%1」にエクスポートできませんでした。\n名前の末尾を .glb、.gltf、.obj のいずれかにしてください。何も書き込んでいません。";
+    case kExportTextureUnreadable: return "エクスポートに使うテクスチャ「%1」を読めませんでした。\n何も書き込んでいません。";
+    case kExportTextureNotPngOrJpeg: return "テクスチャ「%1」は PNG でも JPEG でもありません。.gltf が参照できる画像はこの二つだけです。\n.glb にエクスポートすれば変換されます。または先に変換してください。何も書き込んでいません。";
+    case kExportTextureNotConverted: return ".glb に入れるためテクスチャ「%1」を PNG に変換できませんでした。\n何も書き込んでいません。";
     case kCliExportSummary: return "。%2 個の多角形（うち凹 %3 個）から %1 個の三角形を書き出し、頂点が 3 個未満のプリミティブ %4 個を除きました";
     case kCliUnknownAttribute: return "「%1」";
     case kCliUnknownAttributeSeparator: return "";

@@ -32,6 +32,10 @@
         <translation>Check texture...	Ctrl+T</translation>
     </message>
     <message>
+        <source>エクスポート...	Ctrl+E</source>
+        <translation>Export...	Ctrl+E</translation>
+    </message>
+    <message>
         <source>Fenro KVL SYSTEM 形状データ (*.suf)</source>
         <translation>Fenro KVL SYSTEM shape data (*.suf)</translation>
     </message>
@@ -62,6 +66,10 @@
     <message>
         <source>プレビューを描いています...</source>
         <translation>Drawing the previews...</translation>
+    </message>
+    <message>
+        <source>glTF / OBJ (*.glb *.gltf *.obj)</source>
+        <translation>glTF / OBJ (*.glb *.gltf *.obj)</translation>
     </message>
 </context>
 <context>

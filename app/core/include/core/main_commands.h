@@ -16,6 +16,7 @@
 #include "core/preview.h"
 #include "core/remap.h"
 #include "core/sphere_fit.h"
+#include "core/texture_view.h"
 #include "zark/shape_model.h"
 
 namespace vemu::app {
@@ -43,6 +44,16 @@ struct MainState {
 std::string loadFailedMessage(const std::string& path, const std::string& reason);
 // The designed (Japanese) message shown when an opened file holds no object.
 std::string noObjectMessage();
+
+// What an export takes beyond the model: the texture check's picture (laid
+// on every attribute; none: plain materials) and the units it reads U and V
+// in, and the name of the program that wrote the file.
+struct ExportChoices {
+  std::string texturePath;              // empty: no picture
+  const PixelImage* texture = nullptr;  // the picture at texturePath, decoded
+  UvUnitsChoice units = UvUnitsChoice::kAuto;
+  std::string generator;  // e.g. "Vemu 1.0.0"
+};
 
 class MainCommands {
  public:
@@ -83,6 +94,9 @@ class MainCommands {
   // says what was converted and where. On a model Go converted already, it
   // first asks whether to convert again, and does nothing on No.
   void GoClick();
+  // Writes the model as it stands (as loaded, or as Go converted it) to the
+  // .glb, .gltf or .obj the export dialog names; with no model, says so.
+  void ExportClick(const ExportChoices& choices);
 
   // The open command without its dialog, for a file named on the command
   // line or dropped onto the window. The load runs as a long step of the
@@ -112,6 +126,7 @@ class MainCommands {
   void runCommand(F&& steps);
   void openFileSteps(const std::string& path);
   void goSteps();
+  void exportSteps(const ExportChoices& choices);
   void releaseModel();
 
   MainView& view_;

@@ -17,6 +17,7 @@
 #include "core/canvas.h"
 #include "core/long_step.h"
 #include "core/preview.h"
+#include "core/texture_view.h"
 
 namespace vemu::app {
 
@@ -43,6 +44,21 @@ class MainView {
   virtual std::optional<std::string> runSaveDialog() = 0;
   virtual std::string saveDialogFileName() const = 0;
   virtual void setSaveDialogFileName(const std::string& path) = 0;
+
+  // The export dialog: a save dialog offering .glb, .gltf and .obj,
+  // starting from `proposed`; it asks before overwriting a file. Returns the
+  // chosen path, or nothing when the user cancels.
+  virtual std::optional<std::string> runExportDialog(const std::string& proposed) {
+    (void)proposed;
+    return std::nullopt;
+  }
+  // A PNG of `image` into `bytes`, for a picture of another format that a
+  // .glb embeds; false when it cannot be made.
+  virtual bool encodePng(const PixelImage& image, std::string& bytes) {
+    (void)image;
+    (void)bytes;
+    return false;
+  }
 
   // The Go button.
   virtual void setGoEnabled(bool enabled) = 0;

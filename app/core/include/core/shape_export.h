@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,29 @@ struct ExportPicture {
   int width = 0;  // in pixels: texel units are divided by these
   int height = 0;
 };
+
+// Why a picture's file cannot go into an export.
+enum class ExportPictureProblem {
+  kNone,
+  kUnreadable,    // the file could not be read
+  kNotPngOrJpeg,  // a .gltf refers to it, and glTF reads only PNG and JPEG
+  kNotConverted,  // a .glb embeds it, and it could not be made a PNG
+};
+
+// The MIME type glTF names a picture by, from its first bytes ("image/png",
+// "image/jpeg"), or empty for any other format.
+[[nodiscard]] std::string pictureMimeType(std::string_view bytes);
+
+// Makes a PNG of the decoded picture into `bytes`; false when it cannot.
+using PngEncoder = std::function<bool(std::string& bytes)>;
+
+// Fills picture.bytes and picture.mimeType from the file at picture.path as
+// `format` needs them: nothing for .obj, the type for .gltf (PNG or JPEG
+// only), and for .glb the bytes to embed: PNG and JPEG as they are, any
+// other format through `encodePng`.
+[[nodiscard]] ExportPictureProblem readExportPictureBytes(ExportFormat format,
+                                                          const PngEncoder& encodePng,
+                                                          ExportPicture& picture);
 
 // What an export writes beyond the model: how the V is converted first, the
 // units of U and V, and the pictures.

@@ -88,6 +88,13 @@ enum class TextId {
   kCliNoAttributesNamed,           // %1 the unknown names, %2 the names the file has
   kCliNoAttributeNamedNoneThere,   // %1 the unknown name; the file has no attribute
   kCliNoAttributesNamedNoneThere,  // %1 the unknown names; the file has no attribute
+  // The window's export command; %1 the file chosen, or the picture's file
+  // for a texture the export cannot take.
+  kExportNoShape,
+  kExportUnknownFormat,
+  kExportTextureUnreadable,
+  kExportTextureNotPngOrJpeg,  // for a .gltf
+  kExportTextureNotConverted,  // for a .glb
   // The picture module that preview and texture load.
   kCliNoProgramFolder,   // %1 the system's reason
   kCliModuleNotFound,    // %1 the module's file, %2 the folder beside the program, %3 lib/vemu
