@@ -252,10 +252,10 @@ TEST_F(MainCommandsTest, GoSaysWhatItConvertedAndWhere) {
   };
   const Case cases[] = {
       {"range extent",
-       {ExtentChoice::kRange, RangeScope::kFile, std::nullopt},
+       {ExtentChoice::kRange, RangeScope::kFile, std::nullopt, std::nullopt},
        "converted 2 attributes ('cloth', 'skin'), 4 vertices, range extent, V 0..255, d 255"},
       {"poles",
-       {ExtentChoice::kClassic, RangeScope::kFile, Poles{-1, 1}},
+       {ExtentChoice::kClassic, RangeScope::kFile, Poles{-1, 1}, std::nullopt},
        "converted 2 attributes ('cloth', 'skin'), 4 vertices, poles -1..1, d 2"},
   };
   commands.setLanguage(Language::kEnglish);
