@@ -232,12 +232,15 @@ void TextureWindow::createControls() {
   sphere->addSpacing(12);
   sphere->addWidget(new QLabel(tr("V の範囲"), this));
   sphere->addWidget(rangeChoice_);
-  sphere->addSpacing(12);
-  sphere->addWidget(polesBox_);
-  sphere->addWidget(poleBottom_);
-  sphere->addWidget(new QLabel(QStringLiteral(":"), this));
-  sphere->addWidget(poleTop_);
   sphere->addStretch(1);
+
+  // A row of its own, so the window keeps its width in every language.
+  auto* polesRow = new QHBoxLayout;
+  polesRow->addWidget(polesBox_);
+  polesRow->addWidget(poleBottom_);
+  polesRow->addWidget(new QLabel(QStringLiteral(":"), this));
+  polesRow->addWidget(poleTop_);
+  polesRow->addStretch(1);
 
   auto* textures = new QHBoxLayout;
   textures->addWidget(pickButton_);
@@ -259,6 +262,7 @@ void TextureWindow::createControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(views);
   layout->addLayout(sphere);
+  layout->addLayout(polesRow);
   layout->addLayout(textures);
   layout->addLayout(panes, 1);
   layout->addWidget(summaryLabel_);
