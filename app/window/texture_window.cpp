@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -202,6 +203,11 @@ void TextureWindow::createControls() {
   summaryLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryLabel_->setWordWrap(true);  // many attribute names make a long line
   summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  polesBox_ = named(new QCheckBox(tr("極"), this), "PolesBox");
+  polesBox_->setToolTip(tr("下の極と上の極の V を指定します。球の範囲と V の範囲は使いません"));
+  poleBottom_ = named(new QLineEdit(QStringLiteral("0"), this), "PoleBottom");
+  poleTop_ = named(new QLineEdit(QStringLiteral("1"), this), "PoleTop");
+  for (QLineEdit* pole : {poleBottom_, poleTop_}) pole->setMaximumWidth(64);
   hintLabel_ = named(new QLabel(this), "Hint");
   hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   hintLabel_->setWordWrap(true);
@@ -228,6 +234,14 @@ void TextureWindow::createControls() {
   sphere->addWidget(rangeChoice_);
   sphere->addStretch(1);
 
+  // A row of its own, so the window keeps its width in every language.
+  auto* polesRow = new QHBoxLayout;
+  polesRow->addWidget(polesBox_);
+  polesRow->addWidget(poleBottom_);
+  polesRow->addWidget(new QLabel(QStringLiteral(":"), this));
+  polesRow->addWidget(poleTop_);
+  polesRow->addStretch(1);
+
   auto* textures = new QHBoxLayout;
   textures->addWidget(pickButton_);
   textures->addWidget(builtinButton_);
@@ -248,6 +262,7 @@ void TextureWindow::createControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(views);
   layout->addLayout(sphere);
+  layout->addLayout(polesRow);
   layout->addLayout(textures);
   layout->addLayout(panes, 1);
   layout->addWidget(summaryLabel_);
@@ -259,6 +274,18 @@ void TextureWindow::createControls() {
           [this](bool checked) { commands_.setBilinear(checked); });
   connect(extentChoice_, &QComboBox::currentIndexChanged, this,
           [this](int choice) { commands_.setExtent(kExtents[std::clamp(choice, 0, 2)]); });
+  // The poles apply while the box is ticked and the two fields read as
+  // bottom < top; otherwise the extent and the range scope decide.
+  auto applyPoles = [this] {
+    const std::optional<Poles> poles = fieldPoles();
+    for (QLineEdit* pole : {poleBottom_, poleTop_}) {
+      pole->setStyleSheet(poles ? QString() : QStringLiteral("color: red"));
+    }
+    commands_.setPoles(polesBox_->isChecked() ? poles : std::nullopt);
+  };
+  connect(polesBox_, &QCheckBox::toggled, this, applyPoles);
+  connect(poleBottom_, &QLineEdit::editingFinished, this, applyPoles);
+  connect(poleTop_, &QLineEdit::editingFinished, this, applyPoles);
   connect(rangeChoice_, &QComboBox::currentIndexChanged, this,
           [this](int choice) { commands_.setRangeScope(kScopes[std::clamp(choice, 0, 1)]); });
   connect(uvUnitsChoice_, &QComboBox::currentIndexChanged, this,
@@ -361,11 +388,29 @@ void TextureWindow::showTexture(const std::string& path) {
                    : QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
+std::optional<Poles> TextureWindow::fieldPoles() const {
+  bool bottomOk = false;
+  bool topOk = false;
+  const Poles poles{poleBottom_->text().toDouble(&bottomOk), poleTop_->text().toDouble(&topOk)};
+  if (!bottomOk || !topOk || !(poles.bottom < poles.top)) return std::nullopt;
+  return poles;
+}
+
 void TextureWindow::showSphereOptions(const SphereOptions& options) {
   const QSignalBlocker extentBlocker(extentChoice_);
   extentChoice_->setCurrentIndex(indexOf(kExtents, options.extent));
   const QSignalBlocker rangeBlocker(rangeChoice_);
   rangeChoice_->setCurrentIndex(indexOf(kScopes, options.range));
+  const QSignalBlocker polesBlocker(polesBox_);
+  // A ticked box whose fields make no sphere stays ticked, for the user to
+  // mend them.
+  if (options.poles || fieldPoles()) polesBox_->setChecked(options.poles.has_value());
+  if (options.poles) {
+    poleBottom_->setText(QString::number(options.poles->bottom, 'g', 17));
+    poleTop_->setText(QString::number(options.poles->top, 'g', 17));
+  }
+  extentChoice_->setEnabled(!options.poles);
+  rangeChoice_->setEnabled(!options.poles);
 }
 
 void TextureWindow::showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) {
@@ -376,27 +421,34 @@ void TextureWindow::showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> det
                                                                    : tr("UV: テクセル"));
 }
 
+QString sphereHintText(const ConversionSummary& summary, char decimalSeparator) {
+  QString text;
+  if (summary.classicOnNormalizedV) {
+    text = TextureWindow::tr(
+               "V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のような"
+               "テクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か "
+               "auto にすると、V %1 と %2 が極になります。")
+               .arg(numberDisplay(summary.vMin, decimalSeparator),
+                    numberDisplay(summary.vMax, decimalSeparator),
+                    numberDisplay(summary.d, decimalSeparator));
+  }
+  if (summary.classicOnNormalizedV && summary.narrowerSelection) {
+    // The poles of the file's range miss the converted V: say what fits them.
+    text += TextureWindow::tr(
+                "変換する属性の V は %1 ～ %2 だけです。それだけで一つの球になる場合は、"
+                "V の範囲を「選択した属性」にすると、そこが極になります。")
+                .arg(numberDisplay(summary.narrowerSelection->RangeVMin, decimalSeparator),
+                     numberDisplay(summary.narrowerSelection->RangeVMax, decimalSeparator));
+  }
+  return text;
+}
+
 void TextureWindow::showSummary(const std::optional<ConversionSummary>& summary,
                                 char decimalSeparator) {
   summaryLabel_->setText(summary ? conversionSummaryText(*summary, decimalSeparator)
                                  : tr("形状データが開かれていません"));
   const bool hint = summary && summary->classicOnNormalizedV;
-  QString text;
-  if (hint) {
-    text = tr("V %1 ～ %2 は正規化された単位ですが、classic (d = %3) は 0～255 のような"
-              "テクセル単位向けで、テクスチャは大きな球の一部に載ります。球の範囲を range か "
-              "auto にすると、V %1 と %2 が極になります。")
-               .arg(numberDisplay(summary->vMin, decimalSeparator),
-                    numberDisplay(summary->vMax, decimalSeparator),
-                    numberDisplay(summary->d, decimalSeparator));
-  }
-  if (hint && summary->narrowerSelection) {
-    // The poles of the file's range miss the converted V: say what fits them.
-    text += tr("変換する属性の V は %1 ～ %2 だけです。それだけで一つの球になる場合は、"
-               "V の範囲を「選択した属性」にすると、そこが極になります。")
-                .arg(numberDisplay(summary->narrowerSelection->RangeVMin, decimalSeparator),
-                     numberDisplay(summary->narrowerSelection->RangeVMax, decimalSeparator));
-  }
+  const QString text = hint ? sphereHintText(*summary, decimalSeparator) : QString();
   hintLabel_->setText(text);
   hintLabel_->setVisible(hint);
 }

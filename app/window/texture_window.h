@@ -22,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace vemu::app {
@@ -29,6 +30,10 @@ namespace vemu::app {
 // One line saying what Go will do: the attributes, the vertex count, the
 // range and d. `separator` is the range fields' decimal separator.
 QString conversionSummaryText(const ConversionSummary& summary, char separator);
+
+// The hint under the sphere's choices when classic meets normalised V (and
+// the converted V is narrower than the file's); empty otherwise.
+QString sphereHintText(const ConversionSummary& summary, char decimalSeparator);
 
 class TextureWindow;
 
@@ -141,6 +146,11 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   QCheckBox* bilinearBox_ = nullptr;
   QComboBox* extentChoice_ = nullptr;
   QComboBox* rangeChoice_ = nullptr;
+  // The poles the two fields give, when they make a sphere.
+  std::optional<Poles> fieldPoles() const;
+  QCheckBox* polesBox_ = nullptr;  // poles of one's own, from the two fields
+  QLineEdit* poleBottom_ = nullptr;
+  QLineEdit* poleTop_ = nullptr;
   QComboBox* uvUnitsChoice_ = nullptr;
   QLabel* detectedUnitsLabel_ = nullptr;
   QLabel* textureLabel_ = nullptr;

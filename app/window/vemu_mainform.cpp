@@ -1,14 +1,18 @@
 #include "vemu_mainform.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QWidgetAction>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -206,6 +211,15 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
           [this] { command([](MainCommands& c) { c.AllSelectClick(); }); });
   connect(Go, &QPushButton::clicked, this,
           [this] { command([](MainCommands& c) { c.GoClick(); }); });
+  // The sphere's choices sit in Go's context menu, so the designed layout
+  // stays as it is.
+  Go->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Go, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (!commands_ || stepRunning_) return;
+    QMenu* menu = makeSphereMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Go->mapToGlobal(at));
+  });
   connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
     if (listRows_->isProgramChange()) return;
     listRows_->takeUserSelection();
@@ -387,6 +401,104 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
   exportAction->setObjectName(QStringLiteral("ExportShape"));
   exportAction->setEnabled(commands_ && commands_->state().CurrentShape);
   menu->popup(event->globalPos());
+}
+
+QMenu* TVemu_mainform::makeSphereMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("SphereMenu"));
+  const SphereOptions options = commands_ ? commands_->sphereOptions() : SphereOptions{};
+  auto choice = [this](QMenu* into, QActionGroup* group, const char* name, const QString& text,
+                       bool checked, std::function<void(SphereOptions&)> change) {
+    QAction* action = into->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    if (group != nullptr) group->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, change = std::move(change)] { changeSphereOptions(change); });
+    return action;
+  };
+  const bool poles = options.poles.has_value();
+  QMenu* extent = menu->addMenu(tr("球の範囲"));
+  auto* extents = new QActionGroup(extent);
+  const std::pair<const char*, ExtentChoice> extentItems[] = {
+      {"ExtentClassic", ExtentChoice::kClassic},
+      {"ExtentRange", ExtentChoice::kRange},
+      {"ExtentAuto", ExtentChoice::kAuto}};
+  const QString extentTexts[] = {tr("classic (d = 幅 + 1)"), tr("range (d = 幅)"), tr("auto")};
+  for (std::size_t i = 0; i < std::size(extentItems); ++i) {
+    const ExtentChoice value = extentItems[i].second;
+    choice(extent, extents, extentItems[i].first, extentTexts[i], options.extent == value,
+           [value](SphereOptions& o) { o.extent = value; })
+        ->setEnabled(!poles);
+  }
+  QMenu* scope = menu->addMenu(tr("V の範囲"));
+  auto* scopes = new QActionGroup(scope);
+  choice(scope, scopes, "RangeFile", tr("ファイル全体"), options.range == RangeScope::kFile,
+         [](SphereOptions& o) { o.range = RangeScope::kFile; })
+      ->setEnabled(!poles);
+  choice(scope, scopes, "RangeSelected", tr("選択した属性"), options.range == RangeScope::kSelected,
+         [](SphereOptions& o) { o.range = RangeScope::kSelected; })
+      ->setEnabled(!poles);
+  QAction* setPoles = menu->addAction(tr("極を指定..."));
+  setPoles->setObjectName(QStringLiteral("SetPoles"));
+  setPoles->setCheckable(true);
+  setPoles->setChecked(poles);
+  connect(setPoles, &QAction::triggered, this, [this, options] {
+    const std::optional<Poles> chosen = runPolesDialog(options.poles.value_or(Poles{}));
+    // Cancel keeps the poles as they were (or none).
+    if (chosen) changeSphereOptions([&chosen](SphereOptions& o) { o.poles = chosen; });
+  });
+  QAction* clearPoles = menu->addAction(tr("極の指定をやめる"));
+  clearPoles->setObjectName(QStringLiteral("ClearPoles"));
+  clearPoles->setEnabled(poles);
+  connect(clearPoles, &QAction::triggered, this,
+          [this] { changeSphereOptions([](SphereOptions& o) { o.poles.reset(); }); });
+
+  const std::optional<ConversionSummary> summary =
+      commands_ ? commands_->sphereSummary() : std::nullopt;
+  if (summary && summary->classicOnNormalizedV) {
+    menu->addSeparator();
+    auto* hint = new QLabel(sphereHintText(*summary, commands_->decimalSeparator()), menu);
+    hint->setObjectName(QStringLiteral("SphereHint"));
+    hint->setWordWrap(true);
+    hint->setFixedWidth(320);
+    hint->setContentsMargins(8, 4, 8, 4);
+    auto* item = new QWidgetAction(menu);
+    item->setDefaultWidget(hint);
+    menu->addAction(item);
+  }
+  return menu;
+}
+
+void TVemu_mainform::changeSphereOptions(const std::function<void(SphereOptions&)>& change) {
+  command([&change](MainCommands& c) {
+    SphereOptions options = c.sphereOptions();
+    change(options);
+    c.setSphereOptions(options);
+  });
+}
+
+std::optional<Poles> TVemu_mainform::runPolesDialog(const Poles& start) {
+  if (askPoles_) return askPoles_(start);
+  QDialog dialog(this);
+  dialog.setWindowTitle(tr("極を指定"));
+  auto* bottom = new QLineEdit(QString::number(start.bottom, 'g', 17), &dialog);
+  auto* top = new QLineEdit(QString::number(start.top, 'g', 17), &dialog);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(tr("下の極の V"), bottom);
+  form->addRow(tr("上の極の V"), top);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  while (dialog.exec() == QDialog::Accepted) {
+    bool bottomOk = false, topOk = false;
+    const Poles poles{bottom->text().toDouble(&bottomOk), top->text().toDouble(&topOk)};
+    if (bottomOk && topOk && poles.bottom < poles.top) return poles;
+    showMessageBox(&dialog, tr("下の極は上の極より小さな数にしてください。"));
+  }
+  return std::nullopt;
 }
 
 void TVemu_mainform::setCaption(const std::string& text) {

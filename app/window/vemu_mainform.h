@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPainter;
 class QProgressDialog;
 class QPushButton;
@@ -42,6 +43,14 @@ class TVemu_mainform final : public QWidget, public MainView {
   void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }
   void setMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
   void setQuestionRunner(QuestionRunner runner) { askQuestion_ = std::move(runner); }
+  // Asks for the sphere's poles, starting from `start`; nothing on Cancel.
+  using PolesRunner = std::function<std::optional<Poles>(const Poles& start)>;
+  void setPolesRunner(PolesRunner runner) { askPoles_ = std::move(runner); }
+
+  // Go's context menu: how Go fits the sphere (extent, range scope, poles of
+  // one's own) and, when it applies, the hint about the classic extent. Its
+  // choices are those the texture-check window shows.
+  QMenu* makeSphereMenu();
 
   // The command logic and its state; null once releaseState has run.
   MainCommands* commands() noexcept { return commands_.get(); }
@@ -117,6 +126,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   // may draw into it.
   const QImage& shownBitmap(TViewKind kind) const;
   std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
+  void changeSphereOptions(const std::function<void(SphereOptions&)>& change);
+  std::optional<Poles> runPolesDialog(const Poles& start);
 
   // The preview bitmaps exist as long as the window, black at first.
   std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
@@ -150,6 +161,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
   QuestionRunner askQuestion_;
+  PolesRunner askPoles_;
   QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
   QPointer<QProgressDialog> progressBox_;
   // Declared last: made once the controls exist, gone before they are.

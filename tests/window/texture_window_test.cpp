@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -354,6 +355,52 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
   window->close();
   EXPECT_EQ(openWindow(), window);
   EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 1);
+}
+
+TEST_F(TextureWindowTest, PolesOfOnesOwnAreWhatGoAndItsMenuUse) {
+  TextureWindow* window = openWindow();
+  ASSERT_NE(window, nullptr);
+  open(bench.write("halves.suf", kTwoHalves));
+  auto* box = control<QCheckBox>(window, "PolesBox");
+  auto* bottom = control<QLineEdit>(window, "PoleBottom");
+  auto* top = control<QLineEdit>(window, "PoleTop");
+  ASSERT_TRUE(box && bottom && top);
+  EXPECT_FALSE(box->isChecked());
+
+  // Poles that make no sphere are not taken.
+  bottom->setText(QStringLiteral("2"));
+  top->setText(QStringLiteral("1"));
+  box->setChecked(true);
+  EXPECT_FALSE(form->commands()->sphereOptions().poles.has_value());
+  bottom->setText(QStringLiteral("-0.5"));
+  emit bottom->editingFinished();
+  ASSERT_TRUE(form->commands()->sphereOptions().poles.has_value());
+  EXPECT_EQ(form->commands()->sphereOptions().poles->bottom, -0.5);
+  EXPECT_EQ(form->commands()->sphereOptions().poles->top, 1.0);
+  EXPECT_FALSE(control<QComboBox>(window, "ExtentChoice")->isEnabled());
+  {
+    std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("SetPoles"))->isChecked());
+  }
+
+  const QString output = bench.path("poles.suf");
+  bench.answers.push_back(output);
+  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  EXPECT_TRUE(bench.messages.empty());
+  const QString cli = bench.path("poles.cli.suf");
+  std::ostringstream out, err;
+  ASSERT_EQ(vemu::cli::runCli({"convert", bench.path("halves.suf").toStdString(), "-o",
+                               cli.toStdString(), "--poles", "-0.5:1"},
+                              out, err),
+            0)
+      << err.str();
+  EXPECT_TRUE(readBytes(output) == readBytes(cli));
+
+  // Cleared from Go's menu, the window follows.
+  std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+  menu->findChild<QAction*>(QStringLiteral("ClearPoles"))->trigger();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_TRUE(control<QComboBox>(window, "ExtentChoice")->isEnabled());
 }
 
 TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRange) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -376,6 +377,63 @@ TEST_F(MainFormTest, GoWritesWhatTheCommandLineToolWrites) {
     ASSERT_EQ(bench.requests.size(), 1u);
     EXPECT_EQ(bench.requests[0].proposedPath, output);
   }
+}
+
+TEST_F(MainFormTest, GoMenuSphereChoicesWriteWhatTheCommandLineWrites) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> actions;  // triggered in Go's menu, in order
+    std::vector<std::string> cliOptions;
+    bool hint;  // the classic-extent hint shows in the menu afterwards
+  };
+  const Case cases[] = {
+      {"default", {}, {}, true},
+      {"range", {"ExtentRange"}, {"--extent", "range"}, false},
+      {"auto", {"ExtentAuto"}, {"--extent", "auto"}, false},
+      {"classic selected", {"ExtentClassic", "RangeSelected"}, {"--range", "selected"}, true},
+      {"range selected",
+       {"ExtentRange", "RangeSelected"},
+       {"--extent", "range", "--range", "selected"},
+       false},
+      {"poles", {"SetPoles"}, {"--poles", "-0.5:1.5"}, false},
+  };
+  form->setPolesRunner([](const Poles&) { return Poles{-0.5, 1.5}; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString input = examplePath("globe.suf");
+    openThroughDialog(input);
+    // Each case starts from the default.
+    form->commands()->setSphereOptions(SphereOptions{});
+    for (const char* name : c.actions) {
+      std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+      auto* action = menu->findChild<QAction*>(QLatin1String(name));
+      ASSERT_NE(action, nullptr) << name;
+      ASSERT_TRUE(action->isEnabled()) << name;
+      action->trigger();
+    }
+    {
+      std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+      EXPECT_EQ(menu->findChild<QLabel*>(QStringLiteral("SphereHint")) != nullptr, c.hint);
+    }
+
+    const QString output = bench.path(QString::fromLatin1(c.name) + ".suf");
+    bench.answers.push_back(output);
+    click("Go");
+    EXPECT_TRUE(bench.messages.empty());
+    const QString expected = bench.path(QString::fromLatin1(c.name) + ".cli.suf");
+    std::vector<std::string> args = {"convert", input.toStdString(), "-o", expected.toStdString()};
+    args.insert(args.end(), c.cliOptions.begin(), c.cliOptions.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(vemu::cli::runCli(args, out, err), 0) << err.str();
+    const std::string written = readBytes(output);
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == readBytes(expected));
+  }
+  // Poles of one's own lay the extent and scope aside until cleared.
+  std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+  EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("ExtentRange"))->isEnabled());
+  menu->findChild<QAction*>(QStringLiteral("ClearPoles"))->trigger();
+  EXPECT_FALSE(form->commands()->sphereOptions().poles.has_value());
 }
 
 TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {

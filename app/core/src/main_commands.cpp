@@ -284,6 +284,11 @@ SphereFit MainCommands::fitSphere() const {
                               sphereOptions_);
 }
 
+std::optional<ConversionSummary> MainCommands::sphereSummary() const {
+  if (!state_.CurrentShape) return std::nullopt;
+  return summarizeConversion(view_.attributeList(), state_.AttributeIndex, fitSphere());
+}
+
 void MainCommands::ComputeUVRange() {
   vemu::app::ComputeUVRange(view_.attributeList(), state_.AttributeIndex, state_.Range);
   const UVRange& r = state_.Range;

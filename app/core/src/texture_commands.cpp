@@ -105,6 +105,15 @@ void TextureCommands::setRangeScope(RangeScope scope) {
   refresh();
 }
 
+void TextureCommands::setPoles(const std::optional<Poles>& poles) {
+  if (MainCommands* main = main_()) {
+    SphereOptions options = main->sphereOptions();
+    options.poles = poles;
+    main->setSphereOptions(options);
+  }
+  refresh();
+}
+
 void TextureCommands::setUvUnits(UvUnitsChoice choice) {
   uvUnits_ = choice;
   refresh();

@@ -71,6 +71,58 @@
         <source>glTF / OBJ (*.glb *.gltf *.obj)</source>
         <translation>glTF / OBJ (*.glb *.gltf *.obj)</translation>
     </message>
+    <message>
+        <source>球の範囲</source>
+        <translation>Sphere extent</translation>
+    </message>
+    <message>
+        <source>classic (d = 幅 + 1)</source>
+        <translation>classic (d = width + 1)</translation>
+    </message>
+    <message>
+        <source>range (d = 幅)</source>
+        <translation>range (d = width)</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>V の範囲</source>
+        <translation>V range</translation>
+    </message>
+    <message>
+        <source>ファイル全体</source>
+        <translation>Whole file</translation>
+    </message>
+    <message>
+        <source>選択した属性</source>
+        <translation>Selected attributes</translation>
+    </message>
+    <message>
+        <source>極を指定...</source>
+        <translation>Set poles...</translation>
+    </message>
+    <message>
+        <source>極の指定をやめる</source>
+        <translation>Clear poles</translation>
+    </message>
+    <message>
+        <source>極を指定</source>
+        <translation>Set poles</translation>
+    </message>
+    <message>
+        <source>下の極の V</source>
+        <translation>V of the bottom pole</translation>
+    </message>
+    <message>
+        <source>上の極の V</source>
+        <translation>V of the top pole</translation>
+    </message>
+    <message>
+        <source>下の極は上の極より小さな数にしてください。</source>
+        <translation>The bottom pole must be a smaller number than the top pole.</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>
@@ -265,6 +317,14 @@ Texels: 1 of U or V is one pixel of the picture (the built-in texture takes a si
     <message>
         <source>変換する属性の V は %1 ～ %2 だけです。それだけで一つの球になる場合は、V の範囲を「選択した属性」にすると、そこが極になります。</source>
         <translation> The converted attributes span only V %1 to %2: if they make a whole sphere of their own, set the V range to Selected attributes to make these the poles.</translation>
+    </message>
+    <message>
+        <source>極</source>
+        <translation>Poles</translation>
+    </message>
+    <message>
+        <source>下の極と上の極の V を指定します。球の範囲と V の範囲は使いません</source>
+        <translation>Gives the V of the bottom and the top pole; the sphere extent and the V range are then not used</translation>
     </message>
 </context>
 </TS>

@@ -8,9 +8,11 @@
 // user through MainView::showMessage, and what the command did before stays
 // done.
 
+#include <optional>
 #include <string>
 
 #include "core/attribute_selection.h"
+#include "core/conversion.h"
 #include "core/language.h"
 #include "core/main_view.h"
 #include "core/preview.h"
@@ -78,6 +80,9 @@ class MainCommands {
   const SphereOptions& sphereOptions() const noexcept { return sphereOptions_; }
   // The sphere Go would convert the current selection onto now.
   SphereFit fitSphere() const;
+  // What Go would do with the current selection now (for the hint beside
+  // the sphere's choices); nothing without a model.
+  std::optional<ConversionSummary> sphereSummary() const;
 
   // The language of every message the commands show; kJapanese until set.
   // Takes effect at the next message.

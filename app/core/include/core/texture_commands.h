@@ -76,6 +76,8 @@ class TextureCommands {
   // the main commands), then refresh.
   void setExtent(ExtentChoice extent);
   void setRangeScope(RangeScope scope);
+  // Poles of one's own in place of the extent and range scope, or none.
+  void setPoles(const std::optional<Poles>& poles);
 
   // The units the pictures read U and V in; refreshes.
   void setUvUnits(UvUnitsChoice choice);
