@@ -120,7 +120,7 @@ std::string_view japaneseText(TextId id) {
     case kCliBatchHintRangeSelectedOne: return "。変換した属性はファイルの V の一部しか使っていません。それだけで一つの球になる場合は --range selected も付けてください";
     case kCliBatchHintRangeSelectedSome: return "。うち %1 件では変換した属性がファイルの V の一部しか使っていません。それだけで一つの球になる場合は --range selected も付けてください";
     case kCliNothingToConvertNoAttribute: return "変換するものはありません。ファイルに属性がありません。V はすべて元のまま書き込みました";
-    case kCliNothingToConvertOneAttribute: return "変換するものはありません。属性%1には U と V がありません（uvpoly も uvshade もありません）。V はすべて元のまま書き込みました";
+    case kCliNothingToConvertOneAttribute:
     case kCliNothingToConvertAttributes: return "変換するものはありません。属性%1には U と V がありません（uvpoly も uvshade もありません）。V はすべて元のまま書き込みました";
     case kCliEndsInsidePrimitive: return "%1。ファイルがプリミティブの途中で終わっています";
     case kBatchSummarySkipped: return "変換 %1 件、スキップ %2 件、失敗 %3 件";
