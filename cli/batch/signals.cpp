@@ -11,8 +11,13 @@ namespace vemu::cli::detail {
 
 namespace {
 
-volatile std::sig_atomic_t stopSignals = 0;
+// Atomics, not a volatile flag: a signal may land on any of the run's
+// threads (the remap and the writer have one each), while the run's own
+// thread reads the count. Lock-free atomics are safe in a handler.
+std::atomic<int> stopSignals{0};
+std::atomic<bool> endingAtOnce{false};
 std::atomic<std::atomic<int>*> forwardedFlag{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // The workers to end on a second stop, and what the run says then: a
 // handler may neither allocate nor lock.
@@ -21,8 +26,13 @@ std::atomic<pid_t> notedWorkers[kMaxNotedWorkers];
 char atOnceLine[512];
 std::atomic<std::size_t> atOnceLineSize{0};
 
-// Everything here is async-signal-safe.
+// Everything here is async-signal-safe. Two threads may take a stop signal
+// each at the same moment: one ends the run, the other waits for its end,
+// so the line is written once.
 [[noreturn]] void endAtOnce() {
+  if (endingAtOnce.exchange(true)) {
+    for (;;) ::pause();
+  }
   for (std::atomic<pid_t>& worker : notedWorkers) {
     if (const pid_t pid = worker.load(); pid > 0) {
       ::kill(pid, SIGUSR1);
@@ -40,12 +50,14 @@ std::atomic<std::size_t> atOnceLineSize{0};
 }
 
 extern "C" void onStopSignal(int) {
-  if (stopSignals < 2) stopSignals = stopSignals + 1;
-  if (stopSignals >= 2) endAtOnce();
+  if (stopSignals.fetch_add(1) > 0) endAtOnce();
   if (std::atomic<int>* flag = forwardedFlag.load()) flag->store(1);
 }
 
 extern "C" void onEndNow(int) {
+  if (endingAtOnce.exchange(true)) {
+    for (;;) ::pause();
+  }
   removeTemporaryFilesNow();
   ::_exit(kExitInterrupted);
 }
@@ -53,7 +65,8 @@ extern "C" void onEndNow(int) {
 }  // namespace
 
 SignalScope::SignalScope(const std::string& atOnce) {
-  stopSignals = 0;
+  stopSignals.store(0);
+  endingAtOnce.store(false);
   const std::size_t size = std::min(atOnce.size(), sizeof atOnceLine);
   std::memcpy(atOnceLine, atOnce.data(), size);
   atOnceLineSize.store(size);
@@ -64,7 +77,11 @@ SignalScope::SignalScope(const std::string& atOnce) {
   // still notices the stop, since its wait for the workers (poll) is never
   // restarted and times out besides.
   action.sa_flags = SA_RESTART;
+  // One handler at a time on a thread: a SIGTERM that comes while the
+  // handler of a SIGINT runs waits for it, and counts as the second.
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
   ::sigaction(SIGINT, &action, &oldInt_);
   ::sigaction(SIGTERM, &action, &oldTerm_);
   struct sigaction ignore {};
@@ -80,7 +97,7 @@ SignalScope::~SignalScope() {
   atOnceLineSize.store(0);
 }
 
-bool stopRequested() noexcept { return stopSignals != 0; }
+bool stopRequested() noexcept { return stopSignals.load() != 0; }
 
 StopForwarding::StopForwarding(std::atomic<int>* flag) noexcept { forwardedFlag.store(flag); }
 
@@ -106,6 +123,7 @@ void ignoreStopSignals() noexcept {
   std::signal(SIGPIPE, SIG_IGN);
   // The siblings are the parent's to end, not this worker's.
   for (std::atomic<pid_t>& worker : notedWorkers) worker.store(0);
+  endingAtOnce.store(false);
   struct sigaction endNow {};
   endNow.sa_handler = onEndNow;
   sigemptyset(&endNow.sa_mask);

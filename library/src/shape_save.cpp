@@ -148,15 +148,20 @@ class TempFile {
         path += kAlphabet[seed % 62];
         seed /= 62;
       }
+      // Noted before it is made: a process ended at once between the two
+      // would otherwise leave the file behind.
+      const int slot = noteTemp(at, path);
       const int fd =
           ::openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         fd_ = fd;
         path_ = std::move(path);
-        slot_ = noteTemp(at, path_);
+        slot_ = slot;
         return 0;
       }
-      if (errno != EEXIST) return errno;
+      const int error = errno;
+      forgetTemp(slot);
+      if (error != EEXIST) return error;
       seed = nextSeed();
     }
     return EEXIST;

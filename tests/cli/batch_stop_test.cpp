@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,13 +146,35 @@ bool hasTemporaryFile(const fs::path& folder) {
   return false;
 }
 
-// A second Ctrl-C ends the run at once, even when its workers wait for good
-// (here: stopped): they are ended, their temporary files removed, and the
-// exit status is 130. With one job the run converts in its own process, and
-// a second Ctrl-C ends that too.
+// Whether `signal` waits for process `pid` (sent, its handler not begun).
+bool signalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
+      if ((std::stoull(line.substr(line.find(':') + 1), nullptr, 16) & bit) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// A second Ctrl-C (or a SIGTERM after it) ends the run at once, even when
+// its workers wait for good (here: stopped): they are ended, their
+// temporary files removed, the line is written once, and the exit status is
+// 130. With one job the run converts in its own process, on two threads, and
+// a second stop signal ends that too, whichever thread takes it.
 TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
-  for (const char* jobs : {"2", "1"}) {
-    SCOPED_TRACE(std::string("jobs ") + jobs);
+  struct Case {
+    const char* jobs;
+    int second;  // sent once the first SIGINT was taken, or with it
+    bool waitForFirst;
+  };
+  // One job, two identical signals sent together would merge into one, and
+  // waiting between them would let the file under way finish: the second
+  // there is a SIGTERM, sent at once.
+  const Case cases[] = {{"2", SIGINT, true}, {"2", SIGTERM, false}, {"1", SIGTERM, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("jobs ") + c.jobs + ", then " + strsignal(c.second));
     TempDir dir;
     const fs::path in = dir.path() / "in";
     const fs::path out = dir.path() / "out";
@@ -170,36 +193,37 @@ TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     const std::string inText = in.string(), outText = out.string();
-    std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),
-                            const_cast<char*>("convert"),
-                            const_cast<char*>(inText.c_str()),
-                            const_cast<char*>("--out-dir"),
-                            const_cast<char*>(outText.c_str()),
-                            const_cast<char*>("--jobs"),
-                            const_cast<char*>(jobs),
-                            nullptr};
+    std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),    const_cast<char*>("convert"),
+                            const_cast<char*>(inText.c_str()),  const_cast<char*>("--out-dir"),
+                            const_cast<char*>(outText.c_str()), const_cast<char*>("--jobs"),
+                            const_cast<char*>(c.jobs),          nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, VEMU_CLI_EXE, &actions, &attributes, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
     // Once an output is being written, the workers are stopped: from now on
-    // they wait for good.
+    // they wait for good, and so would the run after a single Ctrl-C.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     while (!hasTemporaryFile(out) && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(hasTemporaryFile(out)) << readFile(dir.file("err.txt"));
     const std::vector<pid_t> workers = membersOf(pid);
-    EXPECT_EQ(workers.size(), std::string(jobs) == "1" ? 0u : 2u);
+    EXPECT_EQ(workers.size(), std::string(c.jobs) == "1" ? 0u : 2u);
     for (const pid_t worker : workers) ::kill(worker, SIGSTOP);
 
-    // Ctrl-C, then Ctrl-C again (once the first was taken) until it ends.
+    // Ctrl-C reaches the whole process group; the second signal comes once
+    // the first was taken (two SIGINTs pending at once are one), or with it.
+    ::kill(-pid, SIGINT);
+    while (c.waitForFirst && signalPending(pid, SIGINT) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(-pid, c.second);
     int status = 0;
     pid_t ended = 0;
     while (ended == 0 && Clock::now() < deadline) {
-      ::kill(-pid, SIGINT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ended = ::waitpid(pid, &status, WNOHANG);
     }
     if (ended == 0) {

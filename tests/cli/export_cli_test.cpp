@@ -273,6 +273,10 @@ int runTool(const std::string& arguments, std::string& err, const TempDir& dir) 
 // Pictures are read before anything is written; an attribute they name
 // must be in the file.
 TEST(ExportTextures, PicturesAreCheckedBeforeAnythingIsWritten) {
+  // The picture below is drawn by `texture`, which needs the picture module.
+  if (!fs::exists(fs::path(VEMU_CLI_EXE).parent_path() / "vemu-pictures.so")) {
+    GTEST_SKIP() << "built without the picture module";
+  }
   TempDir dir;
   writeFile(dir.file("s.suf"), kSquare);
   writeFile(dir.file("bad.png"), "not a picture");
