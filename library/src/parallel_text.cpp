@@ -235,7 +235,8 @@ class SegmentedText {
 // Stops and joins the helper on every way out of the call.
 class HelperThread {
  public:
-  explicit HelperThread(SegmentedText& text) : text_(text), thread_([&text] { text.help(); }) {}
+  explicit HelperThread(SegmentedText& text)
+      : text_(text), thread_(startHelperThread([&text] { text.help(); })) {}
   HelperThread(const HelperThread&) = delete;
   HelperThread& operator=(const HelperThread&) = delete;
   ~HelperThread() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,34 +30,54 @@ std::size_t failWriteAfterBytes = kNoWriteFailure;
 bool failSync = false;
 
 // The temporary files of this process, where a signal handler can remove
-// them without taking a lock or allocating: a slot is claimed, filled and
-// then marked ready; the handler removes the ready ones.
+// them without taking a lock or allocating. A slot is claimed and filled,
+// marked as being made by its thread, and marked made once the file is
+// there; the handler closes the table to new files first, so a file is
+// either refused or waited for, whichever thread the handler runs on.
 constexpr std::size_t kTempSlots = 1024;
 constexpr int kSlotFree = 0;
 constexpr int kSlotFilling = 1;
-constexpr int kSlotReady = 2;
+constexpr int kSlotMaking = 2;
+constexpr int kSlotReady = 3;
 // Zero-initialised, so that the table costs no bytes of the program.
 struct TempSlot {
   std::atomic<int> state{kSlotFree};
-  int at;  // set with the path
+  int at;       // set with the path
+  pid_t maker;  // the thread making the file
   char path[1024];
 };
 TempSlot tempSlots[kTempSlots];
+std::atomic<bool> tempFilesClosed{false};
 
-// The slot now holding `path` in the folder open as `at`, or -1 when none is
-// free or the path is too long: that file is then only left to the usual
-// cleanup.
+pid_t thisThread() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// The slot now holding `path` in the folder open as `at`, about to be made
+// by this thread, or -1 when none is free or the path is too long: that
+// file is then only left to the usual cleanup. kClosed: the process is
+// ending at once, and no file may be made any more.
+constexpr int kClosed = -2;
 int noteTemp(int at, const std::string& path) noexcept {
-  if (path.size() >= sizeof(TempSlot::path)) return -1;
+  if (path.size() >= sizeof(TempSlot::path)) return tempFilesClosed.load() ? kClosed : -1;
   for (std::size_t i = 0; i < kTempSlots; ++i) {
     int expected = kSlotFree;
     if (!tempSlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
     tempSlots[i].at = at;
+    tempSlots[i].maker = thisThread();
     std::memcpy(tempSlots[i].path, path.c_str(), path.size() + 1);
-    tempSlots[i].state.store(kSlotReady);
+    tempSlots[i].state.store(kSlotMaking);
+    // After the mark: a handler that closed the table before it is refused
+    // here; one that closes it later sees the mark and waits.
+    if (tempFilesClosed.load()) {
+      tempSlots[i].state.store(kSlotFree);
+      return kClosed;
+    }
     return static_cast<int>(i);
   }
-  return -1;
+  return tempFilesClosed.load() ? kClosed : -1;
+}
+
+void tempMade(int slot) noexcept {
+  if (slot >= 0) tempSlots[slot].state.store(kSlotReady);
 }
 
 void forgetTemp(int slot) noexcept {
@@ -151,9 +172,11 @@ class TempFile {
       // Noted before it is made: a process ended at once between the two
       // would otherwise leave the file behind.
       const int slot = noteTemp(at, path);
+      if (slot == kClosed) return ECANCELED;
       const int fd =
           ::openat(at, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
+        tempMade(slot);
         fd_ = fd;
         path_ = std::move(path);
         slot_ = slot;
@@ -510,14 +533,30 @@ void setWriteFailureAfterBytes(std::size_t bytes) noexcept { failWriteAfterBytes
 }  // namespace detail
 
 void removeTemporaryFilesNow() noexcept {
+  detail::tempFilesClosed.store(true);
+  const pid_t self = detail::thisThread();
   for (detail::TempSlot& slot : detail::tempSlots) {
-    if (slot.state.load() == detail::kSlotReady) ::unlinkat(slot.at, slot.path, 0);
+    int state = slot.state.load();
+    // Another thread making its file gets to finish (an openat), a second
+    // at most, so that the file is removed here. This thread's own file was
+    // made, or never will be.
+    for (int waits = 0; state == detail::kSlotMaking && slot.maker != self && waits < 1000;
+         ++waits) {
+      const timespec pause{0, 1000000};
+      ::nanosleep(&pause, nullptr);
+      state = slot.state.load();
+    }
+    if (state == detail::kSlotReady || state == detail::kSlotMaking) {
+      ::unlinkat(slot.at, slot.path, 0);
+    }
   }
 }
 
 namespace detail {
 
 void setSyncFailure(bool fail) noexcept { failSync = fail; }
+
+void reopenTemporaryFilesForTesting() noexcept { tempFilesClosed.store(false); }
 
 }  // namespace detail
 

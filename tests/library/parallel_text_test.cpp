@@ -3,8 +3,10 @@
 // sink that refuses stops both threads.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -211,6 +213,26 @@ TEST(UsableCores, CapAndOverride) {
   detail::setUsableCoresForTesting(0);
   limitUsableCores(0);
   EXPECT_EQ(usableCores(), machine);
+}
+
+// A helper thread takes no stop signal, so a handler always runs on a
+// thread of the program's own; the caller's mask stays as it was.
+TEST(HelperThread, TakesNoAsynchronousSignal) {
+  auto blocked = [](int signal) {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+  };
+  bool helperBlocksInt = false;
+  bool helperBlocksTerm = false;
+  std::thread helper = startHelperThread([&] {
+    helperBlocksInt = blocked(SIGINT);
+    helperBlocksTerm = blocked(SIGTERM);
+  });
+  helper.join();
+  EXPECT_TRUE(helperBlocksInt);
+  EXPECT_TRUE(helperBlocksTerm);
+  EXPECT_FALSE(blocked(SIGINT));
 }
 
 }  // namespace

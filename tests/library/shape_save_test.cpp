@@ -465,6 +465,11 @@ TEST_F(SaveGroupTest, TemporaryFilesCanBeRemovedAtOnce) {
   removeTemporaryFilesNow();
   EXPECT_EQ(folderEntries(), std::set<std::string>{"old.suf"});
   EXPECT_EQ(readFile(dir_ / "old.suf"), "old");
+  // From then on no save makes a temporary file, which the process, about
+  // to end, would leave behind.
+  EXPECT_FALSE(group.add(3, (dir_ / "late.suf").string(), namedModel("c").get(), why));
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"old.suf"});
+  detail::reopenTemporaryFilesForTesting();
   group.discard();
 }
 

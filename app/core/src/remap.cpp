@@ -124,7 +124,7 @@ bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
   };
   std::thread helper;
   try {
-    helper = std::thread(work);
+    helper = startHelperThread(work);
   } catch (const std::system_error&) {
     // No second thread: this one takes every chunk.
   } catch (const std::bad_alloc&) {

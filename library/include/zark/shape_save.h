@@ -226,8 +226,9 @@ class SaveGroup {
 // Removes the temporary file of every save of this process that is under
 // way or waits for a commit (a SaveGroup's, a ReplacingFile's); their targets
 // stay as they were. Async-signal-safe, for a handler that ends the program
-// at once: the saves are not finished, so call it only then. Up to 1,024
-// files at a time are known to it.
+// at once, on any thread: no save makes a temporary file after it (they
+// fail), and one that another thread is making is waited for. Call it only
+// then. Up to 1,024 files at a time are known to it.
 void removeTemporaryFilesNow() noexcept;
 
 namespace detail {
@@ -238,6 +239,8 @@ namespace detail {
 inline constexpr std::size_t kNoWriteFailure = SIZE_MAX;
 void setWriteFailureAfterBytes(std::size_t bytes) noexcept;
 void setSyncFailure(bool fail) noexcept;
+// Lets saves make temporary files again after removeTemporaryFilesNow.
+void reopenTemporaryFilesForTesting() noexcept;
 
 }  // namespace detail
 
