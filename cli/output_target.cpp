@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "zark/descriptor_write.h"
 #include "zark/shape_writer.h"
 
 namespace vemu::cli {
@@ -49,30 +50,6 @@ std::optional<int> ownDescriptorOf(const std::string& output) {
   return std::nullopt;
 }
 
-// The text into a descriptor, as much as each write takes.
-class DescriptorSink final : public vemu::detail::ShapeTextSink {
- public:
-  explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
-  bool write(const char* data, std::size_t size) noexcept override {
-    while (size > 0) {
-      const ssize_t written = ::write(descriptor_, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  }
-  int error() const noexcept { return error_; }
-
- private:
-  int descriptor_;
-  int error_ = 0;
-};
-
 // Closes a descriptor that an error or an exception leaves open.
 class OpenedDescriptor {
  public:
@@ -96,7 +73,7 @@ class OpenedDescriptor {
 };
 
 int writeTo(int descriptor, vemu::detail::TextProducer& text) {
-  DescriptorSink sink(descriptor);
+  vemu::DescriptorSink sink(descriptor);
   if (!text.produce(sink)) return sink.error() != 0 ? sink.error() : EIO;
   return 0;
 }

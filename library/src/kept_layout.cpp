@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "buffered_sink.h"
 #include "v_span_hook.h"
+#include "zark/descriptor_write.h"
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
@@ -40,21 +42,6 @@ int unnamedTemporaryFile() {
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
   if (named >= 0) ::unlink(name.c_str());
   return named;
-}
-
-bool writeAllAt(int fd, const unsigned char* data, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;  // no progress: as good as full
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
 }
 
 // Reads up to `size` bytes at `offset`; the count, 0 at the end, -1 with errno.
@@ -127,7 +114,9 @@ class VSpanLog final : public detail::VSpanRecorder {
   // the conversion.
   void spill() {
     if (fd_ < 0) fd_ = unnamedTemporaryFile();
-    if (fd_ < 0 || !writeAllAt(fd_, memory_.data(), memory_.size(), spilled_)) {
+    // Written in order at the file's end: the reads take their place with
+    // pread and never move it.
+    if (fd_ < 0 || !writeAll(fd_, memory_.data(), memory_.size())) {
       spillFailed_ = true;
       return;
     }
@@ -187,7 +176,6 @@ bool sameFile(const KeptLayoutInput::State& state, const struct stat& st) noexce
 // Copies a stream to its end into `to`: 0, or the errno of the failure.
 int copyStream(int from, int to) {
   std::vector<char> buffer(kChunkBytes);
-  std::uint64_t at = 0;
   for (;;) {
     ssize_t got;
     do {
@@ -195,11 +183,7 @@ int copyStream(int from, int to) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
     if (got == 0) return 0;
-    if (!writeAllAt(to, reinterpret_cast<const unsigned char*>(buffer.data()),
-                    static_cast<std::size_t>(got), at)) {
-      return errno;
-    }
-    at += static_cast<std::uint64_t>(got);
+    if (!writeAll(to, buffer.data(), static_cast<std::size_t>(got))) return errno;
   }
 }
 
@@ -365,29 +349,15 @@ class SpanReader {
 class Output {
  public:
   explicit Output(detail::ShapeTextSink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)) {}
+      : buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)),
+        sink_(sink, buffer_.get(), kChunkBytes) {}
 
-  bool write(const char* data, std::size_t size) {
-    if (size > kChunkBytes - used_) {
-      if (!flush()) return false;
-      if (size >= kChunkBytes) return sink_.write(data, size);
-    }
-    std::memcpy(buffer_.get() + used_, data, size);
-    used_ += size;
-    return true;
-  }
-
-  bool flush() {
-    if (used_ == 0) return true;
-    const bool ok = sink_.write(buffer_.get(), used_);
-    used_ = 0;
-    return ok;
-  }
+  bool write(const char* data, std::size_t size) noexcept { return sink_.write(data, size); }
+  bool flush() noexcept { return sink_.flush(); }
 
  private:
-  detail::ShapeTextSink& sink_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
+  detail::BufferedSink sink_;
 };
 
 // The input read front to back once more, for the bytes to copy: every byte,

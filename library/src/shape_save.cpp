@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "zark/descriptor_write.h"
 #include "zark/shape_writer.h"
 #include "zark/zark_source.h"
 
@@ -63,35 +64,25 @@ void forgetTemp(int slot) noexcept {
   if (slot >= 0) tempSlots[slot].state.store(kSlotFree);
 }
 
-// A file descriptor as a sink: retries interrupted and short writes.
+// A file descriptor as a sink, with the test hook that makes it run full
+// and the writeback started as the file grows.
 class FileSink final : public ShapeTextSink {
  public:
   explicit FileSink(int fd) noexcept : fd_(fd) {}
 
   bool write(const char* data, std::size_t size) noexcept override {
-    while (size > 0) {
-      std::size_t chunk = size;
-      if (failWriteAfterBytes != kNoWriteFailure) {
-        if (written_ >= failWriteAfterBytes) {
-          error_ = ENOSPC;
-          return false;
-        }
-        if (chunk > failWriteAfterBytes - written_) chunk = failWriteAfterBytes - written_;
-      }
-      const ssize_t n = ::write(fd_, data, chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      if (n == 0) {  // no progress on a regular file: treat as full
-        error_ = ENOSPC;
-        return false;
-      }
-      const auto done = static_cast<std::size_t>(n);
-      data += done;
-      size -= done;
-      written_ += done;
+    std::size_t chunk = size;
+    if (failWriteAfterBytes != kNoWriteFailure) {
+      chunk = std::min(size, written_ < failWriteAfterBytes ? failWriteAfterBytes - written_ : 0);
+    }
+    if (!writeAll(fd_, data, chunk)) {
+      error_ = errno;
+      return false;
+    }
+    written_ += chunk;
+    if (chunk < size) {  // the test hook's full disk
+      error_ = ENOSPC;
+      return false;
     }
     // Start writing back to the disk while the rest is still being made, so
     // that the final fsync finds little left to wait for. Best effort: the
