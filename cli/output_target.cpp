@@ -72,19 +72,17 @@ class OpenedDescriptor {
   int descriptor_;
 };
 
-int writeTo(int descriptor, vemu::detail::TextProducer& text) {
+int writeTo(int descriptor, vemu::TextProducer& text) {
   vemu::DescriptorSink sink(descriptor);
   if (!text.produce(sink)) return sink.error() != 0 ? sink.error() : EIO;
   return 0;
 }
 
 // The model's canonical text.
-class ShapeText final : public vemu::detail::TextProducer {
+class ShapeText final : public vemu::TextProducer {
  public:
   explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
-    return vemu::detail::writeShapeText(shape_, sink);
-  }
+  bool produce(vemu::TextSink& sink) override { return vemu::writeShapeText(shape_, sink); }
 
  private:
   const TZARK_Object* shape_;
@@ -114,7 +112,7 @@ int writeShapeStream(const OutputTarget& target, const std::string& output,
 }
 
 int writeTextStream(const OutputTarget& target, const std::string& output,
-                    vemu::detail::TextProducer& text) {
+                    vemu::TextProducer& text) {
   if (target.kind == OutputTarget::Kind::kDescriptor) return writeTo(target.descriptor, text);
   int opened = -1;
   do {

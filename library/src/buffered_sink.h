@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu::detail {
 
-class BufferedSink final : public ShapeTextSink {
+class BufferedSink final : public TextSink {
  public:
   // Gathers into `buffer`, `capacity` bytes that the caller owns and keeps
   // for the sink's life.
-  BufferedSink(ShapeTextSink& sink, char* buffer, std::size_t capacity) noexcept
+  BufferedSink(TextSink& sink, char* buffer, std::size_t capacity) noexcept
       : sink_(sink), buffer_(buffer), capacity_(capacity) {}
 
   // Takes `size` bytes; a piece as large as the buffer bypasses it. False
@@ -46,7 +46,7 @@ class BufferedSink final : public ShapeTextSink {
   }
 
  private:
-  ShapeTextSink& sink_;
+  TextSink& sink_;
   char* buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;

@@ -348,7 +348,7 @@ class SpanReader {
 // line or two, far too little for a write of its own.
 class Output {
  public:
-  explicit Output(detail::ShapeTextSink& sink)
+  explicit Output(TextSink& sink)
       : buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)),
         sink_(sink, buffer_.get(), kChunkBytes) {}
 
@@ -467,7 +467,7 @@ Stop copyV(InputCopy& copy, Output& out, const detail::TokenSpan& span, double v
     word = token;
   }
   double original = 0.0;
-  if (detail::tryParseNumber(word, original) != detail::NumberStatus::kOk) {
+  if (tryParseNumber(word, original) != NumberStatus::kOk) {
     return Stop::kChanged;
   }
   ++result.vNumbers;
@@ -483,7 +483,7 @@ Stop copyV(InputCopy& copy, Output& out, const detail::TokenSpan& span, double v
   return Stop::kNone;
 }
 
-Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, detail::ShapeTextSink& sink,
+Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, TextSink& sink,
                KeptLayoutResult& result) {
   result = KeptLayoutResult{};
   const KeptLayoutInput::State& state = input.state();
@@ -536,11 +536,11 @@ bool finish(Stop stop, KeptLayoutResult& result) noexcept {
 }
 
 // The kept-layout text as a save's producer.
-class KeptText final : public detail::TextProducer {
+class KeptText final : public TextProducer {
  public:
   KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
       : input_(input), shape_(shape), result_(result) {}
-  bool produce(detail::ShapeTextSink& sink) override {
+  bool produce(TextSink& sink) override {
     return finish(writeText(input_, shape_, sink, result_), result_);
   }
 
@@ -552,8 +552,8 @@ class KeptText final : public detail::TextProducer {
 
 }  // namespace
 
-bool writeKeptLayoutText(const KeptLayoutInput& input, const TZARK_Object* Shape,
-                         detail::ShapeTextSink& sink, KeptLayoutResult& result) {
+bool writeKeptLayoutText(const KeptLayoutInput& input, const TZARK_Object* Shape, TextSink& sink,
+                         KeptLayoutResult& result) {
   return finish(writeText(input, Shape, sink, result), result);
 }
 

@@ -66,7 +66,7 @@ void forgetTemp(int slot) noexcept {
 
 // A file descriptor as a sink, with the test hook that makes it run full
 // and the writeback started as the file grows.
-class FileSink final : public ShapeTextSink {
+class FileSink final : public TextSink {
  public:
   explicit FileSink(int fd) noexcept : fd_(fd) {}
 
@@ -485,7 +485,7 @@ bool syncFileSystemOf(int at, const std::string& path) noexcept {
 class CanonicalText final : public TextProducer {
  public:
   explicit CanonicalText(const TZARK_Object* shape) noexcept : shape_(shape) {}
-  bool produce(ShapeTextSink& sink) override { return writeShapeText(shape_, sink); }
+  bool produce(TextSink& sink) override { return writeShapeText(shape_, sink); }
 
  private:
   const TZARK_Object* shape_;
@@ -533,7 +533,7 @@ bool SaveGroup::add(std::size_t tag, const std::string& FileName, const TZARK_Ob
   return add(tag, FileName, text, why);
 }
 
-bool SaveGroup::add(std::size_t tag, const std::string& FileName, detail::TextProducer& text,
+bool SaveGroup::add(std::size_t tag, const std::string& FileName, TextProducer& text,
                     SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
   why = SaveFailure{};
@@ -731,7 +731,7 @@ namespace {
 
 class NoText final : public TextProducer {
  public:
-  bool produce(ShapeTextSink&) override { return true; }
+  bool produce(TextSink&) override { return true; }
 };
 
 }  // namespace
@@ -797,7 +797,7 @@ bool SaveShape(const std::string& FileName, const TZARK_Object* Shape, SaveFailu
   return saveText(FileName, text, why);
 }
 
-bool saveText(const std::string& FileName, detail::TextProducer& text, SaveFailure& why) noexcept {
+bool saveText(const std::string& FileName, TextProducer& text, SaveFailure& why) noexcept {
   zarkSource().ZarkMessage.clear();
   zarkSource().zarkMessageCode = ZarkMessageCode::kNone;
   zarkSource().zarkMessageLine = 0;

@@ -7,7 +7,7 @@
 #include "parallel_text.h"
 #include "shape_text_lines.h"
 
-namespace vemu::detail {
+namespace vemu {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
@@ -22,12 +22,12 @@ char* threadBuffer() {
 
 }  // namespace
 
-bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
+bool writeShapeText(const TZARK_Object* Shape, TextSink& sink) {
   if (Shape == nullptr) return true;
-  if (const std::optional<bool> written = writeInParallel(Shape, sink)) return *written;
-  BufferedSink out(sink, threadBuffer(), kBufferBytes);
-  TextCursor cursor(Shape);
-  return cursor.print(TextCursor::kAllLines, out) && out.flush();
+  if (const std::optional<bool> written = detail::writeInParallel(Shape, sink)) return *written;
+  detail::BufferedSink out(sink, threadBuffer(), kBufferBytes);
+  detail::TextCursor cursor(Shape);
+  return cursor.print(detail::TextCursor::kAllLines, out) && out.flush();
 }
 
-}  // namespace vemu::detail
+}  // namespace vemu

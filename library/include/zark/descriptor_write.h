@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu {
 
@@ -16,7 +16,7 @@ namespace vemu {
 [[nodiscard]] bool writeAll(int fd, const void* data, std::size_t size) noexcept;
 
 // A descriptor as a sink for text: every write goes through writeAll.
-class DescriptorSink final : public detail::ShapeTextSink {
+class DescriptorSink final : public TextSink {
  public:
   explicit DescriptorSink(int fd) noexcept : fd_(fd) {}
   bool write(const char* data, std::size_t size) noexcept override;

@@ -10,7 +10,7 @@
 
 #include "core/shape_export.h"
 #include "export/plan.h"
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu::app::exporter {
 
@@ -18,7 +18,7 @@ namespace vemu::app::exporter {
 // few large writes however small each value is.
 class BlockWriter {
  public:
-  explicit BlockWriter(vemu::detail::ShapeTextSink& sink) : sink_(sink) { block_.reserve(kSize); }
+  explicit BlockWriter(vemu::TextSink& sink) : sink_(sink) { block_.reserve(kSize); }
   bool put(const void* data, std::size_t size) {
     if (block_.size() + size > kSize && !flush()) return false;
     if (size > kSize) return sink_.write(static_cast<const char*>(data), size);
@@ -42,7 +42,7 @@ class BlockWriter {
 
  private:
   static constexpr std::size_t kSize = 1U << 16U;
-  vemu::detail::ShapeTextSink& sink_;
+  vemu::TextSink& sink_;
   std::string block_;
 };
 
