@@ -14,10 +14,10 @@ constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 
 // Kept for the thread's life: a batch of small files would otherwise map,
 // fault in and unmap the whole buffer for every file.
-char* threadBuffer() {
+std::unique_ptr<char[]>& threadBuffer() {
   thread_local std::unique_ptr<char[]> buffer;
   if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-  return buffer.get();
+  return buffer;
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ char* threadBuffer() {
 bool writeShapeText(const TZARK_Object* Shape, TextSink& sink) {
   if (Shape == nullptr) return true;
   if (const std::optional<bool> written = detail::writeInParallel(Shape, sink)) return *written;
-  detail::BufferedSink out(sink, threadBuffer(), kBufferBytes);
+  detail::BufferedSink out(sink, threadBuffer().get(), kBufferBytes);
   detail::TextCursor cursor(Shape);
   return cursor.print(detail::TextCursor::kAllLines, out) && out.flush();
 }
