@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "buffered_sink.h"
 #include "kept_layout_state.h"
+#include "zark/buffered_sink.h"
 #include "zark/kept_layout.h"
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
@@ -129,7 +129,7 @@ class Output {
 
  private:
   std::unique_ptr<char[]> buffer_;
-  detail::BufferedSink sink_;
+  BufferedSink sink_;
 };
 
 // The input read front to back once more, for the bytes to copy: every byte,

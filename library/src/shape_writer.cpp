@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "buffered_sink.h"
 #include "parallel_text.h"
 #include "shape_text_lines.h"
+#include "zark/buffered_sink.h"
 
 namespace vemu {
 namespace {
@@ -25,7 +25,7 @@ std::unique_ptr<char[]>& threadBuffer() {
 bool writeShapeText(const TZARK_Object* Shape, TextSink& sink) {
   if (Shape == nullptr) return true;
   if (const std::optional<bool> written = detail::writeInParallel(Shape, sink)) return *written;
-  detail::BufferedSink out(sink, threadBuffer().get(), kBufferBytes);
+  BufferedSink out(sink, threadBuffer().get(), kBufferBytes);
   detail::TextCursor cursor(Shape);
   return cursor.print(detail::TextCursor::kAllLines, out) && out.flush();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Text gathered into large chunks before it reaches a sink: the writers
-// produce it a line or a number at a time, far too little for a write each.
+// produce it a line, a number or a value at a time, far too little for a
+// write each.
 
 #include <cstddef>
 #include <cstring>
@@ -9,7 +10,7 @@
 
 #include "zark/text_sink.h"
 
-namespace vemu::detail {
+namespace vemu {
 
 class BufferedSink final : public TextSink {
  public:
@@ -52,4 +53,4 @@ class BufferedSink final : public TextSink {
   std::size_t used_ = 0;
 };
 
-}  // namespace vemu::detail
+}  // namespace vemu
