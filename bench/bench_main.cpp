@@ -128,7 +128,7 @@ std::vector<double> numberValues(std::int64_t kind) {
   for (double& value : values) {
     value = uniform(random);
     if (kind >= 2) value *= std::pow(10.0, smallPower(random));
-    if (kind % 2 == 0) value = vemu::detail::parseNumber(vemu::NumberText(value, '.'));
+    if (kind % 2 == 0) value = vemu::parseNumber(vemu::NumberText(value, '.'));
   }
   return values;
 }
@@ -151,7 +151,7 @@ void BM_NumberParse(benchmark::State& state) {
   std::size_t i = 0;
   double value = 0.0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vemu::detail::tryParseNumber(texts[i++ & 4095], value));
+    benchmark::DoNotOptimize(vemu::tryParseNumber(texts[i++ & 4095], value));
     benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -208,7 +208,7 @@ BENCHMARK(BM_RemapOnCores)
 // SaveShape writes (kept:0) against the input's own text with only the
 // changed V numbers written anew (kept:1), which copies the input again. The
 // load notes the places of the V numbers in both cases; it is not measured.
-class NullSink final : public vemu::detail::ShapeTextSink {
+class NullSink final : public vemu::TextSink {
  public:
   bool write(const char* data, std::size_t size) noexcept override {
     benchmark::DoNotOptimize(data);
@@ -238,7 +238,7 @@ void BM_ConvertedText(benchmark::State& state) {
     NullSink sink;
     vemu::KeptLayoutResult result;
     const bool written = kept ? vemu::writeKeptLayoutText(input, shape.get(), sink, result)
-                              : vemu::detail::writeShapeText(shape.get(), sink);
+                              : vemu::writeShapeText(shape.get(), sink);
     if (!written) state.SkipWithError("the text could not be made");
     bytes += sink.bytes;
   }
@@ -259,7 +259,7 @@ void BM_ShapeText(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     NullSink sink;
-    if (!vemu::detail::writeShapeText(shape.get(), sink)) state.SkipWithError("not written");
+    if (!vemu::writeShapeText(shape.get(), sink)) state.SkipWithError("not written");
     bytes += sink.bytes;
   }
   vemu::detail::setUsableCoresForTesting(0);

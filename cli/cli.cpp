@@ -268,7 +268,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
       app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
       std::ostream& out = *options.standardOutput;
       StreamSink sink(out);
-      if (!vemu::detail::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
+      if (!vemu::writeShapeText(opened.shape.get(), sink) || !out.flush()) {
         return failure(kExitFailure, output,
                        app::text(app::TextId::kCliCannotWriteStandardOutput, options.language));
       }

@@ -19,7 +19,7 @@
 #include "core/sphere_fit.h"
 #include "file_result.h"
 #include "zark/shape_model.h"
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu::cli {
 
@@ -33,7 +33,7 @@ bool isStandardStream(const std::string& path);
 std::string readablePath(const std::string& input);
 
 // The model's text into a stream that cannot be replaced atomically.
-class StreamSink final : public vemu::detail::ShapeTextSink {
+class StreamSink final : public vemu::TextSink {
  public:
   explicit StreamSink(std::ostream& out) : out_(out) {}
   bool write(const char* data, std::size_t size) noexcept override {

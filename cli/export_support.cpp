@@ -29,12 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A .glb into a stream that is no file (standard output, a pipe, a device).
-class GlbStreamText final : public vemu::detail::TextProducer {
+class GlbStreamText final : public vemu::TextProducer {
  public:
   GlbStreamText(const TZARK_Object* shape, const app::ExportRequest& request,
                 app::ExportResult& result)
       : shape_(shape), request_(request), result_(result) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
+  bool produce(vemu::TextSink& sink) override {
     result_ = app::writeGlb(shape_, request_, sink);
     return result_.ok();
   }

@@ -3,16 +3,17 @@
 #include "core/texts.h"
 #include "zark/errors.h"
 #include "zark/shape_save.h"
+#include "zark/text_sink.h"
 
 namespace vemu::cli {
 namespace {
 
 // The kept-layout text as a stream's producer.
-class KeptText final : public vemu::detail::TextProducer {
+class KeptText final : public vemu::TextProducer {
  public:
   KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
       : input_(input), shape_(shape), result_(result) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
+  bool produce(vemu::TextSink& sink) override {
     return writeKeptLayoutText(input_, shape_, sink, result_);
   }
 

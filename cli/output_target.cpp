@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "zark/descriptor_write.h"
 #include "zark/shape_writer.h"
 
 namespace vemu::cli {
@@ -49,30 +50,6 @@ std::optional<int> ownDescriptorOf(const std::string& output) {
   return std::nullopt;
 }
 
-// The text into a descriptor, as much as each write takes.
-class DescriptorSink final : public vemu::detail::ShapeTextSink {
- public:
-  explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
-  bool write(const char* data, std::size_t size) noexcept override {
-    while (size > 0) {
-      const ssize_t written = ::write(descriptor_, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  }
-  int error() const noexcept { return error_; }
-
- private:
-  int descriptor_;
-  int error_ = 0;
-};
-
 // Closes a descriptor that an error or an exception leaves open.
 class OpenedDescriptor {
  public:
@@ -95,19 +72,17 @@ class OpenedDescriptor {
   int descriptor_;
 };
 
-int writeTo(int descriptor, vemu::detail::TextProducer& text) {
-  DescriptorSink sink(descriptor);
+int writeTo(int descriptor, vemu::TextProducer& text) {
+  vemu::DescriptorSink sink(descriptor);
   if (!text.produce(sink)) return sink.error() != 0 ? sink.error() : EIO;
   return 0;
 }
 
 // The model's canonical text.
-class ShapeText final : public vemu::detail::TextProducer {
+class ShapeText final : public vemu::TextProducer {
  public:
   explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
-    return vemu::detail::writeShapeText(shape_, sink);
-  }
+  bool produce(vemu::TextSink& sink) override { return vemu::writeShapeText(shape_, sink); }
 
  private:
   const TZARK_Object* shape_;
@@ -137,7 +112,7 @@ int writeShapeStream(const OutputTarget& target, const std::string& output,
 }
 
 int writeTextStream(const OutputTarget& target, const std::string& output,
-                    vemu::detail::TextProducer& text) {
+                    vemu::TextProducer& text) {
   if (target.kind == OutputTarget::Kind::kDescriptor) return writeTo(target.descriptor, text);
   int opened = -1;
   do {

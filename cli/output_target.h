@@ -10,6 +10,7 @@
 
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
+#include "zark/text_sink.h"
 
 namespace vemu::cli {
 
@@ -45,6 +46,6 @@ struct OutputTarget {
 // The same with the text that `text` produces. When the producer stops
 // without a failed write, the result is EIO; the producer knows why.
 [[nodiscard]] int writeTextStream(const OutputTarget& target, const std::string& output,
-                                  vemu::detail::TextProducer& text);
+                                  vemu::TextProducer& text);
 
 }  // namespace vemu::cli

@@ -12,7 +12,7 @@ namespace {
 bool readPole(std::string_view text, double& value) {
   // The reader's rule allows spaces around a token; an option's value has none.
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  return vemu::detail::tryParseNumber(text, value) == vemu::detail::NumberStatus::kOk;
+  return vemu::tryParseNumber(text, value) == vemu::NumberStatus::kOk;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ namespace {
 using namespace vemu;
 using fuzz::sameBits;
 
-struct StringSink final : detail::ShapeTextSink {
+struct StringSink final : TextSink {
   bool write(const char* data, std::size_t size) noexcept override {
     text.append(data, size);
     return true;
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSink kept;
   FUZZ_CHECK(writeKeptLayoutText(input, shape.get(), kept, result));
   StringSink canonical;
-  FUZZ_CHECK(detail::writeShapeText(shape.get(), canonical));
+  FUZZ_CHECK(writeShapeText(shape.get(), canonical));
   const ShapePtr keptBack = readBack(kept.text);
   const ShapePtr canonicalBack = readBack(canonical.text);
   if (keptBack == nullptr) {
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (sameBits(c.V, before[i])) {
       FUZZ_CHECK(sameBits(b.V, c.V));
     } else {
-      FUZZ_CHECK(sameBits(b.V, detail::parseNumber(NumberText(c.V, '.'))));
+      FUZZ_CHECK(sameBits(b.V, parseNumber(NumberText(c.V, '.'))));
       if (compareDefaults) FUZZ_CHECK(sameBits(b.V, defaults[i]->V));
     }
     ++i;

@@ -26,7 +26,6 @@
 namespace {
 
 using namespace vemu;
-using detail::NumberStatus;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -71,7 +70,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void checkParse(std::string_view token) {
   double value = 12345.0;
-  const NumberStatus status = detail::tryParseNumber(token, value);
+  const NumberStatus status = tryParseNumber(token, value);
   std::string core;
   if (!acceptedForm(token, core)) {
     FUZZ_CHECK(status == NumberStatus::kNotANumber);
@@ -159,7 +158,7 @@ void checkText(double v) {
 
   // Read back: the rounded value, correctly rounded to a double.
   double back = 0.0;
-  const NumberStatus status = detail::tryParseNumber(text, back);
+  const NumberStatus status = tryParseNumber(text, back);
   errno = 0;
   const double expected = std::strtod(text.c_str(), nullptr);
   if (std::isinf(expected)) {

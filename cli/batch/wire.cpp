@@ -64,18 +64,6 @@ bool decodeResult(std::string_view record, std::size_t& index, FileResult& resul
 
 }  // namespace
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string encodeResult(std::size_t index, const FileResult& result) {
   std::string record(sizeof(std::uint64_t), '\0');
   putValue(record, static_cast<std::uint64_t>(index));

@@ -2,7 +2,8 @@
 
 // The wire between a worker process and the parent: each item's result as a
 // length-prefixed record on a pipe. Both ends are the same program, so
-// numbers travel in the machine's own layout.
+// numbers travel in the machine's own layout. A record goes out with
+// vemu::writeAll (zark/descriptor_write.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include "file_result.h"
 
 namespace vemu::cli::detail {
-
-// Writes all `size` bytes, going on after an interrupted or short write.
-// False when the pipe fails (its reader is gone, say).
-bool writeAll(int fd, const void* data, std::size_t size);
 
 // The record of item `index`'s final result, length prefix included.
 std::string encodeResult(std::size_t index, const FileResult& result);

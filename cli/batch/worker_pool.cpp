@@ -14,6 +14,7 @@
 #include "batch/commit.h"
 #include "batch/convert_item.h"
 #include "batch/signals.h"
+#include "zark/descriptor_write.h"
 
 namespace vemu::cli::detail {
 
@@ -43,7 +44,7 @@ namespace {
   bool orphaned = false;
   std::string outbox;
   const auto flush = [&] {
-    if (!orphaned && !outbox.empty() && !writeAll(resultFd, outbox.data(), outbox.size())) {
+    if (!orphaned && !outbox.empty() && !vemu::writeAll(resultFd, outbox.data(), outbox.size())) {
       orphaned = true;
     }
     outbox.clear();

@@ -10,8 +10,16 @@
 #include "powers_of_ten.h"
 #include "zark/errors.h"
 
-namespace vemu::detail {
+namespace vemu {
 namespace {
+
+using detail::kExactPowersOfTen;
+using detail::kHasWideLongDouble;
+using detail::kMaxExactPowerOfTen;
+using detail::kMaxWideNegativePowerOfTen;
+using detail::kMaxWidePowerOfTen;
+using detail::kWideNegativePowersOfTen;
+using detail::kWidePowersOfTen;
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -208,4 +216,4 @@ double parseNumber(std::string_view token) {
   throw ConversionError(token);
 }
 
-}  // namespace vemu::detail
+}  // namespace vemu

@@ -84,7 +84,7 @@ class SegmentText {
 // instead of moving between the cores at every segment.
 class SegmentedText {
  public:
-  SegmentedText(const TZARK_Object* shape, ShapeTextSink& sink, std::size_t segmentLines) noexcept
+  SegmentedText(const TZARK_Object* shape, TextSink& sink, std::size_t segmentLines) noexcept
       : shape_(shape), sink_(sink), segmentLines_(segmentLines) {}
 
   // The helper thread's share: segments until the text ends, the caller
@@ -217,7 +217,7 @@ class SegmentedText {
   }
 
   const TZARK_Object* shape_;
-  ShapeTextSink& sink_;
+  TextSink& sink_;
   const std::size_t segmentLines_;
 
   mutable std::mutex mutex_;
@@ -251,7 +251,7 @@ class HelperThread {
 
 }  // namespace
 
-std::optional<bool> writeInParallel(const TZARK_Object* shape, ShapeTextSink& sink) {
+std::optional<bool> writeInParallel(const TZARK_Object* shape, TextSink& sink) {
   if (usableCores() < 2) return std::nullopt;
   const std::size_t forcedMin = minLinesOverride.load(std::memory_order_relaxed);
   const std::size_t minLines = forcedMin != 0 ? forcedMin : kMinLines;

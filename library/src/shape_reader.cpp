@@ -129,10 +129,10 @@ std::string_view readVertices(Load& load, const std::string& fileName) {
     last = vertex;
 
     double numbers[8];
-    numbers[0] = detail::parseNumber(token);
+    numbers[0] = parseNumber(token);
     for (int i = 1; i < count; ++i) {
       token = readTokenView(fileName);
-      numbers[i] = detail::parseNumber(token);
+      numbers[i] = parseNumber(token);
     }
     // V is the last number of the kinds that have one.
     if (load.vSpans != nullptr && hasV) load.vSpans->add(detail::tokenSpan(token));

@@ -51,8 +51,7 @@ std::set<char> placeholders(std::string_view pattern) {
 // Every id has its English text, and a Japanese one that has it takes the
 // same arguments: a translation that drops one would lose a path or a cause.
 TEST(Texts, BothLanguagesTakeTheSameArguments) {
-  // The last id of TextId.
-  const int count = static_cast<int>(TextId::kCliSummaryPasses) + 1;
+  const int count = static_cast<int>(TextId::kCount);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
     const auto id = static_cast<TextId>(i);

@@ -128,7 +128,7 @@ void expectOnlyVChanged(const std::string& input, const std::string& kept,
         EXPECT_TRUE(sameBits(b.V, a.V));
       } else {
         newV.push_back(NumberText(c.V, '.'));
-        EXPECT_TRUE(sameBits(b.V, detail::parseNumber(newV.back())));
+        EXPECT_TRUE(sameBits(b.V, parseNumber(newV.back())));
         if (defaults.size() == now.size()) {
           EXPECT_TRUE(sameBits(b.V, defaults[i]->V));
         }

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using test_support::readFile;
 using test_support::writeFile;
 
-struct StringSink final : detail::ShapeTextSink {
+struct StringSink final : TextSink {
   bool write(const char* data, std::size_t size) noexcept override {
     text.append(data, size);
     return true;
@@ -263,7 +263,7 @@ TEST_F(KeptLayoutTest, ReadsBackAsTheConvertedModel) {
       if (pick(random) == 0) continue;  // a quarter keep their V
       vertex->V = std::ldexp(vertex->V + 1.0 / 3, pick(random) - 2);
       // What the number text of the new value reads back as.
-      vertex->V = detail::parseNumber(NumberText(vertex->V, '.'));
+      vertex->V = parseNumber(NumberText(vertex->V, '.'));
     }
     KeptLayoutResult result;
     const std::string out = kept.write(result);

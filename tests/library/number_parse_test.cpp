@@ -15,10 +15,6 @@
 namespace vemu {
 namespace {
 
-using detail::NumberStatus;
-using detail::parseNumber;
-using detail::tryParseNumber;
-
 struct AcceptCase {
   std::string name;
   std::string token;

@@ -185,10 +185,10 @@ TEST(NumberText, RandomValuesRoundToFifteenDigitsAndReadBack) {
     ASSERT_EQ(digitsOf(text), expected);
     ASSERT_EQ(text.front() == '-', value < 0);
     double back = 0.0;
-    const detail::NumberStatus status = detail::tryParseNumber(text, back);
+    const NumberStatus status = tryParseNumber(text, back);
     // Next to the largest double, 15 digits round beyond the range.
-    if (status == detail::NumberStatus::kOverflow) continue;
-    ASSERT_EQ(status, detail::NumberStatus::kOk);
+    if (status == NumberStatus::kOverflow) continue;
+    ASSERT_EQ(status, NumberStatus::kOk);
     // The text is a fixed point: what it reads back as is written the same.
     ASSERT_EQ(NumberText(back, '.'), text);
   }

@@ -24,7 +24,7 @@ using test_support::ModelBuilder;
 
 // Keeps the text, how it came and which threads called; refuses the
 // `failAt`-th chunk (from 1) when set.
-struct RecordingSink final : detail::ShapeTextSink {
+struct RecordingSink final : TextSink {
   bool write(const char* data, std::size_t size) noexcept override {
     ++chunks;
     if (std::this_thread::get_id() != caller) otherThread = true;
@@ -87,7 +87,7 @@ class ParallelTextTest : public ::testing::Test {
   static std::string singleThreaded(const TZARK_Object* shape) {
     detail::setUsableCoresForTesting(1);
     RecordingSink sink;
-    EXPECT_TRUE(detail::writeShapeText(shape, sink));
+    EXPECT_TRUE(writeShapeText(shape, sink));
     detail::setUsableCoresForTesting(0);
     return sink.text;
   }
@@ -101,7 +101,7 @@ class ParallelTextTest : public ::testing::Test {
     detail::setUsableCoresForTesting(2);
     detail::setParallelTextForTesting(1, lines);
     RecordingSink sink;
-    EXPECT_TRUE(detail::writeShapeText(shape, sink));
+    EXPECT_TRUE(writeShapeText(shape, sink));
     EXPECT_EQ(sink.text, expected);
     EXPECT_FALSE(sink.otherThread);
     return sink;
@@ -171,7 +171,7 @@ TEST_F(ParallelTextTest, OneCoreOrASmallModelWritesOnOneThread) {
     detail::setUsableCoresForTesting(c.cores);
     detail::setParallelTextForTesting(c.minLines, 1);
     RecordingSink sink;
-    ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
+    ASSERT_TRUE(writeShapeText(b.model(), sink));
     EXPECT_EQ(sink.text, expected);
     EXPECT_EQ(sink.chunks > 1, c.threaded);
   }
@@ -187,14 +187,14 @@ TEST_F(ParallelTextTest, RefusingSinkStopsBothThreads) {
   detail::setUsableCoresForTesting(2);
   detail::setParallelTextForTesting(1, 2);
   RecordingSink whole;
-  ASSERT_TRUE(detail::writeShapeText(b.model(), whole));
+  ASSERT_TRUE(writeShapeText(b.model(), whole));
   const std::size_t chunks = whole.chunks;
   ASSERT_GT(chunks, 20u);
   for (const std::size_t failAt : {std::size_t{1}, chunks / 2, chunks}) {
     SCOPED_TRACE(failAt);
     RecordingSink sink;
     sink.failAt = failAt;
-    EXPECT_FALSE(detail::writeShapeText(b.model(), sink));
+    EXPECT_FALSE(writeShapeText(b.model(), sink));
     EXPECT_EQ(sink.chunks, failAt);
     EXPECT_EQ(sink.text, expected.substr(0, sink.text.size()));
   }

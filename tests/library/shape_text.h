@@ -14,14 +14,14 @@
 namespace vemu::test_support {
 
 inline std::string shapeText(const TZARK_Object* shape) {
-  struct StringSink final : detail::ShapeTextSink {
+  struct StringSink final : TextSink {
     bool write(const char* data, std::size_t size) noexcept override {
       text.append(data, size);
       return true;
     }
     std::string text;
   } sink;
-  EXPECT_TRUE(detail::writeShapeText(shape, sink));
+  EXPECT_TRUE(writeShapeText(shape, sink));
   return sink.text;
 }
 

@@ -167,7 +167,7 @@ TEST_F(ShapeWriterTest, WrittenFileReadsBackAndWritesTheSameBytes) {
 
 // A name longer than the writer's buffer goes out whole and in order.
 TEST(WriteShapeText, LongNamePassesTheBuffer) {
-  struct StringSink final : detail::ShapeTextSink {
+  struct StringSink final : TextSink {
     bool write(const char* data, std::size_t size) noexcept override {
       text.append(data, size);
       ++chunks;
@@ -181,7 +181,7 @@ TEST(WriteShapeText, LongNamePassesTheBuffer) {
   b.object(name);
   b.object("after");
   StringSink sink;
-  ASSERT_TRUE(detail::writeShapeText(b.model(), sink));
+  ASSERT_TRUE(writeShapeText(b.model(), sink));
   EXPECT_EQ(sink.text, "obj suf " + name + " {\r\n}\r\nobj suf after {\r\n}\r\n");
   EXPECT_GT(sink.chunks, 1);
 }

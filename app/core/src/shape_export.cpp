@@ -28,7 +28,7 @@ ExportResult exportShape(const std::string& path, const TZARK_Object* shape,
   result.stats = plan.stats;
   SaveGroup own;
   SaveGroup& files = group != nullptr ? *group : own;
-  const auto add = [&](const std::string& target, vemu::detail::TextProducer& text) {
+  const auto add = [&](const std::string& target, vemu::TextProducer& text) {
     if (files.add(groupTag, target, text, result.why)) return true;
     result.problem = ExportProblem::kSaveFailed;
     result.failedPath = target;
@@ -72,7 +72,7 @@ ExportResult exportShape(const std::string& path, const TZARK_Object* shape,
 }
 
 ExportResult writeGlb(const TZARK_Object* shape, const ExportRequest& request,
-                      vemu::detail::ShapeTextSink& sink) {
+                      vemu::TextSink& sink) {
   const Plan plan = makePlan(shape, request);
   ExportResult result;
   result.stats = plan.stats;

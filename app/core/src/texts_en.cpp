@@ -149,6 +149,7 @@ std::string_view englishText(TextId id) {
     case kWindowExtentRange: return "range extent, V %1..%2, d %3";
     case kWindowPoles: return "poles %1..%2, d %3";
     case kCliSummaryPasses: return ", %1 passes";
+    case kCount: break;
   }
   // clang-format on
   return {};

@@ -150,6 +150,7 @@ std::string_view japaneseText(TextId id) {
     case kWindowExtentRange: return "球の範囲 range、V %1..%2、d %3";
     case kWindowPoles: return "極 %1..%2、d %3";
     case kCliSummaryPasses: return "、%1 回変換";
+    case kCount: break;
   }
   // clang-format on
   return {};

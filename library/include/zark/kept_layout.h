@@ -108,7 +108,7 @@ struct KeptLayoutResult {
 // (result.problem says why); the sink may then hold part of the text.
 // May throw std::bad_alloc.
 [[nodiscard]] bool writeKeptLayoutText(const KeptLayoutInput& input, const TZARK_Object* Shape,
-                                       detail::ShapeTextSink& sink, KeptLayoutResult& result);
+                                       TextSink& sink, KeptLayoutResult& result);
 
 // Saves that text to `FileName` as SaveShape saves a model: through a
 // temporary file beside it, synced and renamed over the target only once

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace vemu::detail {
+namespace vemu {
 
 // Parses a number token of the accepted form: optional spaces, an optional
 // sign, digits with an optional "." and digits (at least a digit or the
@@ -19,4 +19,4 @@ enum class NumberStatus { kOk, kNotANumber, kOverflow };
 // result is kOk.
 NumberStatus tryParseNumber(std::string_view token, double& value) noexcept;
 
-}  // namespace vemu::detail
+}  // namespace vemu

@@ -12,21 +12,9 @@
 
 #include "zark/below_folder.h"
 #include "zark/shape_model.h"
+#include "zark/text_sink.h"
 
 namespace vemu {
-
-namespace detail {
-class ShapeTextSink;
-
-// A file's whole text, made on demand for a save.
-class TextProducer {
- public:
-  virtual ~TextProducer() = default;
-  // Writes the whole text into `sink`, in order. False as soon as the sink
-  // refuses or the text cannot be made; may throw std::bad_alloc.
-  virtual bool produce(ShapeTextSink& sink) = 0;
-};
-}  // namespace detail
 
 // Writes the model whose first object is `Shape` (null: an empty file) to
 // `FileName`, used unchanged. Returns true when every byte was written and
@@ -77,7 +65,7 @@ struct SaveFailure {
 // model's: the same temporary file, sync and rename, the same failures.
 // When the producer stops without its sink having failed, the result is
 // false with cause kOther and errnoValue 0; the producer knows why.
-[[nodiscard]] bool saveText(const std::string& FileName, detail::TextProducer& text,
+[[nodiscard]] bool saveText(const std::string& FileName, TextProducer& text,
                             SaveFailure& why) noexcept;
 
 // A file written piece by piece (a report, say) and put in place whole, as
@@ -162,7 +150,7 @@ class SaveGroup {
   [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, const TZARK_Object* Shape,
                          SaveFailure& why) noexcept;
   // The same with the text that `text` produces (see saveText).
-  [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, detail::TextProducer& text,
+  [[nodiscard]] bool add(std::size_t tag, const std::string& FileName, TextProducer& text,
                          SaveFailure& why) noexcept;
 
   // Takes back the waiting files added with `tag` (a file whose conversion

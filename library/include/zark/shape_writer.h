@@ -6,17 +6,9 @@
 #include <cstddef>
 
 #include "zark/shape_model.h"
+#include "zark/text_sink.h"
 
-namespace vemu::detail {
-
-// Where the writer's text goes, in order, in chunks of any size.
-class ShapeTextSink {
- public:
-  virtual ~ShapeTextSink() = default;
-  // Takes the next `size` bytes. False when they could not be stored; the
-  // writer then stops at once.
-  virtual bool write(const char* data, std::size_t size) noexcept = 0;
-};
+namespace vemu {
 
 // Produces the canonical text of the model (null: no text) into `sink`,
 // through a buffer of its own, so the text never sits in memory whole.
@@ -25,11 +17,15 @@ class ShapeTextSink {
 // A model of many lines is printed on two threads when the process may use
 // two cores; the bytes and the order they reach the sink in are the same,
 // and the sink is only ever called from the calling thread.
-[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
+[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, TextSink& sink);
+
+namespace detail {
 
 // Test hook: models of at least `minLines` lines of text take the threaded
 // path, cut into segments of `segmentLines` lines (0: the default for
 // either), so that small models can run it.
 void setParallelTextForTesting(std::size_t minLines, std::size_t segmentLines) noexcept;
 
-}  // namespace vemu::detail
+}  // namespace detail
+
+}  // namespace vemu

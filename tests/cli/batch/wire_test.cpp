@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "zark/descriptor_write.h"
+
 namespace vemu::cli::detail {
 namespace {
 

@@ -135,7 +135,7 @@ struct ExportResult {
 // The .glb bytes of `shape` (already converted) into `sink`, for outputs
 // that are streams; kSinkFailed when the sink refused them.
 [[nodiscard]] ExportResult writeGlb(const TZARK_Object* shape, const ExportRequest& request,
-                                    vemu::detail::ShapeTextSink& sink);
+                                    vemu::TextSink& sink);
 
 namespace detail {
 

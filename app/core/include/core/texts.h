@@ -186,7 +186,10 @@ enum class TextId {
   kWindowExtentClassic,  // %1 V min, %2 V max, %3 d
   kWindowExtentRange,    // %1 V min, %2 V max, %3 d
   kWindowPoles,          // %1 bottom pole, %2 top pole, %3 d
-  kCliSummaryPasses,     // %1 how many passes (not 1); keep last (the tests walk the ids)
+  kCliSummaryPasses,     // %1 how many passes (not 1)
+  // Not a text: how many ids come before it, for the tests that walk them
+  // all. Keep it last.
+  kCount,
 };
 
 // The text of `id` in `language` with its placeholders left in.

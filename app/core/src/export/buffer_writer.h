@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/shape_export.h"
 #include "export/plan.h"
-#include "zark/shape_writer.h"
+#include "zark/buffered_sink.h"
+#include "zark/text_sink.h"
 
 namespace vemu::app::exporter {
 
@@ -18,12 +20,10 @@ namespace vemu::app::exporter {
 // few large writes however small each value is.
 class BlockWriter {
  public:
-  explicit BlockWriter(vemu::detail::ShapeTextSink& sink) : sink_(sink) { block_.reserve(kSize); }
+  explicit BlockWriter(vemu::TextSink& sink)
+      : block_(std::make_unique_for_overwrite<char[]>(kSize)), out_(sink, block_.get(), kSize) {}
   bool put(const void* data, std::size_t size) {
-    if (block_.size() + size > kSize && !flush()) return false;
-    if (size > kSize) return sink_.write(static_cast<const char*>(data), size);
-    block_.append(static_cast<const char*>(data), size);
-    return true;
+    return out_.write(static_cast<const char*>(data), size);
   }
   bool put(std::string_view text) { return put(text.data(), text.size()); }
   bool putU32(std::uint32_t value) { return put(&value, sizeof value); }
@@ -33,17 +33,12 @@ class BlockWriter {
     }
     return true;
   }
-  bool flush() {
-    if (block_.empty()) return true;
-    const bool ok = sink_.write(block_.data(), block_.size());
-    block_.clear();
-    return ok;
-  }
+  bool flush() { return out_.flush(); }
 
  private:
   static constexpr std::size_t kSize = 1U << 16U;
-  vemu::detail::ShapeTextSink& sink_;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
+  vemu::BufferedSink out_;
 };
 
 // The whole binary buffer, straight from the model into `out`; counts the

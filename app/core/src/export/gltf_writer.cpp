@@ -144,7 +144,7 @@ nlohmann::json makeJson(const Plan& plan, const ExportRequest& request, const st
 
 }  // namespace
 
-bool GlbText::produce(vemu::detail::ShapeTextSink& sink) {
+bool GlbText::produce(vemu::TextSink& sink) {
   const std::string json = makeJson(plan_, request_, output_).dump();
   const std::size_t jsonBytes = align4(json.size());
   const bool hasBin = plan_.bufferBytes > 0;
@@ -164,12 +164,12 @@ bool GlbText::produce(vemu::detail::ShapeTextSink& sink) {
   return out.flush();
 }
 
-bool GltfText::produce(vemu::detail::ShapeTextSink& sink) {
+bool GltfText::produce(vemu::TextSink& sink) {
   const std::string json = makeJson(plan_, request_, output_).dump(1) + '\n';
   return sink.write(json.data(), json.size());
 }
 
-bool BinText::produce(vemu::detail::ShapeTextSink& sink) {
+bool BinText::produce(vemu::TextSink& sink) {
   BlockWriter out(sink);
   return writeBuffer(plan_, request_, out, concave) && out.flush();
 }

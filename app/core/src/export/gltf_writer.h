@@ -7,17 +7,17 @@
 
 #include "core/shape_export.h"
 #include "export/plan.h"
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu::app::exporter {
 
 // One .glb: the JSON chunk and the binary chunk. `output` is the file's own
 // path, from which pictures are referred to.
-class GlbText final : public vemu::detail::TextProducer {
+class GlbText final : public vemu::TextProducer {
  public:
   GlbText(const Plan& plan, const ExportRequest& request, const std::string& output)
       : plan_(plan), request_(request), output_(output) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override;
+  bool produce(vemu::TextSink& sink) override;
 
   std::size_t concave = 0;  // polygons cut by ear clipping
 
@@ -28,11 +28,11 @@ class GlbText final : public vemu::detail::TextProducer {
 };
 
 // The JSON of a .gltf, which refers to its NAME.bin and its pictures.
-class GltfText final : public vemu::detail::TextProducer {
+class GltfText final : public vemu::TextProducer {
  public:
   GltfText(const Plan& plan, const ExportRequest& request, const std::string& output)
       : plan_(plan), request_(request), output_(output) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override;
+  bool produce(vemu::TextSink& sink) override;
 
  private:
   const Plan& plan_;
@@ -41,10 +41,10 @@ class GltfText final : public vemu::detail::TextProducer {
 };
 
 // The NAME.bin beside a .gltf.
-class BinText final : public vemu::detail::TextProducer {
+class BinText final : public vemu::TextProducer {
  public:
   BinText(const Plan& plan, const ExportRequest& request) : plan_(plan), request_(request) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override;
+  bool produce(vemu::TextSink& sink) override;
 
   std::size_t concave = 0;  // polygons cut by ear clipping
 

@@ -50,7 +50,7 @@ std::vector<std::string> objMaterialNames(const Plan& plan) {
 
 }  // namespace
 
-bool ObjText::produce(vemu::detail::ShapeTextSink& sink) {
+bool ObjText::produce(vemu::TextSink& sink) {
   const std::vector<std::string> materials = objMaterialNames(plan_);
   BlockWriter out(sink);
   std::string line = "# " + request_.generator + "\nmtllib " +
@@ -116,7 +116,7 @@ bool ObjText::produce(vemu::detail::ShapeTextSink& sink) {
   return out.put(line) && out.flush();
 }
 
-bool MtlText::produce(vemu::detail::ShapeTextSink& sink) {
+bool MtlText::produce(vemu::TextSink& sink) {
   const std::vector<std::string> names = objMaterialNames(plan_);
   std::string text = "# " + request_.generator + "\n";
   for (std::size_t m = 0; m < plan_.materials.size(); ++m) {

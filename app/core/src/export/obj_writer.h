@@ -8,16 +8,16 @@
 
 #include "core/shape_export.h"
 #include "export/plan.h"
-#include "zark/shape_writer.h"
+#include "zark/text_sink.h"
 
 namespace vemu::app::exporter {
 
 // The .obj; `output` is its own path, which names the .mtl beside it.
-class ObjText final : public vemu::detail::TextProducer {
+class ObjText final : public vemu::TextProducer {
  public:
   ObjText(const Plan& plan, const ExportRequest& request, const std::string& output)
       : plan_(plan), request_(request), output_(output) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override;
+  bool produce(vemu::TextSink& sink) override;
 
   std::size_t concave = 0;  // polygons cut by ear clipping
 
@@ -28,11 +28,11 @@ class ObjText final : public vemu::detail::TextProducer {
 };
 
 // The .mtl beside it: one material each, pictures referred to from `output`.
-class MtlText final : public vemu::detail::TextProducer {
+class MtlText final : public vemu::TextProducer {
  public:
   MtlText(const Plan& plan, const ExportRequest& request, const std::string& output)
       : plan_(plan), request_(request), output_(output) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override;
+  bool produce(vemu::TextSink& sink) override;
 
  private:
   const Plan& plan_;

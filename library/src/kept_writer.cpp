@@ -1,274 +1,30 @@
-#include "zark/kept_layout.h"
+// The copy writer of a kept-layout conversion: the held input copied with
+// only the changed V numbers written anew, into any sink or a save.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <memory>
+#include <string>
+#include <string_view>
 
-#include "v_span_hook.h"
+#include "kept_layout_state.h"
+#include "zark/buffered_sink.h"
+#include "zark/kept_layout.h"
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
-#include "zark/shape_reader.h"
-#include "zark/token_reader.h"
+#include "zark/shape_model.h"
+#include "zark/shape_save.h"
 
 namespace vemu {
 namespace {
 
-// The chunks in which the input, the notes and the output move: together
-// less than the default writer's one buffer.
-constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
-
-std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// A file in the temporary folder that has no name: it lives until closed,
-// and nothing of it is left whatever ends the program. -1 with errno.
-int unnamedTemporaryFile() {
-  const char* dir = std::getenv("TMPDIR");
-  const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
-  // A file system without unnamed files: make one and take its name away.
-  std::string name = folder + "/.vemu-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
-}
-
-bool writeAllAt(int fd, const unsigned char* data, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;  // no progress: as good as full
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-// Reads up to `size` bytes at `offset`; the count, 0 at the end, -1 with errno.
-ssize_t readAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
-  ssize_t n;
-  do {
-    n = ::pread(fd, data, size, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
-
-}  // namespace
-
-namespace detail {
-
-// The places of the V numbers, in file order, as a run of variable-length
-// numbers: the gap from the end of the previous V, the length (doubled, plus
-// one when a comment splits the number), and for a split number where its
-// comment starts and how long it is. A regular file takes three bytes or so
-// a vertex.
-class VSpanLog final : public detail::VSpanRecorder {
- public:
-  VSpanLog() = default;
-  VSpanLog(const VSpanLog&) = delete;
-  VSpanLog& operator=(const VSpanLog&) = delete;
-  ~VSpanLog() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  // Drops every note; room for a chunk and one more note, so that the
-  // notes in memory never take more than that.
-  void clear() {
-    memory_.clear();
-    memory_.reserve(kChunkBytes + kMaxNoteBytes);
-    spilled_ = 0;
-    count_ = 0;
-    previousEnd_ = 0;
-  }
-
-  void add(const detail::TokenSpan& span) override {
-    assert(span.begin >= previousEnd_ && span.end > span.begin);
-    const bool split = span.commentEnd != 0;
-    put(span.begin - previousEnd_);
-    put(((span.end - span.begin) << 1) | (split ? 1 : 0));
-    if (split) {
-      put(span.commentBegin - span.begin);
-      put(span.commentEnd - span.commentBegin);
-    }
-    previousEnd_ = span.end;
-    ++count_;
-    if (memory_.size() >= kChunkBytes && !spillFailed_) spill();
-  }
-
-  std::uint64_t count() const noexcept { return count_; }
-  int fd() const noexcept { return fd_; }
-  std::uint64_t spilledBytes() const noexcept { return spilled_; }
-  const std::vector<unsigned char>& memory() const noexcept { return memory_; }
-
- private:
-  void put(std::uint64_t value) {
-    while (value >= 0x80) {
-      memory_.push_back(static_cast<unsigned char>(value | 0x80));
-      value >>= 7;
-    }
-    memory_.push_back(static_cast<unsigned char>(value));
-  }
-
-  // Moves the notes in memory to the end of the file. Where no file can be
-  // had or written, they stay in memory from then on: that costs memory, not
-  // the conversion.
-  void spill() {
-    if (fd_ < 0) fd_ = unnamedTemporaryFile();
-    if (fd_ < 0 || !writeAllAt(fd_, memory_.data(), memory_.size(), spilled_)) {
-      spillFailed_ = true;
-      return;
-    }
-    spilled_ += memory_.size();
-    memory_.clear();
-  }
-
-  // Four numbers of up to ten bytes each.
-  static constexpr std::size_t kMaxNoteBytes = 40;
-
-  std::vector<unsigned char> memory_;  // the notes after the first spilled_ bytes
-  int fd_ = -1;
-  bool spillFailed_ = false;
-  std::uint64_t spilled_ = 0;  // bytes of notes in the file
-  std::uint64_t count_ = 0;
-  std::uint64_t previousEnd_ = 0;
-};
-
-}  // namespace detail
-
-struct KeptLayoutInput::State {
-  ~State() {
-    if (fd >= 0) ::close(fd);
-  }
-  std::string loadPath;
-  int fd = -1;  // the input, held open (file() only)
-  int error = 0;
-  int openError = 0;  // why the path could not be opened as a file to copy
-  bool inMemory = false;
-  std::string_view memory;  // the input (bytes() only)
-  // The input's size, modification and change times when it was opened.
-  std::uint64_t size = 0;
-  timespec modified{};
-  timespec changed{};
-  detail::VSpanLog spans;
-};
-
-namespace {
-
-void noteFile(KeptLayoutInput::State& state, const struct stat& st) noexcept {
-  state.size = static_cast<std::uint64_t>(st.st_size);
-  state.modified = st.st_mtim;
-  state.changed = st.st_ctim;
-}
-
-bool sameTime(const timespec& a, const timespec& b) noexcept {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The modification time can be set back (touch -r) after an edit; the change
-// time cannot, and every write moves it.
-bool sameFile(const KeptLayoutInput::State& state, const struct stat& st) noexcept {
-  return S_ISREG(st.st_mode) && state.size == static_cast<std::uint64_t>(st.st_size) &&
-         sameTime(state.modified, st.st_mtim) && sameTime(state.changed, st.st_ctim);
-}
-
-// Copies a stream to its end into `to`: 0, or the errno of the failure.
-int copyStream(int from, int to) {
-  std::vector<char> buffer(kChunkBytes);
-  std::uint64_t at = 0;
-  for (;;) {
-    ssize_t got;
-    do {
-      got = ::read(from, buffer.data(), buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    if (!writeAllAt(to, reinterpret_cast<const unsigned char*>(buffer.data()),
-                    static_cast<std::size_t>(got), at)) {
-      return errno;
-    }
-    at += static_cast<std::uint64_t>(got);
-  }
-}
-
-}  // namespace
-
-KeptLayoutInput::KeptLayoutInput() : state_(std::make_unique<State>()) {}
-KeptLayoutInput::KeptLayoutInput(KeptLayoutInput&& other) noexcept = default;
-KeptLayoutInput& KeptLayoutInput::operator=(KeptLayoutInput&& other) noexcept = default;
-KeptLayoutInput::~KeptLayoutInput() = default;
-
-int KeptLayoutInput::error() const noexcept { return state_->error; }
-const std::string& KeptLayoutInput::loadPath() const noexcept { return state_->loadPath; }
-std::uint64_t KeptLayoutInput::vNumbersNoted() const noexcept { return state_->spans.count(); }
-
-KeptLayoutInput KeptLayoutInput::file(const std::string& path) {
-  KeptLayoutInput input;
-  State& state = *input.state_;
-  state.loadPath = path;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  struct stat st {};
-  if (fd < 0) {
-    state.openError = errno;
-    return input;
-  }
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ||
-                                 S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    // A folder and the like: the load says what is wrong with it.
-    state.openError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return input;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    const int copy = unnamedTemporaryFile();
-    const int error = copy < 0 ? errno : copyStream(fd, copy);
-    ::close(fd);
-    if (error != 0 || ::fstat(copy, &st) != 0) {
-      state.error = error != 0 ? error : errno;
-      if (copy >= 0) ::close(copy);
-      return input;
-    }
-    fd = copy;
-  }
-  state.fd = fd;
-  noteFile(state, st);
-  // The load reads through the descriptor: the very file the write copies,
-  // whatever happens to the path meanwhile.
-  state.loadPath = descriptorPath(fd);
-  return input;
-}
-
-KeptLayoutInput KeptLayoutInput::bytes(std::string_view bytes) {
-  KeptLayoutInput input;
-  input.state_->inMemory = true;
-  input.state_->memory = bytes;
-  return input;
-}
-
-KeptLayoutRecording::KeptLayoutRecording(KeptLayoutInput& input) {
-  detail::VSpanLog& spans = input.state().spans;
-  spans.clear();
-  detail::setVSpanRecorder(&spans);
-}
-
-KeptLayoutRecording::~KeptLayoutRecording() { detail::setVSpanRecorder(nullptr); }
-
-namespace {
+using detail::kChunkBytes;
+using detail::readAt;
+using detail::sameFile;
 
 // How a copy stopped early.
 enum class Stop { kNone, kSink, kInput, kChanged };
@@ -364,30 +120,16 @@ class SpanReader {
 // line or two, far too little for a write of its own.
 class Output {
  public:
-  explicit Output(detail::ShapeTextSink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)) {}
+  explicit Output(TextSink& sink)
+      : buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)),
+        sink_(sink, buffer_.get(), kChunkBytes) {}
 
-  bool write(const char* data, std::size_t size) {
-    if (size > kChunkBytes - used_) {
-      if (!flush()) return false;
-      if (size >= kChunkBytes) return sink_.write(data, size);
-    }
-    std::memcpy(buffer_.get() + used_, data, size);
-    used_ += size;
-    return true;
-  }
-
-  bool flush() {
-    if (used_ == 0) return true;
-    const bool ok = sink_.write(buffer_.get(), used_);
-    used_ = 0;
-    return ok;
-  }
+  bool write(const char* data, std::size_t size) noexcept { return sink_.write(data, size); }
+  bool flush() noexcept { return sink_.flush(); }
 
  private:
-  detail::ShapeTextSink& sink_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
+  BufferedSink sink_;
 };
 
 // The input read front to back once more, for the bytes to copy: every byte,
@@ -497,7 +239,7 @@ Stop copyV(InputCopy& copy, Output& out, const detail::TokenSpan& span, double v
     word = token;
   }
   double original = 0.0;
-  if (detail::tryParseNumber(word, original) != detail::NumberStatus::kOk) {
+  if (tryParseNumber(word, original) != NumberStatus::kOk) {
     return Stop::kChanged;
   }
   ++result.vNumbers;
@@ -513,7 +255,7 @@ Stop copyV(InputCopy& copy, Output& out, const detail::TokenSpan& span, double v
   return Stop::kNone;
 }
 
-Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, detail::ShapeTextSink& sink,
+Stop writeText(const KeptLayoutInput& input, const TZARK_Object* shape, TextSink& sink,
                KeptLayoutResult& result) {
   result = KeptLayoutResult{};
   const KeptLayoutInput::State& state = input.state();
@@ -566,11 +308,11 @@ bool finish(Stop stop, KeptLayoutResult& result) noexcept {
 }
 
 // The kept-layout text as a save's producer.
-class KeptText final : public detail::TextProducer {
+class KeptText final : public TextProducer {
  public:
   KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
       : input_(input), shape_(shape), result_(result) {}
-  bool produce(detail::ShapeTextSink& sink) override {
+  bool produce(TextSink& sink) override {
     return finish(writeText(input_, shape_, sink, result_), result_);
   }
 
@@ -582,8 +324,8 @@ class KeptText final : public detail::TextProducer {
 
 }  // namespace
 
-bool writeKeptLayoutText(const KeptLayoutInput& input, const TZARK_Object* Shape,
-                         detail::ShapeTextSink& sink, KeptLayoutResult& result) {
+bool writeKeptLayoutText(const KeptLayoutInput& input, const TZARK_Object* Shape, TextSink& sink,
+                         KeptLayoutResult& result) {
   return finish(writeText(input, Shape, sink, result), result);
 }
 
