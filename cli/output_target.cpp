@@ -101,18 +101,6 @@ int writeTo(int descriptor, vemu::detail::TextProducer& text) {
   return 0;
 }
 
-// The model's canonical text.
-class ShapeText final : public vemu::detail::TextProducer {
- public:
-  explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
-  bool produce(vemu::detail::ShapeTextSink& sink) override {
-    return vemu::detail::writeShapeText(shape_, sink);
-  }
-
- private:
-  const TZARK_Object* shape_;
-};
-
 }  // namespace
 
 OutputTarget outputTargetOf(const std::string& output) {
@@ -130,10 +118,8 @@ OutputTarget outputTargetOf(const std::string& output) {
   return {Kind::kFile};
 }
 
-int writeShapeStream(const OutputTarget& target, const std::string& output,
-                     const TZARK_Object* shape) {
-  ShapeText text(shape);
-  return writeTextStream(target, output, text);
+bool ShapeText::produce(vemu::detail::ShapeTextSink& sink) {
+  return vemu::detail::writeShapeText(shape_, sink);
 }
 
 int writeTextStream(const OutputTarget& target, const std::string& output,

@@ -1,5 +1,6 @@
 #include "picture_commands.h"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
 #include "command_support.h"
@@ -12,6 +13,67 @@
 #include "picture_loader.h"
 
 namespace vemu::cli {
+namespace {
+
+// INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
+void addPictureOptions(CLI::App& command, std::string& input, std::string& output,
+                       std::vector<std::string>& attributes, const char* attributeHelp) {
+  command.add_option("INPUT", input, "Shape file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("-o,--output", output,
+                  "Picture to write; its extension gives the format (none: PNG; '-': "
+                  "standard output, as PNG)")
+      ->required()
+      ->type_name("IMAGE");
+  command.add_option("--attr", attributes, attributeHelp)
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+}
+
+}  // namespace
+
+CLI::App* addPreviewCommand(CLI::App& app, PreviewOptions& options) {
+  CLI::App* preview = app.add_subcommand(
+      "preview",
+      "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
+      "window shows them, into a picture (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+  addPictureOptions(*preview, options.input, options.output, options.attributes,
+                    "Draw only this attribute (exact name; repeatable)");
+  return preview;
+}
+
+CLI::App* addTextureCommand(CLI::App& app, TextureOptions& options) {
+  CLI::App* texture = app.add_subcommand(
+      "texture",
+      "Draw the selected attributes (all by default) textured, before (left) and after "
+      "(right) the conversion that convert with the same options does, into a picture of 2N x N "
+      "pixels (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+  addPictureOptions(*texture, options.input, options.output, options.attributes,
+                    "Draw and convert only this attribute (exact name; repeatable)");
+  texture
+      ->add_option("--texture", options.texture,
+                   "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
+      ->type_name("IMG");
+  texture
+      ->add_option("--view", options.view,
+                   "xy, xz (default) or yz as the previews, or uv: the UV layout")
+      ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+      ->type_name("VIEW");
+  texture->add_option("--yaw", options.yaw, "Turn about the vertical axis, in degrees")
+      ->check(CLI::Range(-1e6, 1e6))
+      ->type_name("DEG");
+  texture->add_option("--pitch", options.pitch, "Then tilt the top towards you, in degrees")
+      ->check(CLI::Range(-1e6, 1e6))
+      ->type_name("DEG");
+  texture->add_option("--size", options.size, "Height N of the picture (default 512, at most 4096)")
+      ->check(CLI::Range(1, 4096))
+      ->type_name("N");
+  texture->add_flag("--smooth", options.smooth, "Bilinear texture filtering");
+  addSphereOptions(*texture, options.sphereTexts);
+  return texture;
+}
 
 // The three views of the selection, drawn as the window draws them, into a
 // picture of the format the output's extension names. The drawing needs Qt,
