@@ -44,8 +44,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "written; 2 a usage error, an unknown attribute, a picture format that cannot be "
         "written or a refused plan; 130 a batch interrupted.");
 
-    ConvertOptions convertOptions;
-    CLI::App* convert = addConvertCommand(app, convertOptions);
+    ConvertArguments convertArguments;
+    CLI::App* convert = addConvertCommand(app, convertArguments);
     InfoOptions infoOptions;
     CLI::App* info = addInfoCommand(app, infoOptions);
     PreviewOptions previewOptions;
@@ -78,12 +78,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         languageName.empty()
             ? app::languageFromEnvironment(environment).value_or(app::Language::kEnglish)
             : app::parseLanguageName(languageName).value();
-    convertOptions.language = language;
     infoOptions.language = language;
     previewOptions.language = language;
     textureOptions.language = language;
 
-    if (convert->parsed()) return runConvert(convertOptions, out, err);
+    if (convert->parsed()) return runConvert(convertArguments, language, out, err);
     if (info->parsed()) return runInfo(infoOptions, out, err);
     if (preview->parsed()) return runPreview(previewOptions, err);
     if (texture->parsed()) return runTexture(textureOptions, err);

@@ -49,12 +49,12 @@ FileResult writeConverted(const OpenedShape& opened, const KeptLayoutInput* kept
 // hint of the default extent. Returns the passes to write with; none when
 // the file is skipped.
 std::optional<unsigned> describeConversion(const OpenedShape& opened, const app::SphereFit& fit,
-                                           const ConvertOptions& options, FileResult& result) {
-  const app::Language language = options.language;
+                                           const FileConversion& conversion, FileResult& result) {
+  const app::Language language = conversion.language;
   if (!opened.missing.empty()) {
-    result.message = missingAttributesText(opened.missing, options.missingAttributes, language);
-    if (options.verbose) result.summary = result.message;
-    if (options.missingAttributes == MissingAttributes::kSkip) {
+    result.message = missingAttributesText(opened.missing, conversion.missingAttributes, language);
+    if (conversion.verbose) result.summary = result.message;
+    if (conversion.missingAttributes == MissingAttributes::kSkip) {
       result.outcome = FileOutcome::kSkipped;
       return std::nullopt;
     }
@@ -63,16 +63,16 @@ std::optional<unsigned> describeConversion(const OpenedShape& opened, const app:
     result.outcome = FileOutcome::kCopied;
     return 0U;
   }
-  const unsigned passes = options.passes;
+  const unsigned passes = conversion.passes;
   if (passes > 0 && !app::selectionCarriesUV(opened.rows, opened.index)) {
     // Said without -v too: the run asked for a conversion and got none.
-    if (!options.quiet) result.summary = nothingToConvertText(opened, language);
+    if (!conversion.quiet) result.summary = nothingToConvertText(opened, language);
     return passes;
   }
-  if (options.verbose) {
-    result.summary = conversionSummary(opened, fit, passes, options.keepLayout, language);
+  if (conversion.verbose) {
+    result.summary = conversionSummary(opened, fit, passes, conversion.keepLayout, language);
   }
-  if (passes > 0 && options.sphereTexts.extent.empty()) {
+  if (passes > 0 && !conversion.extent) {
     result.hint = classicExtentHint(fit, language);
     result.hintNamesRangeSelected = !result.hint.empty() && fit.narrowerSelection.has_value();
   }
@@ -82,14 +82,14 @@ std::optional<unsigned> describeConversion(const OpenedShape& opened, const app:
 }  // namespace
 
 FileResult convertFile(const std::string& input, const std::string& output,
-                       const ConvertOptions& options, SaveGroup* group, std::size_t tag,
+                       const FileConversion& conversion, SaveGroup* group, std::size_t tag,
                        const std::string& readFrom) {
-  const app::Language language = options.language;
+  const app::Language language = conversion.language;
   return catchErrors(input, language, [&] {
     // --keep-layout: the load notes where each V stands, and the input is
     // read again to be copied.
     std::optional<KeptLayoutInput> kept;
-    if (options.keepLayout) {
+    if (conversion.keepLayout) {
       kept.emplace(KeptLayoutInput::file(readFrom.empty() ? readablePath(input) : readFrom));
       if (kept->error() != 0) {
         return failure(kExitFailure, input, keptStreamFailureText(kept->error(), language));
@@ -100,33 +100,33 @@ FileResult convertFile(const std::string& input, const std::string& output,
     {
       std::optional<KeptLayoutRecording> recording;
       if (kept) recording.emplace(*kept);
-      result = openShape(input, options.attributes, language, opened, options.missingAttributes,
-                         kept ? kept->loadPath() : readFrom);
+      result = openShape(input, conversion.attributes, language, opened,
+                         conversion.missingAttributes, kept ? kept->loadPath() : readFrom);
     }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
-    if (options.countShapes) result.counts = countShape(opened.shape.get());
+    if (conversion.countShapes) result.counts = countShape(opened.shape.get());
     const app::SphereFit fit =
-        app::fitSphere(opened.rows, opened.index, opened.range, options.sphere);
-    const std::optional<unsigned> passes = describeConversion(opened, fit, options, result);
+        app::fitSphere(opened.rows, opened.index, opened.range, conversion.sphere);
+    const std::optional<unsigned> passes = describeConversion(opened, fit, conversion, result);
     if (!passes) return result;
     // A batch's outputs are files it makes in its folder.
     const OutputTarget target = group == nullptr ? outputTargetOf(output) : OutputTarget{};
     if (target.kind == OutputTarget::Kind::kSocket) {
       return failure(kExitFailure, output, app::text(app::TextId::kCliOutputIsSocket, language));
     }
-    const OutputPlace place{group, tag, options.standardOutput, language};
-    if (options.format) {
-      const ExportSetup setup{.format = *options.format,
-                              .textures = &options.textures,
-                              .pictures = &options.pictures,
+    const OutputPlace place{group, tag, conversion.standardOutput, language};
+    if (conversion.format) {
+      const ExportSetup setup{.format = *conversion.format,
+                              .textures = &conversion.textures,
+                              .pictures = &conversion.pictures,
                               .language = language,
-                              .verbose = options.verbose,
-                              .standardOutput = options.standardOutput};
+                              .verbose = conversion.verbose,
+                              .standardOutput = conversion.standardOutput};
       FileResult exported =
           exportFile(opened, fit, *passes, input, output, target, setup, group, tag);
       if (exported.code != kExitOk) return exported;
-      if (options.verbose) result.summary += exported.summary;
+      if (conversion.verbose) result.summary += exported.summary;
       return result;
     }
     app::convertSelected(opened.rows, opened.index, fit.sphere, *passes);

@@ -7,19 +7,19 @@
 #include <cstddef>
 #include <string>
 
-#include "convert_command.h"
+#include "convert_request.h"
 #include "file_result.h"
 #include "zark/shape_save.h"
 
 namespace vemu::cli {
 
-// Converts `input` into `output` as `options` say. With a `group`, the
+// Converts `input` into `output` as `conversion` says. With a `group`, the
 // output waits in it, tagged `tag`, for the group's commit. `readFrom`, when
 // given, is read in place of `input`, which messages name. Whatever can fail
 // is done before the output is written: a file reported failed is never on
 // disk. Throws nothing for a bad file: a failure is the result.
 [[nodiscard]] FileResult convertFile(const std::string& input, const std::string& output,
-                                     const ConvertOptions& options, SaveGroup* group = nullptr,
+                                     const FileConversion& conversion, SaveGroup* group = nullptr,
                                      std::size_t tag = 0, const std::string& readFrom = {});
 
 }  // namespace vemu::cli
