@@ -141,6 +141,7 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   settings.quiet = request.quiet;
   settings.reportFormat = format;
   settings.report = &report;
+  settings.reportColumns = request.reportColumns;
   settings.language = request.language;
   // Every output lies below the output folder, and nothing written there
   // follows a link out of it. Each worker process has its own group.

@@ -27,6 +27,7 @@ struct ConvertBatchRequest {
   unsigned jobs = 1;            // files converted at a time
   std::string reportPath;       // with reportFormat other than kNone
   ReportFormat reportFormat = ReportFormat::kNone;
+  std::vector<std::string> reportColumns;  // see BatchSettings::reportColumns
   bool quiet = false;
   bool syncEach = false;  // every output made durable, not only those replacing a file
   app::Language language = app::Language::kEnglish;

@@ -81,6 +81,16 @@ std::optional<unsigned> describeConversion(const OpenedShape& opened, const app:
 
 }  // namespace
 
+const std::vector<std::string>& shapeReportColumns() {
+  static const std::vector<std::string> columns{"objects", "primitives", "vertices"};
+  return columns;
+}
+
+ReportValues shapeReportValues(const TZARK_Object* shape) {
+  const ShapeCounts counts = countShape(shape);
+  return {counts.objects, counts.primitives, counts.vertices};
+}
+
 FileResult convertFile(const std::string& input, const std::string& output,
                        const FileConversion& conversion, SaveGroup* group, std::size_t tag,
                        const std::string& readFrom) {
@@ -105,7 +115,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
     }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
-    if (conversion.countShapes) result.counts = countShape(opened.shape.get());
+    if (conversion.countShapes) result.reportValues = shapeReportValues(opened.shape.get());
     const app::SphereFit fit =
         app::fitSphere(opened.rows, opened.index, opened.range, conversion.sphere);
     const std::optional<unsigned> passes = describeConversion(opened, fit, conversion, result);

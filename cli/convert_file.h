@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "convert_request.h"
 #include "file_result.h"
+#include "zark/shape_model.h"
 #include "zark/shape_save.h"
 
 namespace vemu::cli {
@@ -21,5 +23,11 @@ namespace vemu::cli {
 [[nodiscard]] FileResult convertFile(const std::string& input, const std::string& output,
                                      const FileConversion& conversion, SaveGroup* group = nullptr,
                                      std::size_t tag = 0, const std::string& readFrom = {});
+
+// The columns a batch's report gives each file: the objects, primitives and
+// vertices its input held.
+[[nodiscard]] const std::vector<std::string>& shapeReportColumns();
+// The values of those columns for the model whose first object is `shape`.
+[[nodiscard]] ReportValues shapeReportValues(const TZARK_Object* shape);
 
 }  // namespace vemu::cli

@@ -10,6 +10,7 @@
 #include "batch/batch.h"
 #include "batch/plan.h"
 #include "cli_support.h"
+#include "convert_file.h"
 #include "output_target.h"
 
 namespace vemu::cli {
@@ -132,6 +133,7 @@ int readBatch(const ConvertArguments& arguments, std::vector<std::string> listed
                                                                             : ".obj";
   }
   batch.reportPath = arguments.reportPath;
+  batch.reportColumns = shapeReportColumns();
   batch.quiet = arguments.quiet;
   batch.syncEach = arguments.syncEach;
   batch.language = conversion.language;

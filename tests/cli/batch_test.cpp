@@ -505,6 +505,7 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   std::ostringstream err, report;
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
+  settings.reportColumns = {"objects", "primitives", "vertices"};
   EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
   EXPECT_EQ(err.str(), "vemu-cli: 2 converted, 0 failed, 3 not started (interrupted)\n");
   EXPECT_EQ(filesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
@@ -549,6 +550,7 @@ BatchSettings groupedSettings(unsigned jobs, std::ostream& report) {
   settings.commit = commitParts;
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
+  settings.reportColumns = {"objects", "primitives", "vertices"};
   return settings;
 }
 
