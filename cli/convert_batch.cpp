@@ -118,7 +118,7 @@ CommitFunction groupCommit(SaveGroup& group, app::Language language) {
 }  // namespace
 
 int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convertOne,
-                    std::ostream& err) {
+                    std::ostream& err, const WorkerStartFunction& startWorker) {
   std::vector<BatchItem> items;
   std::string refusal;
   if (!planBatch({request.inputs, request.listed, request.base, request.outputExtension},
@@ -142,6 +142,7 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   settings.reportFormat = format;
   settings.report = &report;
   settings.reportColumns = request.reportColumns;
+  settings.startWorker = startWorker;
   settings.language = request.language;
   // Every output lies below the output folder, and nothing written there
   // follows a link out of it. Each worker process has its own group.

@@ -41,7 +41,9 @@ using GroupedConvertFunction = std::function<FileResult(
 // Plans the request (a refused plan, or a report that cannot be made, is a
 // usage error on `err`, kExitUsage) and runs the batch. Returns its exit
 // code.
+// `startWorker`, when set, runs first in each worker (see
+// BatchSettings::startWorker).
 int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convert,
-                    std::ostream& err);
+                    std::ostream& err, const WorkerStartFunction& startWorker = {});
 
 }  // namespace vemu::cli

@@ -11,9 +11,10 @@ namespace vemu::cli {
 namespace {
 
 // Each file of a batch converted into the engine's save group, read
-// through the descriptor held open for it.
+// through the descriptor held open for it, within its worker's share of
+// the cores.
 int runBatch(const ConvertRequest& request, std::ostream& err) {
-  const FileConversion& conversion = request.conversion;
+  FileConversion conversion = request.conversion;
   return runConvertBatch(
       *request.batch,
       [&conversion](const std::string& input, const std::string& output, SaveGroup& group,
@@ -22,7 +23,7 @@ int runBatch(const ConvertRequest& request, std::ostream& err) {
         if (held.failure().code != kExitOk) return held.failure();
         return convertFile(input, output, conversion, &group, tag, held.readPath());
       },
-      err);
+      err, [&conversion](unsigned coresShare) { conversion.coresShare = coresShare; });
 }
 
 // INPUT, -o, --out-dir and --in-place. Returns --out-dir, which the batch's

@@ -28,10 +28,10 @@ KeptOutput keptOutputOf(const OutputTarget& target, const OutputPlace& place) {
 // rewritten. A failure to read the input again is about the input; a
 // failure to write, about the output.
 FileResult writeConverted(const OpenedShape& opened, const KeptLayoutInput* kept,
-                          const std::string& input, const std::string& output,
+                          unsigned coresShare, const std::string& input, const std::string& output,
                           const OutputTarget& target, const OutputPlace& place) {
   if (kept == nullptr) {
-    ShapeText text(opened.shape.get());
+    ShapeText text(opened.shape.get(), coresShare);
     return writeOutput(target, output, text, place);
   }
   KeptLayoutResult copied;
@@ -132,6 +132,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
                               .pictures = &conversion.pictures,
                               .language = language,
                               .verbose = conversion.verbose,
+                              .coresShare = conversion.coresShare,
                               .standardOutput = conversion.standardOutput};
       FileResult exported =
           exportFile(opened, fit, *passes, input, output, target, setup, group, tag);
@@ -139,9 +140,9 @@ FileResult convertFile(const std::string& input, const std::string& output,
       if (conversion.verbose) result.summary += exported.summary;
       return result;
     }
-    app::convertSelected(opened.rows, opened.index, fit.sphere, *passes);
-    FileResult written =
-        writeConverted(opened, kept ? &*kept : nullptr, input, output, target, place);
+    app::convertSelected(opened.rows, opened.index, fit.sphere, *passes, conversion.coresShare);
+    FileResult written = writeConverted(opened, kept ? &*kept : nullptr, conversion.coresShare,
+                                        input, output, target, place);
     return written.succeeded() ? result : written;
   });
 }

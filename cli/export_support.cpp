@@ -210,6 +210,10 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
       assigned.code != kExitOk) {
     return assigned;
   }
+  // Converted here, within the run's share of the cores; the export writes
+  // the model as it then is.
+  app::convertSelected(opened.rows, opened.index, fit.sphere, passes, options.coresShare);
+  request.passes = 0;
   app::ExportResult exported;
   if (target.kind == OutputTarget::Kind::kFile) {
     exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
@@ -217,8 +221,6 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
   } else {
     // Several files (.gltf, .obj) cannot go into one stream; the command
     // line refuses them before anything is read.
-    app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
-    request.passes = 0;
     GlbStreamText text(opened.shape.get(), request, exported);
     FileResult written = writeOutput(
         target, output, text, {.standardOutput = options.standardOutput, .language = language});

@@ -119,7 +119,7 @@ OutputTarget outputTargetOf(const std::string& output) {
 }
 
 bool ShapeText::produce(vemu::detail::ShapeTextSink& sink) {
-  return vemu::detail::writeShapeText(shape_, sink);
+  return vemu::detail::writeShapeText(shape_, sink, coresShare_);
 }
 
 int writeTextStream(const OutputTarget& target, const std::string& output,

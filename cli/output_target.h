@@ -34,14 +34,17 @@ struct OutputTarget {
 // SaveShape says why it cannot be written.
 [[nodiscard]] OutputTarget outputTargetOf(const std::string& output);
 
-// The model's canonical text (null: no text), as SaveShape writes it.
+// The model's canonical text (null: no text), as SaveShape writes it,
+// within `coresShare` of the cores (see writeShapeText).
 class ShapeText final : public vemu::detail::TextProducer {
  public:
-  explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
+  explicit ShapeText(const TZARK_Object* shape, unsigned coresShare = 0) noexcept
+      : shape_(shape), coresShare_(coresShare) {}
   bool produce(vemu::detail::ShapeTextSink& sink) override;
 
  private:
   const TZARK_Object* shape_;
+  unsigned coresShare_;
 };
 
 // Writes the text that `text` produces to a kDescriptor or kStream `target`:

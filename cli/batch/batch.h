@@ -48,6 +48,12 @@ using CommitJob = std::function<std::vector<CommittedFile>()>;
 // it must own what it needs.
 using CommitFunction = std::function<CommitJob()>;
 
+// Runs first in each worker process, with the share of the machine's cores
+// that worker may use (the cores this process may run on, shared between
+// the workers; at least 1), for the converter to hand on to each file's
+// work. 0 when the worker has the cores to itself.
+using WorkerStartFunction = std::function<void(unsigned coresShare)>;
+
 enum class ReportFormat { kNone, kCsv, kJsonLines };
 
 struct BatchSettings {
@@ -69,6 +75,8 @@ struct BatchSettings {
   // Set when the outputs lie below one folder: their folders are made from
   // its descriptor, and a link where one should be fails that output.
   std::shared_ptr<const FolderRoot> outputRoot;
+  // Set when the converter wants each worker's share of the cores.
+  WorkerStartFunction startWorker;
 };
 
 // Converts every item with `convert`, creating the output folders. Each

@@ -58,9 +58,9 @@ class TextBuffer {
 
 }  // namespace
 
-bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink) {
+bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink, unsigned coresShare) {
   if (Shape == nullptr) return true;
-  if (const std::optional<bool> written = writeInParallel(Shape, sink)) return *written;
+  if (const std::optional<bool> written = writeInParallel(Shape, sink, coresShare)) return *written;
   TextBuffer out(sink);
   TextCursor cursor(Shape);
   return cursor.print(TextCursor::kAllLines, out) && out.flush();

@@ -21,6 +21,7 @@
 #include "batch/text_escape.h"
 #include "cli.h"
 #include "cli_test_support.h"
+#include "zark/parallel.h"
 
 namespace vemu::cli {
 namespace {
@@ -450,6 +451,32 @@ class EngineTest : public ::testing::Test {
   }
   TempDir dir;
 };
+
+// Each worker is handed its share of the cores before its first file, and
+// its files see that share; converting in the caller's process, or in one
+// worker alone, the files have every core (no share).
+TEST_F(EngineTest, EachWorkerIsGivenItsShareOfTheCores) {
+  vemu::detail::setUsableCoresForTesting(5);
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    unsigned share = 0;
+    const ConvertFileFunction convert = [&share](const std::string&, const std::string&,
+                                                 std::size_t) {
+      FileResult result;
+      result.summary = "share " + std::to_string(share);
+      return result;
+    };
+    BatchSettings settings;
+    settings.jobs = jobs;
+    settings.startWorker = [&share](unsigned coresShare) { share = coresShare; };
+    std::ostringstream err;
+    EXPECT_EQ(runBatch(Items(4), convert, settings, err), kExitOk);
+    const std::string expected = jobs == 1 ? "share 0" : "share 2";  // 5 cores, 2 workers
+    EXPECT_EQ(countOf(err.str(), ": " + expected + "\n"), 4u) << err.str();
+    EXPECT_EQ(share, 0u);  // set in the workers only
+  }
+  vemu::detail::setUsableCoresForTesting(0);
+}
 
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);

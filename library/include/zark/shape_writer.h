@@ -23,9 +23,11 @@ class ShapeTextSink {
 // Returns false as soon as the sink refuses. Throws std::bad_alloc when the
 // buffer cannot be had.
 // A model of many lines is printed on two threads when the process may use
-// two cores; the bytes and the order they reach the sink in are the same,
-// and the sink is only ever called from the calling thread.
-[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink);
+// two cores within `coresShare` (see coresWithin; 0: no share); the bytes
+// and the order they reach the sink in are the same, and the sink is only
+// ever called from the calling thread.
+[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, ShapeTextSink& sink,
+                                  unsigned coresShare = 0);
 
 // Test hook: models of at least `minLines` lines of text take the threaded
 // path, cut into segments of `segmentLines` lines (0: the default for
