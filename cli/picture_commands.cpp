@@ -1,6 +1,7 @@
 #include "picture_commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 
 #include "command_support.h"
@@ -30,6 +31,54 @@ void addPictureOptions(CLI::App& command, std::string& input, std::string& outpu
   command.add_option("--attr", attributes, attributeHelp)
       ->type_name("NAME")
       ->allow_extra_args(false);
+}
+
+// How `texture` is drawn: the view and turn of the options, and "after" as
+// convert with the same options writes it.
+app::TextureRenderOptions renderOptions(const TextureOptions& options,
+                                        const app::SphereOptions& sphere, const app::SphereFit& fit,
+                                        const app::PixelImage& texture) {
+  app::TextureRenderOptions render;
+  render.view = options.view == "xy"   ? app::TextureViewKind::kXY
+                : options.view == "yz" ? app::TextureViewKind::kYZ
+                : options.view == "uv" ? app::TextureViewKind::kUV
+                                       : app::TextureViewKind::kXZ;
+  render.yawDegrees = options.yaw;
+  render.pitchDegrees = options.pitch;
+  render.bilinear = options.smooth;
+  render.sphere = fit.sphere;
+  const app::UvUnitsChoice unitsChoice =
+      sphere.units == app::UvUnits::kNormalized ? app::UvUnitsChoice::kNormalized
+      : sphere.units == app::UvUnits::kTexels   ? app::UvUnitsChoice::kTexels
+                                                : app::UvUnitsChoice::kAuto;
+  render.period = app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
+                                   options.texture.empty() ? nullptr : &texture, fit.texturedRange);
+  return render;
+}
+
+// The selection textured before (left half) and after (right half) the
+// conversion, each half `size` pixels square.
+app::PixelImage drawBeforeAndAfter(const OpenedShape& opened, const app::PixelImage& texture,
+                                   app::TextureRenderOptions render, int size) {
+  app::PixelImage half;
+  half.width = size;
+  half.height = size;
+  app::PixelImage sheet;
+  sheet.width = 2 * size;
+  sheet.height = size;
+  sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                      static_cast<std::size_t>(sheet.height));
+  for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
+    render.source = source;
+    app::renderTextureView(half, opened.rows, opened.index, texture, render);
+    const auto left = static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
+    const auto width = static_cast<std::size_t>(half.width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+      std::copy_n(half.pixels.data() + y * width, width,
+                  sheet.pixels.data() + y * 2 * width + left);
+    }
+  }
+  return sheet;
 }
 
 }  // namespace
@@ -163,44 +212,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                                    {app::pictureProblemText(problem, options.language)}));
         }
 
-        app::TextureRenderOptions render;
-        render.view = options.view == "xy"   ? app::TextureViewKind::kXY
-                      : options.view == "yz" ? app::TextureViewKind::kYZ
-                      : options.view == "uv" ? app::TextureViewKind::kUV
-                                             : app::TextureViewKind::kXZ;
-        render.yawDegrees = options.yaw;
-        render.pitchDegrees = options.pitch;
-        render.bilinear = options.smooth;
-        // "After" is what convert with the same options writes.
         const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
-        render.sphere = fit.sphere;
-        const app::UvUnitsChoice unitsChoice =
-            sphere.units == app::UvUnits::kNormalized ? app::UvUnitsChoice::kNormalized
-            : sphere.units == app::UvUnits::kTexels   ? app::UvUnitsChoice::kTexels
-                                                      : app::UvUnitsChoice::kAuto;
-        render.period =
-            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
-                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
-        app::PixelImage half;
-        half.width = options.size;
-        half.height = options.size;
-        app::PixelImage sheet;
-        sheet.width = 2 * options.size;
-        sheet.height = options.size;
-        sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
-                            static_cast<std::size_t>(sheet.height));
-        for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
-          render.source = source;
-          app::renderTextureView(half, opened.rows, opened.index, texture, render);
-          // Left half before, right half after.
-          const auto left =
-              static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
-          const auto width = static_cast<std::size_t>(half.width);
-          for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
-            std::copy_n(half.pixels.data() + y * width, width,
-                        sheet.pixels.data() + y * 2 * width + left);
-          }
-        }
+        const app::PixelImage sheet = drawBeforeAndAfter(
+            opened, texture, renderOptions(options, sphere, fit, texture), options.size);
         if (!files->saveImage(options.output, sheet, problem)) {
           return failure(kExitFailure, options.output,
                          app::pictureProblemText(problem, options.language));
