@@ -77,6 +77,10 @@ struct BatchSettings {
   std::shared_ptr<const FolderRoot> outputRoot;
   // Set when the converter wants each worker's share of the cores.
   WorkerStartFunction startWorker;
+  // Called in this process once, when a stop signal has been seen and no
+  // new file starts; the workers may still be finishing theirs. A test that
+  // holds its converters until then knows where the stop lands.
+  std::function<void()> onStop;
 };
 
 // Converts every item with `convert`, creating the output folders. Each

@@ -95,6 +95,7 @@ class Scheduler {
       if (detail::stopRequested() && !stopping_) {
         stopping_ = true;
         if (board_.valid()) board_.requestStop();
+        if (settings_.onStop) settings_.onStop();
       }
       while (!stopping_ && started() < order_.size() && pool_.workers().size() < wantedWorkers_) {
         if (!pool_.spawn()) break;

@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -635,19 +634,31 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
   for (const unsigned jobs : {1u, 2u}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir.path() / "out");
-    const ConvertFileFunction convert = [jobs](const std::string& input, const std::string& output,
-                                               std::size_t index) {
+    // The files after in3 (taken after it, in the order of work) wait in
+    // their workers until the parent has seen the stop: the other workers
+    // go on without waiting for the parent, and the stop reaches them
+    // mid-run, however the scheduler runs them.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const ConvertFileFunction convert = [jobs, &go](const std::string& input,
+                                                    const std::string& output, std::size_t index) {
       // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
       // goes to the parent as the terminal would send it.
       if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
-      // Each file takes a while, as a real one does: the other workers take
-      // their next files without waiting for the parent, and the stop must
-      // reach them mid-run.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (jobs > 1 && index > 3) {
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+      }
       return writePart(input, output, index);
     };
     std::ostringstream err, report;
-    const BatchSettings settings = groupedSettings(jobs, report);
+    BatchSettings settings = groupedSettings(jobs, report);
+    // One byte for every file that may wait.
+    settings.onStop = [&go, &items] {
+      const std::string bytes(items.size(), 'g');
+      EXPECT_EQ(::write(go[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
     EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
     // Every file reported converted is in place and whole; nothing else and
     // no part is left.
@@ -664,6 +675,8 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
     if (jobs == 1) {
       EXPECT_EQ(err.str(), "vemu-cli: 4 converted, 0 failed, 26 not started (interrupted)\n");
     }
+    ::close(go[0]);
+    ::close(go[1]);
   }
 }
 
