@@ -24,12 +24,9 @@
 #include <vector>
 
 #include "core/language.h"
+#include "exit_codes.h"
 
 namespace vemu::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // Runs the tool on `args`, the arguments after the program name. Normal
 // output and help go to `out`; every failure is reported on `err`, one line

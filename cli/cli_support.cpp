@@ -5,7 +5,6 @@
 #include <ostream>
 #include <system_error>
 
-#include "cli.h"
 #include "core/messages.h"
 #include "zark/errors.h"
 

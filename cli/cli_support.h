@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "exit_codes.h"
+
 namespace vemu::cli {
 
 inline constexpr const char* kProgram = "vemu-cli";

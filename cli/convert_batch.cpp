@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <streambuf>
@@ -22,22 +19,11 @@ namespace vemu::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// What a batch's set-up says to the user, in one place: usage errors in
+// What a batch's set-up says of its report, in one place: usage errors in
 // English, as every usage error is; the report's failure in the language
 // chosen.
 namespace text {
 
-const char* const kNoInput = "convert: no INPUT given (files, folders or --files-from LIST)";
-const char* const kStandardInput =
-    "convert: standard input ('-') has no file name for --out-dir; use -o";
-std::string badJobs(const std::string& jobs) {
-  return "--jobs: '" + jobs + "' is not a whole number of 1 or more";
-}
-std::string badReportName(const std::string& path) {
-  return "--report: '" + path + "' must end in .csv or .jsonl";
-}
 std::string cannotOpenReport(const std::string& path, const SaveFailure& why) {
   return "--report: '" + path + "': " + app::saveFailureTextForCli(why, app::Language::kEnglish);
 }
@@ -75,25 +61,6 @@ class ReportBuffer final : public std::streambuf {
   ReplacingFile& file_;
   std::array<char, 1 << 16> buffer_{};
 };
-
-bool parseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty()) {
-    jobs = availableProcessors();
-    return true;
-  }
-  return parseWholeNumber(text, jobs) && jobs > 0;
-}
-
-// The report's format, by the extension of its name in any case.
-bool reportFormatOf(const std::string& path, ReportFormat& format) {
-  std::string extension = fs::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  format = extension == ".csv"     ? ReportFormat::kCsv
-           : extension == ".jsonl" ? ReportFormat::kJsonLines
-                                   : ReportFormat::kNone;
-  return format != ReportFormat::kNone;
-}
 
 // Each file converted into `group`, which then holds its output, tagged with
 // the item's index, until the commit. A file that fails after its save (its
@@ -151,28 +118,14 @@ CommitFunction groupCommit(SaveGroup& group, app::Language language) {
 }  // namespace
 
 int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convertOne,
-                    std::ostream& err) {
-  // An empty list is a run with nothing to do (a `find` that found nothing
-  // new), not a mistake.
-  if (request.inputs.empty() && request.listed.empty() && !request.hasInputList) {
-    return usageError(err, text::kNoInput);
-  }
-  if (std::any_of(request.inputs.begin(), request.inputs.end(),
-                  [](const std::string& input) { return input == "-"; })) {
-    return usageError(err, text::kStandardInput);
-  }
-  unsigned jobs = 1;
-  if (!parseJobs(request.jobsText, jobs)) return usageError(err, text::badJobs(request.jobsText));
-  ReportFormat format = ReportFormat::kNone;
-  if (!request.reportPath.empty() && !reportFormatOf(request.reportPath, format)) {
-    return usageError(err, text::badReportName(request.reportPath));
-  }
+                    std::ostream& err, const WorkerStartFunction& startWorker) {
   std::vector<BatchItem> items;
   std::string refusal;
   if (!planBatch({request.inputs, request.listed, request.base, request.outputExtension},
                  request.outDir, request.reportPath, items, refusal, request.language)) {
     return usageError(err, refusal);
   }
+  const ReportFormat format = request.reportFormat;
   ReplacingFile reportFile;
   if (format != ReportFormat::kNone) {
     if (SaveFailure why; !reportFile.open(request.reportPath, why)) {
@@ -183,11 +136,13 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   std::ostream report(&reportBuffer);
 
   BatchSettings settings;
-  settings.jobs = jobs;
+  settings.jobs = request.jobs;
   settings.showProgress = &err == &std::cerr && ::isatty(2) == 1;
   settings.quiet = request.quiet;
   settings.reportFormat = format;
   settings.report = &report;
+  settings.reportColumns = request.reportColumns;
+  settings.startWorker = startWorker;
   settings.language = request.language;
   // Every output lies below the output folder, and nothing written there
   // follows a link out of it. Each worker process has its own group.

@@ -1,7 +1,7 @@
 #pragma once
 
-// `vemu-cli convert --out-dir`: the options of a batch checked, its plan
-// made, and the batch engine run with each file converted into a save group
+// `vemu-cli convert --out-dir`: a batch's plan made, and the batch engine
+// run with each file converted into a save group
 // that the engine commits.
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "core/language.h"
 #include "file_result.h"
 #include "zark/shape_save.h"
@@ -21,11 +22,12 @@ struct ConvertBatchRequest {
   std::vector<std::string> inputs;  // files and folders named on the command line
   std::vector<std::string> listed;  // the --files-from list's, which keep their paths
   std::string base;                 // --base: the folder the listed paths are relative to
-  bool hasInputList = false;        // --files-from was given: an empty list is no mistake
   std::string outDir;
   std::string outputExtension;  // empty: each output keeps its input's name
-  std::string jobsText;         // --jobs as given; empty: one job per processor
-  std::string reportPath;
+  unsigned jobs = 1;            // files converted at a time
+  std::string reportPath;       // with reportFormat other than kNone
+  ReportFormat reportFormat = ReportFormat::kNone;
+  std::vector<std::string> reportColumns;  // see BatchSettings::reportColumns
   bool quiet = false;
   bool syncEach = false;  // every output made durable, not only those replacing a file
   app::Language language = app::Language::kEnglish;
@@ -36,9 +38,12 @@ struct ConvertBatchRequest {
 using GroupedConvertFunction = std::function<FileResult(
     const std::string& input, const std::string& output, SaveGroup& group, std::size_t tag)>;
 
-// Checks the request (a usage error on `err`, kExitUsage, for a bad one),
-// plans it and runs the batch. Returns its exit code.
+// Plans the request (a refused plan, or a report that cannot be made, is a
+// usage error on `err`, kExitUsage) and runs the batch. Returns its exit
+// code.
+// `startWorker`, when set, runs first in each worker (see
+// BatchSettings::startWorker).
 int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convert,
-                    std::ostream& err);
+                    std::ostream& err, const WorkerStartFunction& startWorker = {});
 
 }  // namespace vemu::cli

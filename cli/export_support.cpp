@@ -20,6 +20,7 @@
 #include "core/texture_view.h"
 #include "picture_loader.h"
 #include "vemu_version.h"
+#include "write_output.h"
 #include "zark/errors.h"
 #include "zark/shape_writer.h"
 
@@ -209,6 +210,10 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
       assigned.code != kExitOk) {
     return assigned;
   }
+  // Converted here, within the run's share of the cores; the export writes
+  // the model as it then is.
+  app::convertSelected(opened.rows, opened.index, fit.sphere, passes, options.coresShare);
+  request.passes = 0;
   app::ExportResult exported;
   if (target.kind == OutputTarget::Kind::kFile) {
     exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
@@ -216,26 +221,10 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
   } else {
     // Several files (.gltf, .obj) cannot go into one stream; the command
     // line refuses them before anything is read.
-    app::convertSelected(opened.rows, opened.index, fit.sphere, passes);
-    request.passes = 0;
-    if (target.kind == OutputTarget::Kind::kStandardOutput && options.standardOutput != nullptr) {
-      std::ostream& out = *options.standardOutput;
-      StreamSink sink(out);
-      exported = app::writeGlb(opened.shape.get(), request, sink);
-      if (exported.ok() && !out.flush()) exported.problem = app::ExportProblem::kSinkFailed;
-      if (exported.problem == app::ExportProblem::kSinkFailed) {
-        return failure(kExitFailure, output,
-                       app::text(app::TextId::kCliCannotWriteStandardOutput, language));
-      }
-    } else {
-      GlbStreamText text(opened.shape.get(), request, exported);
-      const int error = writeTextStream(target, output, text);
-      if (error != 0) {
-        return failure(kExitFailure, output,
-                       app::text(app::TextId::kCliCannotWriteStream, language,
-                                 {vemu::systemErrorText(error)}));
-      }
-    }
+    GlbStreamText text(opened.shape.get(), request, exported);
+    FileResult written = writeOutput(
+        target, output, text, {.standardOutput = options.standardOutput, .language = language});
+    if (!written.succeeded()) return written;
   }
   switch (exported.problem) {
     case app::ExportProblem::kNone:

@@ -66,6 +66,7 @@ struct ExportSetup {
   const std::vector<app::ExportPicture>* pictures = nullptr;
   app::Language language = app::Language::kEnglish;
   bool verbose = false;
+  unsigned coresShare = 0;  // for the remap (see app::convertSelected)
   std::ostream* standardOutput = nullptr;
 };
 

@@ -6,11 +6,12 @@
 // of these per item, from the converter through its worker's pipe to the
 // report.
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "cli.h"
-#include "zark/shape_model.h"
+#include "exit_codes.h"
 
 namespace vemu::cli {
 
@@ -19,14 +20,20 @@ namespace vemu::cli {
 // them out, or writes them with no V changed.
 enum class FileOutcome { kConverted, kSkipped, kCopied };
 
+// Numbers a batch's report gives a file beside its own columns, in the
+// columns the engine's caller names (BatchSettings::reportColumns), in that
+// order. The engine only carries and writes them: a file without them (a
+// failure, say) has 0 in each.
+using ReportValues = std::vector<std::uint64_t>;
+
 struct FileResult {
   int code =
       kExitOk;  // kExitOk when it did not fail; otherwise the exit code the failure calls for
   FileOutcome outcome = FileOutcome::kConverted;  // when it did not fail
   std::string subject;                            // the file a failure is about; empty: the input
-  std::string message;  // why it failed, or was skipped or copied, without the file's name
-  ShapeCounts counts;   // what the input held, when counted
-  std::string summary;  // for --verbose: what a conversion did, without the file's name
+  std::string message;        // why it failed, or was skipped or copied, without the file's name
+  ReportValues reportValues;  // in a batch, when its report has columns of the caller's
+  std::string summary;        // for --verbose: what a conversion did, without the file's name
   // When the default classic extent met normalised V: the line that says so,
   // without the file's name (a batch counts these and says it once).
   std::string hint;
@@ -43,7 +50,7 @@ struct FileResult {
 };
 
 // A failure of `subject` for `message`: nothing of a conversion is left in
-// it (no counts, no summary) but the time it took.
+// it (no report values, no summary) but the time it took.
 inline FileResult failedResult(int code, std::string subject, std::string message,
                                double seconds = 0) {
   FileResult failed;

@@ -1,5 +1,6 @@
 #include "info_command.h"
 
+#include <CLI/CLI.hpp>
 #include <sstream>
 
 #include "command_support.h"
@@ -8,6 +9,18 @@
 #include "zark/number_text.h"
 
 namespace vemu::cli {
+
+CLI::App* addInfoCommand(CLI::App& app, InfoOptions& options) {
+  CLI::App* info = app.add_subcommand(
+      "info", "Print the counts, the attributes in list order and the UV range of a file");
+  info->add_option("INPUT", options.input, "Shape file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  info->add_flag("--json", options.json,
+                 "Print one JSON object: the counts, each attribute's name, primitives, "
+                 "vertices, U/V presence and range, and the file's range");
+  return info;
+}
 
 int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
   return reportResult(err, catchErrors(options.input, options.language, [&] {

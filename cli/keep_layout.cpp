@@ -6,24 +6,10 @@
 #include "zark/text_sink.h"
 
 namespace vemu::cli {
-namespace {
-
-// The kept-layout text as a stream's producer.
-class KeptText final : public vemu::TextProducer {
- public:
-  KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
-      : input_(input), shape_(shape), result_(result) {}
-  bool produce(vemu::TextSink& sink) override {
-    return writeKeptLayoutText(input_, shape_, sink, result_);
-  }
-
- private:
-  const KeptLayoutInput& input_;
-  const TZARK_Object* shape_;
-  KeptLayoutResult& result_;
-};
-
-}  // namespace
+bool KeptText::produce(vemu::TextSink& sink) {
+  result_ = KeptLayoutResult{};
+  return writeKeptLayoutText(input_, shape_, sink, result_);
+}
 
 std::string keptStreamFailureText(int errnoValue, app::Language language) {
   return app::text(app::TextId::kCliKeptCopyNotMade, language, {systemErrorText(errnoValue)});
@@ -54,14 +40,6 @@ std::string keptLayoutFailureText(const KeptLayoutResult& result, app::Language 
       return app::text(TextId::kCliKeptOutputIncomplete, language, {cause, output});
   }
   return app::text(TextId::kCliKeptNothingWritten, language, {cause});
-}
-
-int writeKeptLayoutStream(const OutputTarget& target, const std::string& output,
-                          const KeptLayoutInput& input, const TZARK_Object* shape,
-                          KeptLayoutResult& result) {
-  result = KeptLayoutResult{};
-  KeptText text(input, shape, result);
-  return writeTextStream(target, output, text);
 }
 
 }  // namespace vemu::cli

@@ -1,15 +1,15 @@
 #pragma once
 
-// `convert --keep-layout`'s own steps beyond the library's kept-layout save:
-// the text written to a stream output, and what its failures to read the
+// `convert --keep-layout`'s own steps beyond the library's kept-layout text:
+// that text as a producer for any output, and what its failures to read the
 // input again say.
 
 #include <string>
 
 #include "core/language.h"
-#include "output_target.h"
 #include "zark/kept_layout.h"
 #include "zark/shape_model.h"
+#include "zark/shape_save.h"
 
 namespace vemu::cli {
 
@@ -32,14 +32,20 @@ enum class KeptOutput {
                                                 app::Language language, KeptOutput where,
                                                 const std::string& output);
 
-// Writes the kept-layout text of `input` with the V numbers of `shape` (see
-// writeKeptLayoutText) to a kDescriptor or kStream `target`, as
-// writeShapeStream writes the default text. Returns 0, or an errno (the
-// text may then be cut short); when the input could not be copied,
-// `result.problem` says why. Throws std::bad_alloc as writeKeptLayoutText
-// does.
-[[nodiscard]] int writeKeptLayoutStream(const OutputTarget& target, const std::string& output,
-                                        const KeptLayoutInput& input, const TZARK_Object* shape,
-                                        KeptLayoutResult& result);
+// The kept-layout text of `input` with the V numbers of `shape` (see
+// writeKeptLayoutText), as a producer for writeOutput. When it stops,
+// `result.problem` says whether the input could not be copied (kNone: the
+// sink refused). The references must outlive it.
+class KeptText final : public vemu::TextProducer {
+ public:
+  KeptText(const KeptLayoutInput& input, const TZARK_Object* shape, KeptLayoutResult& result)
+      : input_(input), shape_(shape), result_(result) {}
+  bool produce(vemu::TextSink& sink) override;
+
+ private:
+  const KeptLayoutInput& input_;
+  const TZARK_Object* shape_;
+  KeptLayoutResult& result_;
+};
 
 }  // namespace vemu::cli

@@ -78,16 +78,6 @@ int writeTo(int descriptor, vemu::TextProducer& text) {
   return 0;
 }
 
-// The model's canonical text.
-class ShapeText final : public vemu::TextProducer {
- public:
-  explicit ShapeText(const TZARK_Object* shape) noexcept : shape_(shape) {}
-  bool produce(vemu::TextSink& sink) override { return vemu::writeShapeText(shape_, sink); }
-
- private:
-  const TZARK_Object* shape_;
-};
-
 }  // namespace
 
 OutputTarget outputTargetOf(const std::string& output) {
@@ -105,10 +95,8 @@ OutputTarget outputTargetOf(const std::string& output) {
   return {Kind::kFile};
 }
 
-int writeShapeStream(const OutputTarget& target, const std::string& output,
-                     const TZARK_Object* shape) {
-  ShapeText text(shape);
-  return writeTextStream(target, output, text);
+bool ShapeText::produce(vemu::TextSink& sink) {
+  return vemu::writeShapeText(shape_, sink, coresShare_);
 }
 
 int writeTextStream(const OutputTarget& target, const std::string& output,

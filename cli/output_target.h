@@ -35,16 +35,25 @@ struct OutputTarget {
 // SaveShape says why it cannot be written.
 [[nodiscard]] OutputTarget outputTargetOf(const std::string& output);
 
-// Writes the text of `shape` (null: no text) to a kDescriptor or kStream
-// `target`: the descriptor, or `output` opened for writing (for a named
-// pipe, that waits for a reader, as writing to one always does). Returns 0,
-// or the errno of what failed (the text may then be cut short). Throws
-// std::bad_alloc as writeShapeText does.
-[[nodiscard]] int writeShapeStream(const OutputTarget& target, const std::string& output,
-                                   const TZARK_Object* shape);
+// The model's canonical text (null: no text), as SaveShape writes it,
+// within `coresShare` of the cores (see writeShapeText).
+class ShapeText final : public vemu::TextProducer {
+ public:
+  explicit ShapeText(const TZARK_Object* shape, unsigned coresShare = 0) noexcept
+      : shape_(shape), coresShare_(coresShare) {}
+  bool produce(vemu::TextSink& sink) override;
 
-// The same with the text that `text` produces. When the producer stops
-// without a failed write, the result is EIO; the producer knows why.
+ private:
+  const TZARK_Object* shape_;
+  unsigned coresShare_;
+};
+
+// Writes the text that `text` produces to a kDescriptor or kStream `target`:
+// the descriptor, or `output` opened for writing (for a named pipe, that
+// waits for a reader, as writing to one always does). Returns 0, or the
+// errno of what failed (the text may then be cut short). When the producer
+// stops without a failed write, the result is EIO; the producer knows why.
+// Throws std::bad_alloc as the producer does.
 [[nodiscard]] int writeTextStream(const OutputTarget& target, const std::string& output,
                                   vemu::TextProducer& text);
 

@@ -1,5 +1,7 @@
 #include "picture_commands.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 
 #include "command_support.h"
@@ -12,6 +14,115 @@
 #include "picture_loader.h"
 
 namespace vemu::cli {
+namespace {
+
+// INPUT, -o IMAGE and --attr, as every command that draws a picture takes them.
+void addPictureOptions(CLI::App& command, std::string& input, std::string& output,
+                       std::vector<std::string>& attributes, const char* attributeHelp) {
+  command.add_option("INPUT", input, "Shape file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  command
+      .add_option("-o,--output", output,
+                  "Picture to write; its extension gives the format (none: PNG; '-': "
+                  "standard output, as PNG)")
+      ->required()
+      ->type_name("IMAGE");
+  command.add_option("--attr", attributes, attributeHelp)
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+}
+
+// How `texture` is drawn: the view and turn of the options, and "after" as
+// convert with the same options writes it.
+app::TextureRenderOptions renderOptions(const TextureOptions& options,
+                                        const app::SphereOptions& sphere, const app::SphereFit& fit,
+                                        const app::PixelImage& texture) {
+  app::TextureRenderOptions render;
+  render.view = options.view == "xy"   ? app::TextureViewKind::kXY
+                : options.view == "yz" ? app::TextureViewKind::kYZ
+                : options.view == "uv" ? app::TextureViewKind::kUV
+                                       : app::TextureViewKind::kXZ;
+  render.yawDegrees = options.yaw;
+  render.pitchDegrees = options.pitch;
+  render.bilinear = options.smooth;
+  render.sphere = fit.sphere;
+  const app::UvUnitsChoice unitsChoice =
+      sphere.units == app::UvUnits::kNormalized ? app::UvUnitsChoice::kNormalized
+      : sphere.units == app::UvUnits::kTexels   ? app::UvUnitsChoice::kTexels
+                                                : app::UvUnitsChoice::kAuto;
+  render.period = app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
+                                   options.texture.empty() ? nullptr : &texture, fit.texturedRange);
+  return render;
+}
+
+// The selection textured before (left half) and after (right half) the
+// conversion, each half `size` pixels square.
+app::PixelImage drawBeforeAndAfter(const OpenedShape& opened, const app::PixelImage& texture,
+                                   app::TextureRenderOptions render, int size) {
+  app::PixelImage half;
+  half.width = size;
+  half.height = size;
+  app::PixelImage sheet;
+  sheet.width = 2 * size;
+  sheet.height = size;
+  sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                      static_cast<std::size_t>(sheet.height));
+  for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
+    render.source = source;
+    app::renderTextureView(half, opened.rows, opened.index, texture, render);
+    const auto left = static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
+    const auto width = static_cast<std::size_t>(half.width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
+      std::copy_n(half.pixels.data() + y * width, width,
+                  sheet.pixels.data() + y * 2 * width + left);
+    }
+  }
+  return sheet;
+}
+
+}  // namespace
+
+CLI::App* addPreviewCommand(CLI::App& app, PreviewOptions& options) {
+  CLI::App* preview = app.add_subcommand(
+      "preview",
+      "Draw the XY, XZ and YZ views of the selected attributes (all by default) as the "
+      "window shows them, into a picture (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+  addPictureOptions(*preview, options.input, options.output, options.attributes,
+                    "Draw only this attribute (exact name; repeatable)");
+  return preview;
+}
+
+CLI::App* addTextureCommand(CLI::App& app, TextureOptions& options) {
+  CLI::App* texture = app.add_subcommand(
+      "texture",
+      "Draw the selected attributes (all by default) textured, before (left) and after "
+      "(right) the conversion that convert with the same options does, into a picture of 2N x N "
+      "pixels (PNG, JPEG, BMP, ... by the extension of IMAGE)");
+  addPictureOptions(*texture, options.input, options.output, options.attributes,
+                    "Draw and convert only this attribute (exact name; repeatable)");
+  texture
+      ->add_option("--texture", options.texture,
+                   "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
+      ->type_name("IMG");
+  texture
+      ->add_option("--view", options.view,
+                   "xy, xz (default) or yz as the previews, or uv: the UV layout")
+      ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+      ->type_name("VIEW");
+  texture->add_option("--yaw", options.yaw, "Turn about the vertical axis, in degrees")
+      ->check(CLI::Range(-1e6, 1e6))
+      ->type_name("DEG");
+  texture->add_option("--pitch", options.pitch, "Then tilt the top towards you, in degrees")
+      ->check(CLI::Range(-1e6, 1e6))
+      ->type_name("DEG");
+  texture->add_option("--size", options.size, "Height N of the picture (default 512, at most 4096)")
+      ->check(CLI::Range(1, 4096))
+      ->type_name("N");
+  texture->add_flag("--smooth", options.smooth, "Bilinear texture filtering");
+  addSphereOptions(*texture, options.sphereTexts);
+  return texture;
+}
 
 // The three views of the selection, drawn as the window draws them, into a
 // picture of the format the output's extension names. The drawing needs Qt,
@@ -101,44 +212,9 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                                    {app::pictureProblemText(problem, options.language)}));
         }
 
-        app::TextureRenderOptions render;
-        render.view = options.view == "xy"   ? app::TextureViewKind::kXY
-                      : options.view == "yz" ? app::TextureViewKind::kYZ
-                      : options.view == "uv" ? app::TextureViewKind::kUV
-                                             : app::TextureViewKind::kXZ;
-        render.yawDegrees = options.yaw;
-        render.pitchDegrees = options.pitch;
-        render.bilinear = options.smooth;
-        // "After" is what convert with the same options writes.
         const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
-        render.sphere = fit.sphere;
-        const app::UvUnitsChoice unitsChoice =
-            sphere.units == app::UvUnits::kNormalized ? app::UvUnitsChoice::kNormalized
-            : sphere.units == app::UvUnits::kTexels   ? app::UvUnitsChoice::kTexels
-                                                      : app::UvUnitsChoice::kAuto;
-        render.period =
-            app::uvPeriodFor(app::uvUnitsFor(unitsChoice, fit.units),
-                             options.texture.empty() ? nullptr : &texture, fit.texturedRange);
-        app::PixelImage half;
-        half.width = options.size;
-        half.height = options.size;
-        app::PixelImage sheet;
-        sheet.width = 2 * options.size;
-        sheet.height = options.size;
-        sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
-                            static_cast<std::size_t>(sheet.height));
-        for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
-          render.source = source;
-          app::renderTextureView(half, opened.rows, opened.index, texture, render);
-          // Left half before, right half after.
-          const auto left =
-              static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
-          const auto width = static_cast<std::size_t>(half.width);
-          for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
-            std::copy_n(half.pixels.data() + y * width, width,
-                        sheet.pixels.data() + y * 2 * width + left);
-          }
-        }
+        const app::PixelImage sheet = drawBeforeAndAfter(
+            opened, texture, renderOptions(options, sphere, fit, texture), options.size);
         if (!files->saveImage(options.output, sheet, problem)) {
           return failure(kExitFailure, options.output,
                          app::pictureProblemText(problem, options.language));

@@ -10,6 +10,10 @@
 #include "core/language.h"
 #include "sphere_options.h"
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace vemu::cli {
 
 struct PreviewOptions {
@@ -32,6 +36,11 @@ struct TextureOptions {
   SphereOptionTexts sphereTexts;  // --uv-units also says how the picture lies on U and V
   app::Language language = app::Language::kEnglish;
 };
+
+// Add the preview and texture commands and their options, read into
+// `options`, to `app`.
+CLI::App* addPreviewCommand(CLI::App& app, PreviewOptions& options);
+CLI::App* addTextureCommand(CLI::App& app, TextureOptions& options);
 
 // The three views of the selection, as the window draws them, into
 // options.output. Returns the exit code; failures are reported on `err`.

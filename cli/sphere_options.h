@@ -7,6 +7,10 @@
 
 #include "core/sphere_fit.h"
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace vemu::cli {
 
 // The options as given; an empty text is an option not given.
@@ -16,6 +20,10 @@ struct SphereOptionTexts {
   std::string poles;    // VMIN:VMAX
   std::string uvUnits;  // auto, normalized or texels
 };
+
+// Adds --extent, --range, --poles and --uv-units to `command`, as convert
+// and texture both take them, read into `texts`.
+void addSphereOptions(CLI::App& command, SphereOptionTexts& texts);
 
 // Reads `texts` into `options`. Returns false with a one-line usage error in
 // `error` (English, naming the option) for poles that are not two numbers

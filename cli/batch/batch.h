@@ -2,8 +2,9 @@
 
 // The archive engine behind `vemu-cli convert --out-dir`: given a plan
 // (plan.h), it converts the files in worker processes, shows progress, and
-// writes a report. How one file is converted is the caller's callback, so the
-// engine knows nothing of shapes.
+// writes a report. How one file is converted is the caller's callback, and
+// what the report says of a file beyond its result are the caller's
+// columns, so the engine knows nothing of shapes.
 
 #include <cstddef>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "batch/plan.h"
 #include "core/language.h"
+#include "exit_codes.h"
 #include "file_result.h"
 #include "zark/below_folder.h"
 
@@ -46,6 +48,12 @@ using CommitJob = std::function<std::vector<CommittedFile>()>;
 // it must own what it needs.
 using CommitFunction = std::function<CommitJob()>;
 
+// Runs first in each worker process, with the share of the machine's cores
+// that worker may use (the cores this process may run on, shared between
+// the workers; at least 1), for the converter to hand on to each file's
+// work. 0 when the worker has the cores to itself.
+using WorkerStartFunction = std::function<void(unsigned coresShare)>;
+
 enum class ReportFormat { kNone, kCsv, kJsonLines };
 
 struct BatchSettings {
@@ -54,6 +62,9 @@ struct BatchSettings {
   bool quiet = false;         // only the failures: no progress, no summary
   ReportFormat reportFormat = ReportFormat::kNone;
   std::ostream* report = nullptr;  // receives the report when reportFormat is set
+  // The names of the report's columns between each file's message and its
+  // time, whose values each result carries (FileResult::reportValues).
+  std::vector<std::string> reportColumns;
   // The language of the engine's own messages: failures it finds itself,
   // the progress line and the summary.
   app::Language language = app::Language::kEnglish;
@@ -64,9 +75,13 @@ struct BatchSettings {
   // Set when the outputs lie below one folder: their folders are made from
   // its descriptor, and a link where one should be fails that output.
   std::shared_ptr<const FolderRoot> outputRoot;
+  // Set when the converter wants each worker's share of the cores.
+  WorkerStartFunction startWorker;
+  // Called in this process once, when a stop signal has been seen and no
+  // new file starts; the workers may still be finishing theirs. A test that
+  // holds its converters until then knows where the stop lands.
+  std::function<void()> onStop;
 };
-
-inline constexpr int kExitInterrupted = 130;
 
 // Converts every item with `convert`, creating the output folders. Each
 // failure is printed on `err` as it comes, as "vemu-cli: FILE: message", and

@@ -118,106 +118,151 @@ std::string joined(const std::string& folder, const std::string& name) {
   return path;
 }
 
+// One folder's listing, read from a descriptor opened on it, so that its
+// entries are looked at through that descriptor; closed on the way out.
+class FolderListing {
+ public:
+  explicit FolderListing(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listing_ = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (listing_ == nullptr) {
+      error_ = errno;
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ~FolderListing() {
+    if (listing_ != nullptr) ::closedir(listing_);
+  }
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+
+  // 0 while the folder opened and reads; otherwise the errno that stopped it.
+  int error() const { return error_; }
+  int fd() const { return ::dirfd(listing_); }
+  // The next entry; null at the end or on an error (see error()).
+  const dirent* next() {
+    errno = 0;
+    const dirent* entry = ::readdir(listing_);
+    if (entry == nullptr) error_ = errno;
+    return entry;
+  }
+
+ private:
+  DIR* listing_ = nullptr;
+  int error_ = 0;
+};
+
+// What one folder of the walk gives: its shape files (or their failures)
+// and its subfolders, relative to the root.
+struct FolderContents {
+  std::vector<BatchItem> items;
+  std::vector<fs::path> subfolders;
+};
+
+// The folder being listed: its path below the root, and where it and its
+// output lie.
+struct WalkedFolder {
+  fs::path relative;
+  std::string path;
+  std::string outPath;
+  Language language;
+
+  BatchItem failure(const std::string& name, std::string error, bool withOutput) const {
+    return listingFailure(joined(path, name), std::move(error),
+                          withOutput ? joined(outPath, name) : std::string());
+  }
+};
+
+// An entry whose type the listing did not give, or a shape file (or a link
+// to one), looked at through the folder's descriptor: its size and identity
+// are what the plan needs.
+void lookAtEntry(const WalkedFolder& folder, int folderFd, const std::string& name, bool shape,
+                 FolderContents& contents) {
+  const Language language = folder.language;
+  struct stat own {};
+  if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+    contents.items.push_back(folder.failure(name, text::cannotRead(language, errno), false));
+    return;
+  }
+  if (S_ISDIR(own.st_mode)) {
+    contents.subfolders.push_back(folder.relative / name);
+    return;
+  }
+  if (!shape) return;
+  struct stat target = own;
+  if (S_ISLNK(own.st_mode)) {
+    if (::fstatat(folderFd, name.c_str(), &target, 0) != 0) {
+      contents.items.push_back(folder.failure(name, text::linkLeadsNowhere(language), true));
+      return;
+    }
+    if (S_ISDIR(target.st_mode)) return;
+  }
+  // A shape-named pipe or device would block the reader or never end.
+  if (!S_ISREG(target.st_mode)) {
+    contents.items.push_back(folder.failure(name, text::notRegularFile(language), true));
+    return;
+  }
+  BatchItem item;
+  item.input = joined(folder.path, name);
+  item.output = joined(folder.outPath, name);
+  item.bytes = static_cast<std::uintmax_t>(target.st_size);
+  item.device = static_cast<std::uint64_t>(target.st_dev);
+  item.inode = static_cast<std::uint64_t>(target.st_ino);
+  item.identified = true;
+  contents.items.push_back(std::move(item));
+}
+
+// Lists one folder of the walk into `contents`. The entry types come with
+// the listing, so only the shape files cost a look at their inodes. False,
+// with `error`, when the folder cannot be opened or read to its end.
+bool listFolder(const WalkedFolder& folder, FolderContents& contents, int& error) {
+  FolderListing listing(folder.path);
+  if (listing.error() != 0) {
+    error = listing.error();
+    return false;
+  }
+  while (const dirent* entry = listing.next()) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const unsigned char type = entry->d_type;
+    const bool shape = hasShapeExtension(name);
+    if (type == DT_UNKNOWN || (shape && (type == DT_REG || type == DT_LNK))) {
+      lookAtEntry(folder, listing.fd(), name, shape, contents);
+    } else if (type == DT_DIR) {
+      contents.subfolders.push_back(folder.relative / name);
+    } else if (shape) {
+      contents.items.push_back(folder.failure(name, text::notRegularFile(folder.language), true));
+    }
+    // Anything else that is not a shape file is not ours to look at.
+  }
+  error = listing.error();
+  return error == 0;
+}
+
 // Walks `root` without following links to folders, so a loop of links
 // cannot trap the walk and no file outside the tree is reached through one.
 // Folders are read one at a time from an explicit stack: deep trees need no
-// recursion. The entry types come with the listing, so only the shape files
-// cost a look at their inodes (for their size and identity).
+// recursion.
 void walkFolder(const fs::path& root, const fs::path& outDir, std::vector<BatchItem>& items,
                 Language language) {
   std::vector<BatchItem> found;
   std::vector<fs::path> pending{fs::path()};
   while (!pending.empty()) {
-    const fs::path relative = std::move(pending.back());
+    WalkedFolder folder;
+    folder.relative = std::move(pending.back());
     pending.pop_back();
-    const fs::path folderPath = relative.empty() ? root : root / relative;
-    const std::string folder = folderPath.string();
-    const std::string outFolder = (outDir / relative).string();
-    const auto unreadableFolder = [&](int error) {
-      found.push_back(listingFailure(folder, text::cannotReadFolder(language, error)));
-    };
-    // A shape-named pipe or device would block the reader or never end.
-    const auto notRegular = [&](const std::string& name) {
-      return listingFailure(joined(folder, name), text::notRegularFile(language),
-                            joined(outFolder, name));
-    };
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const listing = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
-    if (listing == nullptr) {
-      const int error = errno;
-      if (folderFd >= 0) ::close(folderFd);
-      unreadableFolder(error);
+    folder.path = (folder.relative.empty() ? root : root / folder.relative).string();
+    folder.outPath = (outDir / folder.relative).string();
+    folder.language = language;
+    FolderContents contents;
+    if (int error = 0; !listFolder(folder, contents, error)) {
+      found.push_back(listingFailure(folder.path, text::cannotReadFolder(language, error)));
       continue;
     }
-    std::vector<BatchItem> here;
-    std::vector<fs::path> subfolders;
-    int readError = 0;
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(listing);
-      if (entry == nullptr) {
-        readError = errno;
-        break;
-      }
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      unsigned char type = entry->d_type;
-      const bool shape = hasShapeExtension(name);
-      if (type == DT_UNKNOWN || (shape && (type == DT_REG || type == DT_LNK))) {
-        struct stat own {};
-        if (::fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
-          const int error = errno;
-          here.push_back(listingFailure(joined(folder, name), text::cannotRead(language, error)));
-          continue;
-        }
-        type = S_ISDIR(own.st_mode)   ? DT_DIR
-               : S_ISLNK(own.st_mode) ? DT_LNK
-               : S_ISREG(own.st_mode) ? DT_REG
-                                      : DT_UNKNOWN;
-        if (type == DT_DIR) {
-          subfolders.push_back(relative / name);
-          continue;
-        }
-        if (!shape) continue;
-        struct stat target = own;
-        if (type == DT_LNK) {
-          if (::fstatat(folderFd, name.c_str(), &target, 0) != 0) {
-            here.push_back(listingFailure(joined(folder, name), text::linkLeadsNowhere(language),
-                                          joined(outFolder, name)));
-            continue;
-          }
-          if (S_ISDIR(target.st_mode)) continue;
-        }
-        if (!S_ISREG(target.st_mode)) {
-          here.push_back(notRegular(name));
-          continue;
-        }
-        BatchItem item;
-        item.input = joined(folder, name);
-        item.output = joined(outFolder, name);
-        item.bytes = static_cast<std::uintmax_t>(target.st_size);
-        item.device = static_cast<std::uint64_t>(target.st_dev);
-        item.inode = static_cast<std::uint64_t>(target.st_ino);
-        item.identified = true;
-        here.push_back(std::move(item));
-        continue;
-      }
-      // Anything else that is not a shape file is not ours to look at.
-      if (type == DT_DIR) {
-        subfolders.push_back(relative / name);
-      } else if (shape) {
-        here.push_back(notRegular(name));
-      }
-    }
-    ::closedir(listing);
-    if (readError != 0) {
-      unreadableFolder(readError);
-      continue;
-    }
-    found.insert(found.end(), std::make_move_iterator(here.begin()),
-                 std::make_move_iterator(here.end()));
-    pending.insert(pending.end(), std::make_move_iterator(subfolders.begin()),
-                   std::make_move_iterator(subfolders.end()));
+    found.insert(found.end(), std::make_move_iterator(contents.items.begin()),
+                 std::make_move_iterator(contents.items.end()));
+    pending.insert(pending.end(), std::make_move_iterator(contents.subfolders.begin()),
+                   std::make_move_iterator(contents.subfolders.end()));
   }
   // The order of a folder's entries is the file system's; the bytes of the
   // names give the same order on every machine.

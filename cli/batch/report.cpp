@@ -70,10 +70,12 @@ std::uintmax_t totalBytes(const std::vector<BatchItem>& items) {
 
 }  // namespace
 
-void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
-                 const FinalResults& results) {
+void writeReport(std::ostream& out, ReportFormat format, const std::vector<std::string>& columns,
+                 const std::vector<BatchItem>& items, const FinalResults& results) {
   if (format == ReportFormat::kCsv) {
-    out << "input,output,result,message,objects,primitives,vertices,seconds\r\n";
+    out << "input,output,result,message,";
+    for (const std::string& column : columns) out << column << ',';
+    out << "seconds\r\n";
   }
   const FileResult notStarted;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -85,19 +87,24 @@ void writeReport(std::ostream& out, ReportFormat format, const std::vector<Batch
     const std::string message = !results[i] ? text::kNotStarted
                                 : converted ? std::string()
                                             : result.message;
-    const ShapeCounts& counts = result.counts;
+    const auto valueOf = [&result](std::size_t column) {
+      return column < result.reportValues.size() ? result.reportValues[column] : 0;
+    };
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
     if (format == ReportFormat::kCsv) {
       out << csvField(items[i].input) << ',' << csvField(items[i].output) << ',' << resultText
-          << ',' << csvField(message) << ',' << counts.objects << ',' << counts.primitives << ','
-          << counts.vertices << ',' << seconds << "\r\n";
+          << ',' << csvField(message) << ',';
+      for (std::size_t c = 0; c < columns.size(); ++c) out << valueOf(c) << ',';
+      out << seconds << "\r\n";
     } else {
       out << "{\"input\":" << jsonString(items[i].input)
           << ",\"output\":" << jsonString(items[i].output) << ",\"result\":\"" << resultText
-          << "\",\"message\":" << jsonString(message) << ",\"objects\":" << counts.objects
-          << ",\"primitives\":" << counts.primitives << ",\"vertices\":" << counts.vertices
-          << ",\"seconds\":" << seconds << "}\n";
+          << "\",\"message\":" << jsonString(message);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        out << ',' << jsonString(columns[c]) << ':' << valueOf(c);
+      }
+      out << ",\"seconds\":" << seconds << "}\n";
     }
   }
   out.flush();
@@ -157,7 +164,8 @@ void RunReport::conclude(bool interrupted, std::size_t notStarted) {
          << '\n';
   }
   if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {
-    writeReport(*settings_.report, settings_.reportFormat, items_, results_);
+    writeReport(*settings_.report, settings_.reportFormat, settings_.reportColumns, items_,
+                results_);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "batch/batch.h"
@@ -20,9 +21,10 @@ namespace vemu::cli::detail {
 // result never came (an interrupt left it).
 using FinalResults = std::vector<std::optional<FileResult>>;
 
-// Writes the report of `items`, whose results are `results`.
-void writeReport(std::ostream& out, ReportFormat format, const std::vector<BatchItem>& items,
-                 const FinalResults& results);
+// Writes the report of `items`, whose results are `results`, with the
+// caller's `columns` (see BatchSettings::reportColumns).
+void writeReport(std::ostream& out, ReportFormat format, const std::vector<std::string>& columns,
+                 const std::vector<BatchItem>& items, const FinalResults& results);
 
 // The run's record of its items, as their results come in.
 class RunReport {

@@ -29,25 +29,6 @@ namespace vemu::cli {
 
 namespace {
 
-// Caps the threads of each file's conversion while the batch runs, for the
-// workers it forks; lifted when the batch is done.
-class CoresPerWorker {
- public:
-  explicit CoresPerWorker(std::size_t workers) : active_(workers > 1) {
-    if (active_) {
-      limitUsableCores(std::max(1U, usableCores() / static_cast<unsigned>(workers)));
-    }
-  }
-  ~CoresPerWorker() {
-    if (active_) limitUsableCores(0);
-  }
-  CoresPerWorker(const CoresPerWorker&) = delete;
-  CoresPerWorker& operator=(const CoresPerWorker&) = delete;
-
- private:
-  bool active_;
-};
-
 using app::Language;
 
 // What the run says to the user itself, in one place.
@@ -101,7 +82,7 @@ class Scheduler {
         board_(order.size()),
         stopForwarding_(board_.stopFlag()),
         pool_(board_, items, order, convert, settings.language, settings.outputRoot.get(),
-              settings.commit) {
+              settings.commit, settings.startWorker, coresShare(wantedWorkers_)) {
     // Converting here with no worker to come, commits can run on the side;
     // with workers wanted, a fork may still follow, so they run in line.
     if (wantedWorkers_ == 0) committer_.emplace();
@@ -110,13 +91,11 @@ class Scheduler {
 
   // Converts every item of the order, or stops early on a stop signal.
   void run() {
-    // Workers share the machine's cores: each large file's remap and text
-    // take a second thread only where a core is left for it.
-    const CoresPerWorker share(wantedWorkers_);
     for (;;) {
       if (detail::stopRequested() && !stopping_) {
         stopping_ = true;
         if (board_.valid()) board_.requestStop();
+        if (settings_.onStop) settings_.onStop();
       }
       while (!stopping_ && started() < order_.size() && pool_.workers().size() < wantedWorkers_) {
         if (!pool_.spawn()) break;
@@ -152,6 +131,12 @@ class Scheduler {
   // One job without a progress line to keep moving runs right here; anything
   // more runs in worker processes, since the reader reads one file at a time
   // per process.
+  // Workers share the machine's cores: each large file's remap and text
+  // take a second thread only where a core is left for it.
+  static unsigned coresShare(std::size_t workers) {
+    return workers > 1 ? std::max(1U, usableCores() / static_cast<unsigned>(workers)) : 0;
+  }
+
   static std::size_t wantedWorkers(const BatchSettings& settings, std::size_t files) {
     const unsigned jobs = std::max(1U, settings.jobs);
     return jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, files) : 0;

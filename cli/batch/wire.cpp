@@ -29,6 +29,14 @@ class RecordReader {
     at_ += sizeof value;
     return true;
   }
+  // A count, then that many numbers.
+  bool values(ReportValues& values) {
+    std::uint64_t count = 0;
+    if (!value(count) || (bytes_.size() - at_) / sizeof(std::uint64_t) < count) return false;
+    values.resize(static_cast<std::size_t>(count));
+    for (std::uint64_t& each : values) value(each);
+    return true;
+  }
   bool text(std::string& text) {
     std::uint64_t size = 0;
     if (!value(size) || bytes_.size() - at_ < size) return false;
@@ -50,8 +58,7 @@ bool decodeResult(std::string_view record, std::size_t& index, FileResult& resul
   std::uint8_t rangeSelected = 0;
   const bool ok = reader.value(wireIndex) && reader.value(code) && reader.value(outcome) &&
                   outcome <= static_cast<std::uint8_t>(FileOutcome::kCopied) &&
-                  reader.value(result.counts.objects) && reader.value(result.counts.primitives) &&
-                  reader.value(result.counts.vertices) && reader.value(result.seconds) &&
+                  reader.values(result.reportValues) && reader.value(result.seconds) &&
                   reader.text(result.subject) && reader.text(result.message) &&
                   reader.text(result.summary) && reader.text(result.hint) &&
                   reader.value(rangeSelected) && rangeSelected <= 1;
@@ -69,9 +76,8 @@ std::string encodeResult(std::size_t index, const FileResult& result) {
   putValue(record, static_cast<std::uint64_t>(index));
   putValue(record, static_cast<std::int32_t>(result.code));
   putValue(record, static_cast<std::uint8_t>(result.outcome));
-  putValue(record, result.counts.objects);
-  putValue(record, result.counts.primitives);
-  putValue(record, result.counts.vertices);
+  putValue(record, static_cast<std::uint64_t>(result.reportValues.size()));
+  for (const std::uint64_t value : result.reportValues) putValue(record, value);
   putValue(record, result.seconds);
   putText(record, result.subject);
   putText(record, result.message);

@@ -117,6 +117,11 @@ bool WorkerPool::spawn() {
       if (other.resultFd >= 0) ::close(other.resultFd);
     }
     ::close(resultPipe[0]);
+    try {
+      if (start_) start_(coresShare_);
+    } catch (...) {
+      ::_exit(3);  // as workerMain ends when something escapes it
+    }
     workerMain(board_, resultPipe[1], items_, order_, convert_, language_, outputRoot_, commit_);
   }
   ::close(resultPipe[1]);

@@ -74,20 +74,24 @@ struct Worker {
   ResultStream results;
 };
 
-// Starts workers that convert `items` in `order` with `convert`, and reaps
-// them. The references must outlive the pool.
+// Starts workers that convert `items` in `order` with `convert`, each
+// after `start` (when set) was given `coresShare`, and reaps them. The
+// references must outlive the pool.
 class WorkerPool {
  public:
   WorkerPool(SharedBoard& board, const std::vector<BatchItem>& items,
              const std::vector<std::size_t>& order, const ConvertFileFunction& convert,
-             app::Language language, const FolderRoot* outputRoot, const CommitFunction& commit)
+             app::Language language, const FolderRoot* outputRoot, const CommitFunction& commit,
+             const WorkerStartFunction& start, unsigned coresShare)
       : board_(board),
         items_(items),
         order_(order),
         convert_(convert),
         language_(language),
         outputRoot_(outputRoot),
-        commit_(commit) {}
+        commit_(commit),
+        start_(start),
+        coresShare_(coresShare) {}
   // Stops every worker still running.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -114,6 +118,8 @@ class WorkerPool {
   app::Language language_;
   const FolderRoot* outputRoot_;  // may be null
   const CommitFunction& commit_;
+  const WorkerStartFunction& start_;  // may be empty
+  unsigned coresShare_;               // what start_ is given
   std::vector<Worker> workers_;
 };
 

@@ -7,7 +7,6 @@
 namespace vemu {
 namespace {
 std::atomic<unsigned> coresOverride{0};
-std::atomic<unsigned> coresCap{0};
 }  // namespace
 
 unsigned usableCores() noexcept {
@@ -18,12 +17,13 @@ unsigned usableCores() noexcept {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
-  const unsigned cores = count > 0 ? static_cast<unsigned>(count) : 1U;
-  const unsigned cap = coresCap.load(std::memory_order_relaxed);
-  return cap != 0 && cap < cores ? cap : cores;
+  return count > 0 ? static_cast<unsigned>(count) : 1U;
 }
 
-void limitUsableCores(unsigned cores) noexcept { coresCap.store(cores, std::memory_order_relaxed); }
+unsigned coresWithin(unsigned share) noexcept {
+  const unsigned cores = usableCores();
+  return share != 0 && share < cores ? share : cores;
+}
 
 void detail::setUsableCoresForTesting(unsigned cores) noexcept {
   coresOverride.store(cores, std::memory_order_relaxed);

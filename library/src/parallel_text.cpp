@@ -251,8 +251,9 @@ class HelperThread {
 
 }  // namespace
 
-std::optional<bool> writeInParallel(const TZARK_Object* shape, TextSink& sink) {
-  if (usableCores() < 2) return std::nullopt;
+std::optional<bool> writeInParallel(const TZARK_Object* shape, TextSink& sink,
+                                    unsigned coresShare) {
+  if (coresWithin(coresShare) < 2) return std::nullopt;
   const std::size_t forcedMin = minLinesOverride.load(std::memory_order_relaxed);
   const std::size_t minLines = forcedMin != 0 ? forcedMin : kMinLines;
   // Walks at most minLines steps, so a small model costs its own size.

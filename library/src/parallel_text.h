@@ -16,6 +16,7 @@ namespace vemu::detail {
 // thread could be started: the caller then writes it on its own. Throws
 // std::bad_alloc when memory runs out on either thread; no thread outlives
 // the call.
-[[nodiscard]] std::optional<bool> writeInParallel(const TZARK_Object* shape, TextSink& sink);
+[[nodiscard]] std::optional<bool> writeInParallel(const TZARK_Object* shape, TextSink& sink,
+                                                  unsigned coresShare);
 
 }  // namespace vemu::detail

@@ -22,9 +22,11 @@ std::unique_ptr<char[]>& threadBuffer() {
 
 }  // namespace
 
-bool writeShapeText(const TZARK_Object* Shape, TextSink& sink) {
+bool writeShapeText(const TZARK_Object* Shape, TextSink& sink, unsigned coresShare) {
   if (Shape == nullptr) return true;
-  if (const std::optional<bool> written = detail::writeInParallel(Shape, sink)) return *written;
+  if (const std::optional<bool> written = detail::writeInParallel(Shape, sink, coresShare)) {
+    return *written;
+  }
   BufferedSink out(sink, threadBuffer().get(), kBufferBytes);
   detail::TextCursor cursor(Shape);
   return cursor.print(detail::TextCursor::kAllLines, out) && out.flush();

@@ -122,7 +122,7 @@ TEST_F(OutputFolderTest, LinksMadeDuringTheRunAreLeftAndNotWrittenThrough) {
   ConvertBatchRequest request;
   request.inputs = {in.string()};
   request.outDir = out.string();
-  request.jobsText = "1";
+  request.jobs = 1;
   std::ostringstream err;
   EXPECT_EQ(runConvertBatch(request, convert, err), kExitFailure);
   for (const char* name : {"a.suf", "c.suf"}) {

@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "batch/text_escape.h"
 #include "cli.h"
 #include "cli_test_support.h"
+#include "zark/parallel.h"
 
 namespace vemu::cli {
 namespace {
@@ -451,6 +451,32 @@ class EngineTest : public ::testing::Test {
   TempDir dir;
 };
 
+// Each worker is handed its share of the cores before its first file, and
+// its files see that share; converting in the caller's process, or in one
+// worker alone, the files have every core (no share).
+TEST_F(EngineTest, EachWorkerIsGivenItsShareOfTheCores) {
+  vemu::detail::setUsableCoresForTesting(5);
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    unsigned share = 0;
+    const ConvertFileFunction convert = [&share](const std::string&, const std::string&,
+                                                 std::size_t) {
+      FileResult result;
+      result.summary = "share " + std::to_string(share);
+      return result;
+    };
+    BatchSettings settings;
+    settings.jobs = jobs;
+    settings.startWorker = [&share](unsigned coresShare) { share = coresShare; };
+    std::ostringstream err;
+    EXPECT_EQ(runBatch(Items(4), convert, settings, err), kExitOk);
+    const std::string expected = jobs == 1 ? "share 0" : "share 2";  // 5 cores, 2 workers
+    EXPECT_EQ(countOf(err.str(), ": " + expected + "\n"), 4u) << err.str();
+    EXPECT_EQ(share, 0u);  // set in the workers only
+  }
+  vemu::detail::setUsableCoresForTesting(0);
+}
+
 TEST_F(EngineTest, AWorkerThatDiesFailsItsFileOnly) {
   const std::vector<BatchItem> items = Items(6);
   const ConvertFileFunction convert = [](const std::string& input, const std::string& output,
@@ -505,6 +531,7 @@ TEST_F(EngineTest, InterruptStartsNoNewFileAndListsTheRest) {
   std::ostringstream err, report;
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
+  settings.reportColumns = {"objects", "primitives", "vertices"};
   EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
   EXPECT_EQ(err.str(), "vemu-cli: 2 converted, 0 failed, 3 not started (interrupted)\n");
   EXPECT_EQ(filesUnder(dir.path() / "out"), (std::vector<std::string>{"0", "1"}));
@@ -549,6 +576,7 @@ BatchSettings groupedSettings(unsigned jobs, std::ostream& report) {
   settings.commit = commitParts;
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
+  settings.reportColumns = {"objects", "primitives", "vertices"};
   return settings;
 }
 
@@ -606,19 +634,31 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
   for (const unsigned jobs : {1u, 2u}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir.path() / "out");
-    const ConvertFileFunction convert = [jobs](const std::string& input, const std::string& output,
-                                               std::size_t index) {
+    // The files after in3 (taken after it, in the order of work) wait in
+    // their workers until the parent has seen the stop: the other workers
+    // go on without waiting for the parent, and the stop reaches them
+    // mid-run, however the scheduler runs them.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const ConvertFileFunction convert = [jobs, &go](const std::string& input,
+                                                    const std::string& output, std::size_t index) {
       // As Ctrl-C while this file converts; a worker ignores SIGINT, so it
       // goes to the parent as the terminal would send it.
       if (input == "in3") ::kill(jobs > 1 ? ::getppid() : ::getpid(), SIGINT);
-      // Each file takes a while, as a real one does: the other workers take
-      // their next files without waiting for the parent, and the stop must
-      // reach them mid-run.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (jobs > 1 && index > 3) {
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+      }
       return writePart(input, output, index);
     };
     std::ostringstream err, report;
-    const BatchSettings settings = groupedSettings(jobs, report);
+    BatchSettings settings = groupedSettings(jobs, report);
+    // One byte for every file that may wait.
+    settings.onStop = [&go, &items] {
+      const std::string bytes(items.size(), 'g');
+      EXPECT_EQ(::write(go[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
     EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
     // Every file reported converted is in place and whole; nothing else and
     // no part is left.
@@ -635,6 +675,8 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
     if (jobs == 1) {
       EXPECT_EQ(err.str(), "vemu-cli: 4 converted, 0 failed, 26 not started (interrupted)\n");
     }
+    ::close(go[0]);
+    ::close(go[1]);
   }
 }
 

@@ -200,19 +200,38 @@ TEST_F(ParallelTextTest, RefusingSinkStopsBothThreads) {
   }
 }
 
-// A cap (a batch's workers sharing the cores) lowers the figure, never
-// raises it, and is lifted with 0; the tests' override stands above both.
-TEST(UsableCores, CapAndOverride) {
+// A share (a batch's worker, sharing the cores) lowers the figure, never
+// raises it, and 0 is no share; the tests' override stands beneath both.
+TEST(UsableCores, ShareAndOverride) {
   const unsigned machine = usableCores();
-  limitUsableCores(1);
-  EXPECT_EQ(usableCores(), 1U);
-  limitUsableCores(machine + 5);
-  EXPECT_EQ(usableCores(), machine);
+  EXPECT_EQ(coresWithin(1), 1U);
+  EXPECT_EQ(coresWithin(machine + 5), machine);
+  EXPECT_EQ(coresWithin(0), machine);
   detail::setUsableCoresForTesting(2);
   EXPECT_EQ(usableCores(), 2U);
+  EXPECT_EQ(coresWithin(0), 2U);
+  EXPECT_EQ(coresWithin(1), 1U);
   detail::setUsableCoresForTesting(0);
-  limitUsableCores(0);
   EXPECT_EQ(usableCores(), machine);
+}
+
+// A share of one core keeps the text on the single-threaded path even where
+// two cores are there: the same bytes, in the chunks of one buffer rather
+// than one a segment.
+TEST_F(ParallelTextTest, AShareOfOneCoreWritesOnOneThread) {
+  ModelBuilder b;
+  buildMixedModel(b);
+  const std::string expected = singleThreaded(b.model());
+  detail::setUsableCoresForTesting(2);
+  detail::setParallelTextForTesting(1, 1);
+  RecordingSink sink;
+  EXPECT_TRUE(writeShapeText(b.model(), sink, 1));
+  EXPECT_EQ(sink.text, expected);
+  EXPECT_LE(sink.chunks, 2u);
+  RecordingSink shared;
+  EXPECT_TRUE(writeShapeText(b.model(), shared, 2));
+  EXPECT_EQ(shared.text, expected);
+  EXPECT_GT(shared.chunks, 10u);  // a share of two lets the threaded path run
 }
 
 // A helper thread takes no stop signal, so a handler always runs on a

@@ -96,8 +96,8 @@ class SavedVValues {
 }  // namespace
 
 void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const Sphere& sphere, unsigned passes) {
-  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, sphere);
+                     const Sphere& sphere, unsigned passes, unsigned coresShare) {
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, sphere, coresShare);
 }
 
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,

@@ -137,11 +137,11 @@ bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
 
 }  // namespace
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                   const Sphere& sphere) {
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
+                   unsigned coresShare) {
   const VRemapper remap(sphere);
   if (remap.changesNothing()) return;
-  if (usableCores() >= 2 && remapInParallel(list, index, remap)) return;
+  if (coresWithin(coresShare) >= 2 && remapInParallel(list, index, remap)) return;
   forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
 }
 

@@ -33,12 +33,13 @@ std::thread startHelperThread(Work&& work) {
 // container limits set it), at least 1.
 unsigned usableCores() noexcept;
 
-// Caps usableCores() at `cores` for the whole process (0: no cap), where
-// several processes share the machine's cores: a batch's workers.
-void limitUsableCores(unsigned cores) noexcept;
+// The cores a step may use when its caller gives it `share` of them (a
+// batch's worker, sharing the machine with the others): usableCores(), but
+// never more than `share` (0: no share, all of them).
+unsigned coresWithin(unsigned share) noexcept;
 
 namespace detail {
-// Makes usableCores() return `cores`, cap or not (0: the machine's own
+// Makes usableCores() return `cores` (0: the machine's own
 // figure again), so tests can run the threaded and the single-threaded
 // paths on any machine.
 void setUsableCoresForTesting(unsigned cores) noexcept;

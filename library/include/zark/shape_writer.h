@@ -15,9 +15,11 @@ namespace vemu {
 // Returns false as soon as the sink refuses. Throws std::bad_alloc when the
 // buffer cannot be had.
 // A model of many lines is printed on two threads when the process may use
-// two cores; the bytes and the order they reach the sink in are the same,
-// and the sink is only ever called from the calling thread.
-[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, TextSink& sink);
+// two cores within `coresShare` (see coresWithin; 0: no share); the bytes
+// and the order they reach the sink in are the same, and the sink is only
+// ever called from the calling thread.
+[[nodiscard]] bool writeShapeText(const TZARK_Object* Shape, TextSink& sink,
+                                  unsigned coresShare = 0);
 
 namespace detail {
 

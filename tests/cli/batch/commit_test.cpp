@@ -13,7 +13,7 @@ FileResult pending(const std::string& output) {
   FileResult result;
   result.pending = true;
   result.subject = output;
-  result.counts = {1, 2, 3};
+  result.reportValues = {1, 2, 3};
   result.seconds = 0.5;
   return result;
 }
@@ -45,11 +45,11 @@ TEST(GroupCommit, ResultsGoToTheirFilesByIndex) {
   const FileResult& full = items[2].second;
   EXPECT_EQ(full.subject, "out2");
   EXPECT_EQ(full.message, "disk full");
-  EXPECT_EQ(full.counts.vertices, 0u);  // a failure reports no counts
+  EXPECT_TRUE(full.reportValues.empty());  // a failure reports no counts
   EXPECT_EQ(full.seconds, 0.5);
   EXPECT_EQ(items[3].second.message, "cannot put the file in place");  // 7: not named
   EXPECT_EQ(items[4].second.message, "line 1: bad");
-  EXPECT_EQ(items[0].second.counts.vertices, 3u);
+  EXPECT_EQ(items[0].second.reportValues.at(2), 3u);
 }
 
 TEST(GroupCommit, AJobThatThrowsFailsEveryPendingFile) {

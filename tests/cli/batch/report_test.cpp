@@ -20,20 +20,22 @@ class ReportTest : public ::testing::Test {
              {"in/b,\"c\".suf", "out/b,\"c\".suf", "", 10},
              {"in/d.suf", "out/d.suf", "", 10}};
     FileResult converted;
-    converted.counts = {2, 30, 120};
+    converted.reportValues = {2, 30, 120};
     converted.seconds = 1.23456;
     converted.summary = "converted 1 attribute";
     results.resize(3);
     results[1] = failedResult(kExitFailure, "in/b,\"c\".suf", "line 3: 'x' is not a number", 0.01);
     results[0] = converted;
   }
+  // The columns vemu-cli's batch gives its report.
+  const std::vector<std::string> columns{"objects", "primitives", "vertices"};
   std::vector<BatchItem> items;
   FinalResults results;
 };
 
 TEST_F(ReportTest, CsvHasAHeaderAndOneRecordPerItem) {
   std::ostringstream out;
-  writeReport(out, ReportFormat::kCsv, items, results);
+  writeReport(out, ReportFormat::kCsv, columns, items, results);
   EXPECT_EQ(out.str(),
             "input,output,result,message,objects,primitives,vertices,seconds\r\n"
             "in/a.suf,out/a.suf,converted,,2,30,120,1.235\r\n"
@@ -44,7 +46,7 @@ TEST_F(ReportTest, CsvHasAHeaderAndOneRecordPerItem) {
 
 TEST_F(ReportTest, JsonLinesHaveOneObjectPerItem) {
   std::ostringstream out;
-  writeReport(out, ReportFormat::kJsonLines, items, results);
+  writeReport(out, ReportFormat::kJsonLines, columns, items, results);
   EXPECT_EQ(out.str(),
             "{\"input\":\"in/a.suf\",\"output\":\"out/a.suf\",\"result\":\"converted\","
             "\"message\":\"\",\"objects\":2,\"primitives\":30,\"vertices\":120,\"seconds\":1.235}\n"
@@ -63,6 +65,7 @@ TEST_F(ReportTest, EachResultSaysItsLineAsItComes) {
   std::ostringstream err, report;
   settings.reportFormat = ReportFormat::kCsv;
   settings.report = &report;
+  settings.reportColumns = {"objects", "primitives", "vertices"};
   RunReport run(items, settings, err);
   run.finish(2, failedResult(kExitFailure, "", "gone\nwith a break"));
   FileResult quiet;

@@ -35,7 +35,7 @@ FileResult sample(int code, const std::string& message,
   result.outcome = outcome;
   result.subject = "out/a b.suf";
   result.message = message;
-  result.counts = {1, 22, 333};
+  result.reportValues = {1, 22, 333};
   result.summary = std::string("converted\0 1 attribute", 22);
   result.hint = "V 0..1 is in normalized units";
   result.seconds = 0.125;
@@ -93,9 +93,7 @@ TEST(Wire, ResultsComeThroughAPipeWholeAndByIndex) {
     EXPECT_EQ(b.message, a.message);
     EXPECT_EQ(b.summary, a.summary);
     EXPECT_EQ(b.hint, a.hint);
-    EXPECT_EQ(b.counts.objects, a.counts.objects);
-    EXPECT_EQ(b.counts.primitives, a.counts.primitives);
-    EXPECT_EQ(b.counts.vertices, a.counts.vertices);
+    EXPECT_EQ(b.reportValues, a.reportValues);
     EXPECT_EQ(b.seconds, a.seconds);
     EXPECT_FALSE(b.pending);
   }

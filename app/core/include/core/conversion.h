@@ -73,10 +73,11 @@ enum class OnSaveFailure {
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
 // RemapSelected onto `sphere`: the conversion convertAndSave saves, for a
-// caller that writes the model elsewhere. Throws OverflowError (before any V
-// changes) for a sphere beyond the double range.
+// caller that writes the model elsewhere, within `coresShare` of the cores
+// (see RemapSelected). Throws OverflowError (before any V changes) for a
+// sphere beyond the double range.
 void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const Sphere& sphere, unsigned passes);
+                     const Sphere& sphere, unsigned passes, unsigned coresShare = 0);
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
 // RemapSelected onto `sphere`, then saves the whole model to `path`

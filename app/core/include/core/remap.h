@@ -26,9 +26,11 @@ static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x
 // stored as doubles, so results match to the last digit of the number text.
 // Throws OverflowError (before any vertex changes) when d is infinite (a
 // range beyond the double range). A large selection is remapped on two
-// threads when the process may use two cores, each vertex with the same
-// arithmetic; the list is only asked from the calling thread.
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere);
+// threads when the process may use two cores within `coresShare` (see
+// vemu::coresWithin; 0: no share), each vertex with the same arithmetic;
+// the list is only asked from the calling thread.
+void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
+                   unsigned coresShare = 0);
 
 // The conversion as designed: onto the sphere of `range` with the classic
 // extent, bottom pole RangeVMin and d = (RangeVMax - RangeVMin) + 1.
