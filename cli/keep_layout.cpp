@@ -1,6 +1,5 @@
 #include "keep_layout.h"
 
-#include "core/texts.h"
 #include "zark/errors.h"
 #include "zark/shape_save.h"
 
@@ -23,37 +22,6 @@ class KeptText final : public vemu::detail::TextProducer {
 };
 
 }  // namespace
-
-std::string keptStreamFailureText(int errnoValue, app::Language language) {
-  return app::text(app::TextId::kCliKeptCopyNotMade, language, {systemErrorText(errnoValue)});
-}
-
-std::string keptLayoutFailureText(const KeptLayoutResult& result, app::Language language,
-                                  KeptOutput where, const std::string& output) {
-  using app::TextId;
-  std::string cause;
-  switch (result.problem) {
-    case KeptLayoutProblem::kInputUnreadable:
-      cause = app::text(TextId::kCliKeptInputUnreadable, language,
-                        {systemErrorText(result.errnoValue)});
-      break;
-    case KeptLayoutProblem::kInputChanged:
-      cause = app::text(TextId::kCliKeptInputChanged, language);
-      break;
-    case KeptLayoutProblem::kNone:
-      cause = app::text(TextId::kCliKeptLayoutNotKept, language);
-      break;
-  }
-  switch (where) {
-    case KeptOutput::kFile:
-      break;
-    case KeptOutput::kStandardOutput:
-      return app::text(TextId::kCliKeptStandardOutputIncomplete, language, {cause});
-    case KeptOutput::kStream:
-      return app::text(TextId::kCliKeptOutputIncomplete, language, {cause, output});
-  }
-  return app::text(TextId::kCliKeptNothingWritten, language, {cause});
-}
 
 int writeKeptLayoutStream(const OutputTarget& target, const std::string& output,
                           const KeptLayoutInput& input, const TZARK_Object* shape,

@@ -468,6 +468,14 @@ QMenu* TVemu_mainform::makeSphereMenu() {
     item->setDefaultWidget(hint);
     menu->addAction(item);
   }
+  // How Go writes, apart from the sphere's choices and their hint.
+  menu->addSeparator();
+  QAction* keep = menu->addAction(tr("レイアウトを保って保存"));
+  keep->setObjectName(QStringLiteral("KeepLayout"));
+  keep->setCheckable(true);
+  keep->setChecked(commands_ && commands_->keepLayout());
+  connect(keep, &QAction::toggled, this,
+          [this](bool on) { command([on](MainCommands& c) { c.setKeepLayout(on); }); });
   return menu;
 }
 

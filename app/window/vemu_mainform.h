@@ -48,8 +48,9 @@ class TVemu_mainform final : public QWidget, public MainView {
   void setPolesRunner(PolesRunner runner) { askPoles_ = std::move(runner); }
 
   // Go's context menu: how Go fits the sphere (extent, range scope, poles of
-  // one's own) and, when it applies, the hint about the classic extent. Its
-  // choices are those the texture-check window shows.
+  // one's own) and, when it applies, the hint about the classic extent (the
+  // choices the texture-check window shows), then whether Go keeps the
+  // layout of the file it opened.
   QMenu* makeSphereMenu();
 
   // The command logic and its state; null once releaseState has run.

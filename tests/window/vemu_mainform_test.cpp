@@ -436,6 +436,94 @@ TEST_F(MainFormTest, GoMenuSphereChoicesWriteWhatTheCommandLineWrites) {
   EXPECT_FALSE(form->commands()->sphereOptions().poles.has_value());
 }
 
+// A shape laid out by hand: LF line ends, comments, numbers as people write
+// them.
+constexpr const char* kLaidOut =
+    "/* laid out by hand */\n"
+    "obj suf cap {\n"
+    "atr ocean\n"
+    "prim uvpoly (\n"
+    "    0 0 1.0000000000000002  0.5 0        /* pole */\n"
+    "    1 0 0.5  0 0.25\n"
+    "    0 1 0.5  0.25 0.2/*fix*/5\n"
+    "    1 1 0  1 1\n"
+    ")\n"
+    "}\n";
+
+// Keep layout in Go's menu writes what `vemu-cli convert --keep-layout`
+// writes with the same sphere; a file changed on disk since it was opened
+// is refused, the window as it was.
+TEST_F(MainFormTest, GoMenuKeepLayoutWritesWhatTheCommandLineWrites) {
+  const QString laidOut = bench.write(QStringLiteral("laid-out.suf"), kLaidOut);
+  struct Case {
+    const char* name;
+    QString input;
+    const char* extent;  // triggered in Go's menu
+    std::vector<std::string> cliOptions;
+  };
+  const Case cases[] = {
+      {"laid out", laidOut, "ExtentClassic", {}},
+      {"laid out auto", laidOut, "ExtentAuto", {"--extent", "auto"}},
+      {"globe", examplePath("globe.suf"), "ExtentClassic", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openThroughDialog(c.input);
+    for (const char* name : {c.extent, "KeepLayout"}) {
+      std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+      auto* action = menu->findChild<QAction*>(QLatin1String(name));
+      ASSERT_NE(action, nullptr) << name;
+      if (!action->isChecked()) action->trigger();
+    }
+    EXPECT_TRUE(form->commands()->keepLayout());
+
+    const QString output = bench.path(QString::fromLatin1(c.name) + ".suf");
+    bench.answers.push_back(output);
+    click("Go");
+    EXPECT_TRUE(bench.messages.empty());
+    const QString expected = bench.path(QString::fromLatin1(c.name) + ".cli.suf");
+    std::vector<std::string> args = {"convert", c.input.toStdString(), "-o", expected.toStdString(),
+                                     "--keep-layout"};
+    args.insert(args.end(), c.cliOptions.begin(), c.cliOptions.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(vemu::cli::runCli(args, out, err), 0) << err.str();
+    const std::string written = readBytes(output);
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == readBytes(expected));
+  }
+  EXPECT_NE(readBytes(bench.path(QStringLiteral("laid out.suf"))).find("/*fix*/"),
+            std::string::npos);
+
+  // Changed on disk after the open: refused, nothing written, the window
+  // as it was.
+  openThroughDialog(laidOut);
+  const std::string caption = form->caption();
+  const QString vMax = field("VMax");
+  bench.write(QStringLiteral("laid-out.suf"), std::string(kLaidOut) + "/* edited */\n");
+  const QString refused = bench.path(QStringLiteral("refused.suf"));
+  bench.answers.push_back(refused);
+  click("Go");
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(bench.messages[0].toStdString(),
+            "「" + refused.toStdString() +
+                "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。\n"
+                "「" +
+                laidOut.toStdString() +
+                "」: 変換の間にファイルが変わったため、レイアウトを保てません。");
+  EXPECT_FALSE(QFile::exists(refused));
+  EXPECT_EQ(form->caption(), caption);
+  EXPECT_EQ(list()->count(), 1);
+  EXPECT_EQ(field("VMax"), vMax);
+  EXPECT_FALSE(form->commands()->state().convertedHere);
+
+  // Unticked, Go writes as designed again.
+  {
+    std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+    menu->findChild<QAction*>(QStringLiteral("KeepLayout"))->trigger();
+  }
+  EXPECT_FALSE(form->commands()->keepLayout());
+}
+
 TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
   struct Case {
     const char* name;
