@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -623,6 +625,88 @@ TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
   refused.setAccepted(false);
   QCoreApplication::sendEvent(form.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
+}
+
+// File → Recent: the open button's context menu (and Ctrl+R) lists the
+// files last opened, newest first, kept in the settings between runs; a
+// file gone since gives the open's message and leaves the list.
+TEST_F(MainFormTest, RecentFilesListTheLastOpenedAndForgetTheMissing) {
+  const QString settingsFile = bench.path(QStringLiteral("settings.ini"));
+  form->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  auto recentTexts = [](TVemu_mainform& window) {
+    std::unique_ptr<QMenu> menu(window.makeRecentMenu());
+    std::vector<QString> texts;
+    for (QAction* action : menu->actions()) {
+      if (action->isEnabled()) texts.push_back(action->text());
+    }
+    return texts;
+  };
+  EXPECT_TRUE(recentTexts(*form).empty());
+  {
+    std::unique_ptr<QMenu> menu(form->makeRecentMenu());
+    auto* none = menu->findChild<QAction*>(QStringLiteral("RecentNone"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
+  }
+
+  const QString globe = examplePath("globe.suf");
+  const QString square = bench.write("square & co.suf", kFlatSquare);
+  openThroughDialog(globe);
+  form->openPath(square);
+  openThroughDialog(globe);  // again: to the front, once
+  EXPECT_EQ(recentTexts(*form),
+            (std::vector<QString>{"&1 " + globe, "&2 " + bench.path("square && co.suf")}));
+  // A failed open is no recent file.
+  form->openPath(bench.path(QStringLiteral("never.suf")));
+  EXPECT_EQ(recentTexts(*form).size(), 2u);
+  bench.messages.clear();
+
+  // The next run lists the same; choosing one opens it.
+  Workbench other;
+  auto next = makeShownMainForm(other);
+  next->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  EXPECT_EQ(recentTexts(*next), recentTexts(*form));
+  {
+    std::unique_ptr<QMenu> menu(next->makeRecentMenu());
+    menu->findChild<QAction*>(QStringLiteral("Recent1"))->trigger();
+  }
+  EXPECT_EQ(next->caption(), std::string("Vemu ") + kVersionText + " - " + square.toStdString());
+  EXPECT_EQ(next->openDialogFileName(), square.toStdString());
+  EXPECT_EQ(recentTexts(*next).front(), "&1 " + bench.path("square && co.suf"));
+  next.reset();
+
+  // Gone since: the open's own message, and the list forgets it, here and
+  // in the settings.
+  form->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  ASSERT_TRUE(QFile::remove(square));
+  {
+    std::unique_ptr<QMenu> menu(form->makeRecentMenu());
+    menu->findChild<QAction*>(QStringLiteral("Recent0"))->trigger();
+  }
+  ASSERT_EQ(bench.messages.size(), 1u);
+  const QString opened = bench.messages[0];
+  bench.messages.clear();
+  form->openPath(square);
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(opened, bench.messages[0]);
+  EXPECT_EQ(form->caption(), kStartCaption);
+  EXPECT_EQ(recentTexts(*form), (std::vector<QString>{"&1 " + globe}));
+  EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).value("recentFiles").toStringList(),
+            QStringList{globe});
+
+  // Ctrl+R shows the list under the open button. (The offscreen platform
+  // hands activation back to no window once another has closed.)
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+  QMenu* shown = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = form->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        return shown != nullptr && shown->isVisible();
+      },
+      5000));
+  if (shown != nullptr) shown->close();
 }
 
 // Go on a shape converted in this window asks, No the default: No asks for

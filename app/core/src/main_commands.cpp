@@ -165,6 +165,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   view_.setGoEnabled(true);
   RenderPreviews();
   ComputeUVRange();
+  view_.fileOpened(path);
 }
 
 void MainCommands::AllSelectClick() {

@@ -127,6 +127,14 @@
         <source>レイアウトを保って保存</source>
         <translation>Keep the layout when saving</translation>
     </message>
+    <message>
+        <source>最近使ったファイル</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>(なし)</source>
+        <translation>(none)</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>
