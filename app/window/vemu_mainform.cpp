@@ -171,6 +171,8 @@ QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
     case StepPhase::kConverting:
       return TVemu_mainform::tr("変換しています: 頂点 %1 個")
           .arg(locale.toString(static_cast<qulonglong>(total)));
+    case StepPhase::kExporting:
+      return TVemu_mainform::tr("エクスポートしています...");
     case StepPhase::kSaving:
       return TVemu_mainform::tr("保存しています...");
     case StepPhase::kDrawing:

@@ -553,6 +553,41 @@ TEST_F(MainCommandsTest, FailedExportsLeaveNothing) {
   EXPECT_NE(readFile(dir.file("textured.glb")).find("image/png"), std::string::npos);
 }
 
+// The export is a long step: its files are written aside and put in place
+// together, so a cancel before then leaves nothing, not even a temporary
+// file, and says nothing.
+TEST_F(MainCommandsTest, ExportIsALongStepThatACancelTakesBack) {
+  open(ball);
+  const auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = folder();
+  view.cancelSteps = true;  // asked for as the step starts, seen before the commit
+  for (const char* name : {"ball.gltf", "ball.obj", "ball.glb"}) {
+    SCOPED_TRACE(name);
+    view.exportAnswers.push_back(dir.file(name));
+    commands.ExportClick({});
+    EXPECT_TRUE(commands.wasCancelled());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(folder(), before);
+  }
+  view.cancelSteps = false;
+  view.steps.clear();
+  view.exportAnswers.push_back(dir.file("ball.gltf"));
+  commands.ExportClick({});
+  EXPECT_FALSE(commands.wasCancelled());
+  ASSERT_EQ(view.steps.size(), 1u);
+  EXPECT_EQ(view.steps[0].first, StepPhase::kExporting);
+  EXPECT_EQ(view.steps[0].last, StepPhase::kSaving);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("ball.gltf")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("ball.bin")));
+}
+
 TEST_F(MainCommandsTest, SelectionChangesRedrawWithoutTouchingTheRange) {
   open(ball);
   view.list.setRowSelected(0, false);

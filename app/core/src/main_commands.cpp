@@ -292,11 +292,32 @@ void MainCommands::exportSteps(const ExportChoices& choices) {
     request.pictures.push_back(std::move(picture));
     request.pictureForAll = 0;
   }
-  const ExportResult result = [&] {
+  // The files are written aside into a group and put in place together at
+  // its commit; a cancel before then takes them back (the group discards
+  // what still waits), so nothing is written.
+  SaveGroup files;
+  ExportResult result;
+  StepProgress progress(StepPhase::kExporting, 0);
+  try {
     const BusyScope busy(view_);
-    return exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
-                       state_.AttributeIndex, request);
-  }();
+    view_.runLongStep(progress, [&] {
+      result = exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
+                           state_.AttributeIndex, request, &files, 0);
+      if (!result.ok()) return;
+      if (progress.watch.stopRequested) throw WorkStopped();
+      progress.phase = StepPhase::kSaving;
+      for (const SaveGroup::Result& saved : files.commit()) {
+        if (!saved.saved && result.ok()) {
+          result.problem = ExportProblem::kSaveFailed;
+          result.why = saved.why;
+          result.failedPath = path;
+        }
+      }
+    });
+  } catch (const WorkStopped&) {
+    cancelled_ = true;
+    return;
+  }
   if (!result.ok()) {
     view_.showMessage(saveFailedMessage(result.failedPath.empty() ? path : result.failedPath,
                                         result.why, language_));

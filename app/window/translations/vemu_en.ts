@@ -135,6 +135,10 @@
         <source>(なし)</source>
         <translation>(none)</translation>
     </message>
+    <message>
+        <source>エクスポートしています...</source>
+        <translation>Exporting...</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>
