@@ -3,11 +3,15 @@
 # globe in a virtual X display, waits until the globe is drawn, saves the
 # window and closes the program.
 #
-#   scripts/screenshot.sh [--lang ja|en] [--texture] [OUTPUT.png]
+#   scripts/screenshot.sh [--lang ja|en] [--texture | --go-menu | --progress] [OUTPUT.png]
 #
 # The main window goes to docs/screenshot.png (docs/screenshot-en.png with
 # --lang en); with --texture the texture-check window, opened with Ctrl+T,
-# goes to docs/texture-window.png.
+# goes to docs/texture-window.png. With --go-menu the window with Go's
+# context menu open, its extent submenu shown, goes to docs/go-menu.png;
+# with --progress the progress box of a 1,000,000-vertex open (a shape the
+# script writes) to docs/progress.png.
+# Both with -en before .png for --lang en.
 #
 # Uses $VEMU if set, else the most recently built vemu under build/.
 # Needs xvfb-run, xdotool and ImageMagick (scripts/setup.sh installs them).
@@ -16,18 +20,23 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 lang=ja
 texture=0
+scene=window
 while (($# > 0)); do
   case $1 in
     --lang) lang=${2:?screenshot.sh: --lang needs ja or en}; shift 2 ;;
-    --texture) texture=1; shift ;;
+    --texture) texture=1; scene=texture; shift ;;
+    --go-menu) scene=go-menu; shift ;;
+    --progress) scene=progress; shift ;;
     *) break ;;
   esac
 done
-case $lang/$texture in
-  ja/0) default_output=docs/screenshot.png ;;
-  en/0) default_output=docs/screenshot-en.png ;;
-  ja/1) default_output=docs/texture-window.png ;;
-  en/1) default_output=docs/texture-window-en.png ;;
+case $lang/$scene in
+  ja/window) default_output=docs/screenshot.png ;;
+  en/window) default_output=docs/screenshot-en.png ;;
+  ja/texture) default_output=docs/texture-window.png ;;
+  en/texture) default_output=docs/texture-window-en.png ;;
+  ja/go-menu | ja/progress) default_output=docs/$scene.png ;;
+  en/go-menu | en/progress) default_output=docs/$scene-en.png ;;
   *) echo "screenshot.sh: unknown language '$lang' (use ja or en)" >&2; exit 2 ;;
 esac
 output=${1:-$default_output}
@@ -47,6 +56,56 @@ for tool in xvfb-run xdotool import convert identify; do
   fi
 done
 mkdir -p "$(dirname "$output")"
+
+if [[ $scene == go-menu || $scene == progress ]]; then
+  export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang VEMU_SCENE=$scene
+  if [[ $scene == progress ]]; then
+    # 250,000 quads, 1,000,000 vertices (about 40 MB): an open that takes a
+    # few seconds, long enough to see the box.
+    export VEMU_LARGE=$(mktemp --suffix=.suf)
+    trap 'rm -f "$VEMU_LARGE"' EXIT
+    awk 'BEGIN {
+      print "obj suf large {"; print "atr skin"
+      for (q = 0; q < 250000; q++) {
+        x = q % 500; y = int(q / 500)
+        printf "prim uvpoly ( %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f )\n",
+          x, y, x / 500, y / 500, x + 1, y, (x + 1) / 500, y / 500,
+          x + 1, y + 1, (x + 1) / 500, (y + 1) / 500, x, y + 1, x / 500, (y + 1) / 500
+      }
+      print "}" }' > "$VEMU_LARGE"
+  fi
+  xvfb-run -a -s '-screen 0 1400x800x24' bash -euo pipefail -c '
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime
+    if [[ $VEMU_SCENE == progress ]]; then file=$VEMU_LARGE; else file=examples/globe.suf; fi
+    "$VEMU_PROGRAM" --lang "$VEMU_LANG" "$file" &
+    pid=$!
+    trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf \"$runtime\"" EXIT
+    shot=$(mktemp --suffix=.png)
+    if [[ $VEMU_SCENE == go-menu ]]; then
+      window=$(timeout 30 xdotool search --sync --name "globe\.suf" | head -n 1)
+      sleep 1  # the previews drawn
+      # Go sits at (272, 240), 257 x 21; its menu opens at the pointer.
+      xdotool mousemove --window "$window" 330 250 click 3
+      sleep 0.5
+      xdotool mousemove_relative 20 8  # onto the extent item: its submenu opens
+      sleep 1
+    else
+      # The progress box is a window of its own, titled Vemu.
+      timeout 30 xdotool search --sync --name "^Vemu$" >/dev/null
+      sleep 0.5  # a few bytes counted
+    fi
+    # Without a window manager the windows lie on the black root from 0,0:
+    # the picture is the root with its black margins trimmed away.
+    import -window root "$shot"
+    convert "$shot" -trim +repage "$VEMU_SHOT"
+    rm -f "$shot"
+    chmod 644 "$VEMU_SHOT"
+  '
+  echo "screenshot.sh: wrote $output"
+  exit 0
+fi
 
 # Everything below runs inside the virtual display.
 export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang VEMU_TEXTURE=$texture

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   // Once, before any window exists: every text of the windows follows it.
   vemu::app::setWindowLanguage(
       vemu::app::chooseWindowLanguage(arguments.language, vemu::app::languageFromEnvironment()));
+  QApplication::setOrganizationName(QStringLiteral("Vemu"));  // settings: ~/.config/Vemu/
   QApplication::setApplicationName(QStringLiteral("Vemu"));
   QGuiApplication::setDesktopFileName(QStringLiteral("vemu"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vemu")));

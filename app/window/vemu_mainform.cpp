@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
@@ -169,6 +171,8 @@ QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
     case StepPhase::kConverting:
       return TVemu_mainform::tr("変換しています: 頂点 %1 個")
           .arg(locale.toString(static_cast<qulonglong>(total)));
+    case StepPhase::kExporting:
+      return TVemu_mainform::tr("エクスポートしています...");
     case StepPhase::kSaving:
       return TVemu_mainform::tr("保存しています...");
     case StepPhase::kDrawing:
@@ -220,6 +224,15 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(Go->mapToGlobal(at));
   });
+  // The files last opened: the open button's context menu, and Ctrl+R
+  // opens it under the button.
+  OpenSuf->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(OpenSuf, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (!commands_ || stepRunning_) return;
+    QMenu* menu = makeRecentMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(OpenSuf->mapToGlobal(at));
+  });
   connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
     if (listRows_->isProgramChange()) return;
     listRows_->takeUserSelection();
@@ -232,6 +245,13 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   // The same keys in every language: they are not part of the translated texts.
   auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   connect(openShortcut, &QShortcut::activated, OpenSuf, &QPushButton::click);
+  auto* recentShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  connect(recentShortcut, &QShortcut::activated, this, [this] {
+    if (!commands_ || stepRunning_) return;
+    QMenu* menu = makeRecentMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(OpenSuf->mapToGlobal(QPoint(0, OpenSuf->height())));
+  });
   auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
   commands_->FormCreate();
@@ -330,6 +350,77 @@ void TVemu_mainform::createControls() {
   setTabOrder(UMin, VMax);
   setTabOrder(VMax, UMax);
   setTabOrder(UMax, Go);
+}
+
+QMenu* TVemu_mainform::makeRecentMenu() {
+  auto* menu = new QMenu(tr("最近使ったファイル"), this);
+  menu->setObjectName(QStringLiteral("RecentMenu"));
+  const std::vector<std::string>& paths = recentFiles().paths();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    // Numbered for the keyboard: &1 ... &8.
+    QString shown = QFile::decodeName(QByteArray::fromStdString(paths[i]));
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));  // a name's & is no accelerator
+    QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+    action->setObjectName(QStringLiteral("Recent%1").arg(i));
+    connect(action, &QAction::triggered, this, [this, path = paths[i]] { openRecent(path); });
+  }
+  if (paths.empty()) {
+    QAction* none = menu->addAction(tr("(なし)"));
+    none->setObjectName(QStringLiteral("RecentNone"));
+    none->setEnabled(false);
+  }
+  return menu;
+}
+
+void TVemu_mainform::openRecent(const std::string& path) {
+  openPath(QFile::decodeName(QByteArray::fromStdString(path)));
+  // The open has said why it could not read a file that is gone; the list
+  // no longer offers it.
+  if (!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path))) && recent_ &&
+      recent_->forget(path)) {
+    keepRecentFiles();
+  }
+}
+
+void TVemu_mainform::setSettings(std::unique_ptr<QSettings> settings) {
+  settings_ = std::move(settings);
+  recent_.reset();
+}
+
+QSettings& TVemu_mainform::settings() {
+  if (!settings_) settings_ = std::make_unique<QSettings>();
+  return *settings_;
+}
+
+namespace {
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
+}  // namespace
+
+const RecentFiles& TVemu_mainform::recentFiles() {
+  if (!recent_) {
+    std::vector<std::string> paths;
+    for (const QString& path : settings().value(kRecentFilesKey).toStringList()) {
+      paths.push_back(pathBytes(path));
+    }
+    recent_.emplace(paths);
+  }
+  return *recent_;
+}
+
+void TVemu_mainform::keepRecentFiles() {
+  QStringList paths;
+  for (const std::string& path : recent_->paths()) {
+    paths << QFile::decodeName(QByteArray::fromStdString(path));
+  }
+  settings().setValue(kRecentFilesKey, paths);
+}
+
+void TVemu_mainform::fileOpened(const std::string& path) {
+  (void)recentFiles();
+  // Kept whole, so that it opens from wherever the program starts next.
+  recent_->opened(
+      pathBytes(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath()));
+  keepRecentFiles();
 }
 
 void TVemu_mainform::openPath(const QString& path) {
@@ -468,6 +559,14 @@ QMenu* TVemu_mainform::makeSphereMenu() {
     item->setDefaultWidget(hint);
     menu->addAction(item);
   }
+  // How Go writes, apart from the sphere's choices and their hint.
+  menu->addSeparator();
+  QAction* keep = menu->addAction(tr("レイアウトを保って保存"));
+  keep->setObjectName(QStringLiteral("KeepLayout"));
+  keep->setCheckable(true);
+  keep->setChecked(commands_ && commands_->keepLayout());
+  connect(keep, &QAction::toggled, this,
+          [this](bool on) { command([on](MainCommands& c) { c.setKeepLayout(on); }); });
   return menu;
 }
 

@@ -15,6 +15,7 @@
 #include "attribute_list.h"
 #include "core/main_commands.h"
 #include "core/main_view.h"
+#include "core/recent_files.h"
 #include "file_dialogs.h"
 #include "qimage_canvas.h"
 
@@ -26,6 +27,7 @@ class QMenu;
 class QPainter;
 class QProgressDialog;
 class QPushButton;
+class QSettings;
 
 namespace vemu::app {
 
@@ -48,9 +50,21 @@ class TVemu_mainform final : public QWidget, public MainView {
   void setPolesRunner(PolesRunner runner) { askPoles_ = std::move(runner); }
 
   // Go's context menu: how Go fits the sphere (extent, range scope, poles of
-  // one's own) and, when it applies, the hint about the classic extent. Its
-  // choices are those the texture-check window shows.
+  // one's own) and, when it applies, the hint about the classic extent (the
+  // choices the texture-check window shows), then whether Go keeps the
+  // layout of the file it opened.
   QMenu* makeSphereMenu();
+
+  // File → Recent: the shapes last opened, newest first (RecentFiles), in
+  // the open button's context menu and under Ctrl+R. Choosing one opens it
+  // as openPath does; a file no longer there gives the open's message and
+  // leaves the list.
+  QMenu* makeRecentMenu();
+  // Where the list is kept between runs: `settings`, read now and written at
+  // each change. Until set, the program's own settings (QSettings()), read
+  // at the first use.
+  void setSettings(std::unique_ptr<QSettings> settings);
+  const RecentFiles& recentFiles();
 
   // The command logic and its state; null once releaseState has run.
   MainCommands* commands() noexcept { return commands_.get(); }
@@ -88,6 +102,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   // The status line is a row of its own under the designed layout: the
   // window grows by it when it first has something to say.
   void showStatus(const std::string& text) override;
+  void fileOpened(const std::string& path) override;
 
   // The bitmap behind a preview, as drawn so far.
   const QImage& bitmap(TViewKind kind) const { return bitmaps_[kind]->image(); }
@@ -128,6 +143,9 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
   void changeSphereOptions(const std::function<void(SphereOptions&)>& change);
   std::optional<Poles> runPolesDialog(const Poles& start);
+  void openRecent(const std::string& path);
+  QSettings& settings();
+  void keepRecentFiles();
 
   // The preview bitmaps exist as long as the window, black at first.
   std::array<std::unique_ptr<QImageCanvas>, 3> bitmaps_;
@@ -164,6 +182,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   PolesRunner askPoles_;
   QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
   QPointer<QProgressDialog> progressBox_;
+  std::unique_ptr<QSettings> settings_;  // null until first needed
+  std::optional<RecentFiles> recent_;    // read from settings_ at first use
   // Declared last: made once the controls exist, gone before they are.
   std::unique_ptr<MainCommands> commands_;
 };

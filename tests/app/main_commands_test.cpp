@@ -200,6 +200,87 @@ TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
   EXPECT_EQ(view.range[RangeField::kVMax], "245.807440502124");
 }
 
+// The ball laid out by hand: LF line ends, comments, a V written "0.0" and
+// one "2.55e2".
+constexpr const char* kLaidOutBall =
+    "/* a ball, laid out by hand */\n"
+    "obj suf ball {\n"
+    "atr skin\n"
+    "prim uvpoly (\n"
+    "  0 0 0    0.5 0.0      /* bottom */\n"
+    "  1 0 0    0.5 64\n"
+    "  1 1 0    0.25 2.55e2\n"
+    ")\n"
+    "atr cloth\n"
+    "prim uvpoly ( 0 0 1  0 192 )\n"
+    "}\n";
+
+// Keeping the layout, Go writes the opened file's own text with only the
+// converted V numbers written anew, whenever the choice is made; a file
+// changed on disk since the open is refused, nothing written and nothing
+// changed, so the next Go converts once.
+TEST_F(MainCommandsTest, GoKeepingTheLayoutCopiesTheOpenedText) {
+  const std::string laidOut = dir.file("laid-out.suf");
+  writeFile(laidOut, kLaidOutBall);
+  open(laidOut);
+  commands.setKeepLayout(true);  // after the open
+  go(dir.file("kept.suf"));
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(readFile(dir.file("kept.suf")),
+            "/* a ball, laid out by hand */\n"
+            "obj suf ball {\n"
+            "atr skin\n"
+            "prim uvpoly (\n"
+            "  0 0 0    0.5 0.0      /* bottom */\n"
+            "  1 0 0    0.5 85.3333333333333\n"
+            "  1 1 0    0.25 245.807440502124\n"
+            ")\n"
+            "atr cloth\n"
+            "prim uvpoly ( 0 0 1  0 170.666666666667 )\n"
+            "}\n");
+  EXPECT_EQ(view.statuses.size(), 1u);
+  // Go again (Yes): the opened text with the values converted twice.
+  view.yesNoAnswers.push_back(true);
+  go(dir.file("twice.suf"));
+  EXPECT_NE(readFile(dir.file("twice.suf")).find("  1 0 0    0.5 100.307597319835\n"),
+            std::string::npos);
+
+  for (const Language language : {Language::kJapanese, Language::kEnglish}) {
+    SCOPED_TRACE(language == Language::kJapanese ? "Japanese" : "English");
+    commands.setLanguage(language);
+    open(laidOut);
+    // Rewritten in place since the open: another size, the same file.
+    writeFile(laidOut, std::string(kLaidOutBall) + "/* edited */\n");
+    view.messages.clear();
+    const std::string refused = dir.file("refused.suf");
+    const std::size_t statuses = view.statuses.size();
+    go(refused);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0],
+              language == Language::kJapanese
+                  ? "「" + refused +
+                        "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていませ"
+                        "ん。\n「" +
+                        laidOut + "」: 変換の間にファイルが変わったため、レイアウトを保てません。"
+                  : "Could not write \"" + refused + "\". Nothing was saved or converted.\n\"" +
+                        laidOut +
+                        "\": the file changed while it was converted, so its layout cannot be "
+                        "kept.");
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_EQ(view.caption(), fileCaption(laidOut));
+    EXPECT_FALSE(commands.state().convertedHere);
+    EXPECT_EQ(view.statuses.size(), statuses);
+
+    // The model is as it was: the default Go converts once.
+    commands.setKeepLayout(false);
+    go(dir.file("default.suf"));
+    EXPECT_NE(readFile(dir.file("default.suf")).find("    1 0 0  0.5 85.3333333333333\r\n"),
+              std::string::npos);
+    commands.setKeepLayout(true);
+    writeFile(laidOut, kLaidOutBall);
+  }
+}
+
 // Go on a model Go converted already asks, No the default: No writes
 // nothing and asks for no file. A fresh open, and a Go whose save failed,
 // leave nothing converted, so the next Go asks nothing.
@@ -470,6 +551,41 @@ TEST_F(MainCommandsTest, FailedExportsLeaveNothing) {
   view.exportAnswers.push_back(dir.file("textured.glb"));
   commands.ExportClick(choices);
   EXPECT_NE(readFile(dir.file("textured.glb")).find("image/png"), std::string::npos);
+}
+
+// The export is a long step: its files are written aside and put in place
+// together, so a cancel before then leaves nothing, not even a temporary
+// file, and says nothing.
+TEST_F(MainCommandsTest, ExportIsALongStepThatACancelTakesBack) {
+  open(ball);
+  const auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = folder();
+  view.cancelSteps = true;  // asked for as the step starts, seen before the commit
+  for (const char* name : {"ball.gltf", "ball.obj", "ball.glb"}) {
+    SCOPED_TRACE(name);
+    view.exportAnswers.push_back(dir.file(name));
+    commands.ExportClick({});
+    EXPECT_TRUE(commands.wasCancelled());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(folder(), before);
+  }
+  view.cancelSteps = false;
+  view.steps.clear();
+  view.exportAnswers.push_back(dir.file("ball.gltf"));
+  commands.ExportClick({});
+  EXPECT_FALSE(commands.wasCancelled());
+  ASSERT_EQ(view.steps.size(), 1u);
+  EXPECT_EQ(view.steps[0].first, StepPhase::kExporting);
+  EXPECT_EQ(view.steps[0].last, StepPhase::kSaving);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("ball.gltf")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("ball.bin")));
 }
 
 TEST_F(MainCommandsTest, SelectionChangesRedrawWithoutTouchingTheRange) {

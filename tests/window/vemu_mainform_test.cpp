@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +438,94 @@ TEST_F(MainFormTest, GoMenuSphereChoicesWriteWhatTheCommandLineWrites) {
   EXPECT_FALSE(form->commands()->sphereOptions().poles.has_value());
 }
 
+// A shape laid out by hand: LF line ends, comments, numbers as people write
+// them.
+constexpr const char* kLaidOut =
+    "/* laid out by hand */\n"
+    "obj suf cap {\n"
+    "atr ocean\n"
+    "prim uvpoly (\n"
+    "    0 0 1.0000000000000002  0.5 0        /* pole */\n"
+    "    1 0 0.5  0 0.25\n"
+    "    0 1 0.5  0.25 0.2/*fix*/5\n"
+    "    1 1 0  1 1\n"
+    ")\n"
+    "}\n";
+
+// Keep layout in Go's menu writes what `vemu-cli convert --keep-layout`
+// writes with the same sphere; a file changed on disk since it was opened
+// is refused, the window as it was.
+TEST_F(MainFormTest, GoMenuKeepLayoutWritesWhatTheCommandLineWrites) {
+  const QString laidOut = bench.write(QStringLiteral("laid-out.suf"), kLaidOut);
+  struct Case {
+    const char* name;
+    QString input;
+    const char* extent;  // triggered in Go's menu
+    std::vector<std::string> cliOptions;
+  };
+  const Case cases[] = {
+      {"laid out", laidOut, "ExtentClassic", {}},
+      {"laid out auto", laidOut, "ExtentAuto", {"--extent", "auto"}},
+      {"globe", examplePath("globe.suf"), "ExtentClassic", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openThroughDialog(c.input);
+    for (const char* name : {c.extent, "KeepLayout"}) {
+      std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+      auto* action = menu->findChild<QAction*>(QLatin1String(name));
+      ASSERT_NE(action, nullptr) << name;
+      if (!action->isChecked()) action->trigger();
+    }
+    EXPECT_TRUE(form->commands()->keepLayout());
+
+    const QString output = bench.path(QString::fromLatin1(c.name) + ".suf");
+    bench.answers.push_back(output);
+    click("Go");
+    EXPECT_TRUE(bench.messages.empty());
+    const QString expected = bench.path(QString::fromLatin1(c.name) + ".cli.suf");
+    std::vector<std::string> args = {"convert", c.input.toStdString(), "-o", expected.toStdString(),
+                                     "--keep-layout"};
+    args.insert(args.end(), c.cliOptions.begin(), c.cliOptions.end());
+    std::ostringstream out, err;
+    ASSERT_EQ(vemu::cli::runCli(args, out, err), 0) << err.str();
+    const std::string written = readBytes(output);
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == readBytes(expected));
+  }
+  EXPECT_NE(readBytes(bench.path(QStringLiteral("laid out.suf"))).find("/*fix*/"),
+            std::string::npos);
+
+  // Changed on disk after the open: refused, nothing written, the window
+  // as it was.
+  openThroughDialog(laidOut);
+  const std::string caption = form->caption();
+  const QString vMax = field("VMax");
+  bench.write(QStringLiteral("laid-out.suf"), std::string(kLaidOut) + "/* edited */\n");
+  const QString refused = bench.path(QStringLiteral("refused.suf"));
+  bench.answers.push_back(refused);
+  click("Go");
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(bench.messages[0].toStdString(),
+            "「" + refused.toStdString() +
+                "」に書き込めませんでした。ファイルは保存されておらず、変換も行われていません。\n"
+                "「" +
+                laidOut.toStdString() +
+                "」: 変換の間にファイルが変わったため、レイアウトを保てません。");
+  EXPECT_FALSE(QFile::exists(refused));
+  EXPECT_EQ(form->caption(), caption);
+  EXPECT_EQ(list()->count(), 1);
+  EXPECT_EQ(field("VMax"), vMax);
+  EXPECT_FALSE(form->commands()->state().convertedHere);
+
+  // Unticked, Go writes as designed again.
+  {
+    std::unique_ptr<QMenu> menu(form->makeSphereMenu());
+    menu->findChild<QAction*>(QStringLiteral("KeepLayout"))->trigger();
+  }
+  EXPECT_FALSE(form->commands()->keepLayout());
+}
+
 TEST_F(MainFormTest, FailedLoadIsShownAndLeavesNoModel) {
   struct Case {
     const char* name;
@@ -535,6 +625,88 @@ TEST_F(MainFormTest, CommandLineFileAndDroppedFileOpenLikeTheButton) {
   refused.setAccepted(false);
   QCoreApplication::sendEvent(form.get(), &refused);
   EXPECT_FALSE(refused.isAccepted());
+}
+
+// File → Recent: the open button's context menu (and Ctrl+R) lists the
+// files last opened, newest first, kept in the settings between runs; a
+// file gone since gives the open's message and leaves the list.
+TEST_F(MainFormTest, RecentFilesListTheLastOpenedAndForgetTheMissing) {
+  const QString settingsFile = bench.path(QStringLiteral("settings.ini"));
+  form->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  auto recentTexts = [](TVemu_mainform& window) {
+    std::unique_ptr<QMenu> menu(window.makeRecentMenu());
+    std::vector<QString> texts;
+    for (QAction* action : menu->actions()) {
+      if (action->isEnabled()) texts.push_back(action->text());
+    }
+    return texts;
+  };
+  EXPECT_TRUE(recentTexts(*form).empty());
+  {
+    std::unique_ptr<QMenu> menu(form->makeRecentMenu());
+    auto* none = menu->findChild<QAction*>(QStringLiteral("RecentNone"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
+  }
+
+  const QString globe = examplePath("globe.suf");
+  const QString square = bench.write("square & co.suf", kFlatSquare);
+  openThroughDialog(globe);
+  form->openPath(square);
+  openThroughDialog(globe);  // again: to the front, once
+  EXPECT_EQ(recentTexts(*form),
+            (std::vector<QString>{"&1 " + globe, "&2 " + bench.path("square && co.suf")}));
+  // A failed open is no recent file.
+  form->openPath(bench.path(QStringLiteral("never.suf")));
+  EXPECT_EQ(recentTexts(*form).size(), 2u);
+  bench.messages.clear();
+
+  // The next run lists the same; choosing one opens it.
+  Workbench other;
+  auto next = makeShownMainForm(other);
+  next->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  EXPECT_EQ(recentTexts(*next), recentTexts(*form));
+  {
+    std::unique_ptr<QMenu> menu(next->makeRecentMenu());
+    menu->findChild<QAction*>(QStringLiteral("Recent1"))->trigger();
+  }
+  EXPECT_EQ(next->caption(), std::string("Vemu ") + kVersionText + " - " + square.toStdString());
+  EXPECT_EQ(next->openDialogFileName(), square.toStdString());
+  EXPECT_EQ(recentTexts(*next).front(), "&1 " + bench.path("square && co.suf"));
+  next.reset();
+
+  // Gone since: the open's own message, and the list forgets it, here and
+  // in the settings.
+  form->setSettings(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat));
+  ASSERT_TRUE(QFile::remove(square));
+  {
+    std::unique_ptr<QMenu> menu(form->makeRecentMenu());
+    menu->findChild<QAction*>(QStringLiteral("Recent0"))->trigger();
+  }
+  ASSERT_EQ(bench.messages.size(), 1u);
+  const QString opened = bench.messages[0];
+  bench.messages.clear();
+  form->openPath(square);
+  ASSERT_EQ(bench.messages.size(), 1u);
+  EXPECT_EQ(opened, bench.messages[0]);
+  EXPECT_EQ(form->caption(), kStartCaption);
+  EXPECT_EQ(recentTexts(*form), (std::vector<QString>{"&1 " + globe}));
+  EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).value("recentFiles").toStringList(),
+            QStringList{globe});
+
+  // Ctrl+R shows the list under the open button. (The offscreen platform
+  // hands activation back to no window once another has closed.)
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+  QMenu* shown = nullptr;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = form->findChild<QMenu*>(QStringLiteral("RecentMenu"));
+        return shown != nullptr && shown->isVisible();
+      },
+      5000));
+  if (shown != nullptr) shown->close();
 }
 
 // Go on a shape converted in this window asks, No the default: No asks for

@@ -100,10 +100,14 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
   for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, sphere, coresShare);
 }
 
-bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
-                    const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
-                    std::size_t groupTag, StepProgress* progress) {
+namespace {
+
+// Converts, then runs `save` (true: written); with kRestore the V values
+// are back unless it wrote. See convertAndSave.
+template <typename Save>
+bool convertThenSave(const AttributeRows& list, const AttributeRowIndex& index,
+                     const Sphere& sphere, unsigned passes, OnSaveFailure onFailure,
+                     StepProgress* progress, Save&& save) {
   SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
   if (progress != nullptr && progress->watch.stopRequested) throw WorkStopped();
   convertSelected(list, index, sphere, passes);
@@ -113,11 +117,30 @@ bool convertAndSave(const std::string& path, const TZARK_Object* shape, const At
     if (progress->watch.stopRequested) throw WorkStopped();
     progress->phase = StepPhase::kSaving;
   }
-  if (!(group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why))) {
-    return false;
-  }
+  if (!save()) return false;
   saved.commit();
   return true;
+}
+
+}  // namespace
+
+bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
+                    const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
+                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
+                    std::size_t groupTag, StepProgress* progress) {
+  return convertThenSave(list, index, sphere, passes, onFailure, progress, [&] {
+    return group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why);
+  });
+}
+
+bool convertAndSaveKeepingLayout(const std::string& path, const KeptLayoutInput& input,
+                                 const TZARK_Object* shape, const AttributeRows& list,
+                                 const AttributeRowIndex& index, const Sphere& sphere,
+                                 unsigned passes, SaveFailure& why, KeptLayoutResult& copied,
+                                 OnSaveFailure onFailure, StepProgress* progress) {
+  copied = KeptLayoutResult{};
+  return convertThenSave(list, index, sphere, passes, onFailure, progress,
+                         [&] { return saveKeptLayout(path, input, shape, why, copied); });
 }
 
 }  // namespace vemu::app

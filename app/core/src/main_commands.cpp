@@ -98,6 +98,8 @@ void MainCommands::releaseModel() {
   state_.AttributeIndex.clear();
   view_.attributeList().clearRows();
   state_.CurrentShape.reset();
+  state_.OpenedText.reset();
+  state_.OpenedFileName.clear();
   view_.setGoEnabled(false);
   ClearViews();
   // No range is shown without a shape, so a failed open cannot pass off the
@@ -116,6 +118,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   PlainAttributeRows rows;
   AttributeRowIndex index;
   OpenResult opened;
+  std::optional<KeptLayoutInput> text;
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
   StepProgress progress(StepPhase::kReading, sizeError ? 0 : size);
@@ -129,7 +132,12 @@ void MainCommands::openFileSteps(const std::string& path) {
         Watching(const Watching&) = delete;
         Watching& operator=(const Watching&) = delete;
       } watching(progress.watch);
-      opened = openShape(path, rows, index);
+      // The file is held open and the places of its V numbers noted, so
+      // that a Go keeping the layout copies the very text the model came
+      // from, whichever choice is made after the open.
+      text.emplace(KeptLayoutInput::file(path));
+      const KeptLayoutRecording recording(*text);
+      opened = openShape(text->error() == 0 ? text->loadPath() : path, rows, index);
     });
   } catch (const WorkStopped&) {
     cancelled_ = true;  // nothing changes
@@ -150,11 +158,14 @@ void MainCommands::openFileSteps(const std::string& path) {
   state_.AttributeIndex = std::move(index);
   state_.CurrentShape = std::move(opened.shape);
   state_.convertedHere = false;
+  state_.OpenedText = std::move(text);
+  state_.OpenedFileName = path;
   state_.CurrentFileName = path;
   UpdateCaption();
   view_.setGoEnabled(true);
   RenderPreviews();
   ComputeUVRange();
+  view_.fileOpened(path);
 }
 
 void MainCommands::AllSelectClick() {
@@ -189,14 +200,25 @@ void MainCommands::goSteps() {
   const ConversionSummary summary =
       summarizeConversion(view_.attributeList(), state_.AttributeIndex, fit);
   SaveFailure why;
+  KeptLayoutResult copied;
   bool saved = false;
   StepProgress progress(StepPhase::kConverting, summary.vertices);
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
-      saved = convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                             state_.AttributeIndex, fit.sphere, 1, why, OnSaveFailure::kRestore,
-                             nullptr, 0, &progress);
+      if (!keepLayout_) {
+        saved = convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
+                               state_.AttributeIndex, fit.sphere, 1, why, OnSaveFailure::kRestore,
+                               nullptr, 0, &progress);
+      } else if (state_.OpenedText && state_.OpenedText->error() == 0) {
+        saved = convertAndSaveKeepingLayout(
+            path, *state_.OpenedText, state_.CurrentShape.get(), view_.attributeList(),
+            state_.AttributeIndex, fit.sphere, 1, why, copied, OnSaveFailure::kRestore, &progress);
+      } else {
+        // The open could not keep a copy of its input (a pipe's bytes).
+        copied.problem = KeptLayoutProblem::kInputUnreadable;
+        copied.errnoValue = state_.OpenedText ? state_.OpenedText->error() : 0;
+      }
     });
   } catch (const WorkStopped&) {
     // Cancelled before the save: the V values are back, no file written.
@@ -206,7 +228,9 @@ void MainCommands::goSteps() {
   if (!saved) {
     // The values are back as they were and the caption keeps naming the
     // file the model came from, so a retry under another name is a first Go.
-    view_.showMessage(saveFailedMessage(path, why, language_));
+    view_.showMessage(copied.problem != KeptLayoutProblem::kNone
+                          ? keptLayoutFailedMessage(state_.OpenedFileName, path, copied, language_)
+                          : saveFailedMessage(path, why, language_));
     return;
   }
   state_.convertedHere = true;
@@ -268,11 +292,32 @@ void MainCommands::exportSteps(const ExportChoices& choices) {
     request.pictures.push_back(std::move(picture));
     request.pictureForAll = 0;
   }
-  const ExportResult result = [&] {
+  // The files are written aside into a group and put in place together at
+  // its commit; a cancel before then takes them back (the group discards
+  // what still waits), so nothing is written.
+  SaveGroup files;
+  ExportResult result;
+  StepProgress progress(StepPhase::kExporting, 0);
+  try {
     const BusyScope busy(view_);
-    return exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
-                       state_.AttributeIndex, request);
-  }();
+    view_.runLongStep(progress, [&] {
+      result = exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
+                           state_.AttributeIndex, request, &files, 0);
+      if (!result.ok()) return;
+      if (progress.watch.stopRequested) throw WorkStopped();
+      progress.phase = StepPhase::kSaving;
+      for (const SaveGroup::Result& saved : files.commit()) {
+        if (!saved.saved && result.ok()) {
+          result.problem = ExportProblem::kSaveFailed;
+          result.why = saved.why;
+          result.failedPath = path;
+        }
+      }
+    });
+  } catch (const WorkStopped&) {
+    cancelled_ = true;
+    return;
+  }
   if (!result.ok()) {
     view_.showMessage(saveFailedMessage(result.failedPath.empty() ? path : result.failedPath,
                                         result.why, language_));

@@ -208,6 +208,43 @@ std::string saveFailureTextForCli(const SaveFailure& why, Language language) {
   return message;
 }
 
+std::string keptStreamFailureText(int errnoValue, Language language) {
+  return text(TextId::kKeptCopyNotMade, language, {systemErrorText(errnoValue)});
+}
+
+std::string keptLayoutCauseText(const KeptLayoutResult& result, Language language) {
+  switch (result.problem) {
+    case KeptLayoutProblem::kInputUnreadable:
+      return text(TextId::kKeptInputUnreadable, language, {systemErrorText(result.errnoValue)});
+    case KeptLayoutProblem::kInputChanged:
+      return text(TextId::kKeptInputChanged, language);
+    case KeptLayoutProblem::kNone:
+      break;
+  }
+  return text(TextId::kKeptLayoutNotKept, language);
+}
+
+std::string keptLayoutFailureText(const KeptLayoutResult& result, Language language,
+                                  KeptOutput where, const std::string& output) {
+  const std::string cause = keptLayoutCauseText(result, language);
+  switch (where) {
+    case KeptOutput::kFile:
+      break;
+    case KeptOutput::kStandardOutput:
+      return text(TextId::kKeptStandardOutputIncomplete, language, {cause});
+    case KeptOutput::kStream:
+      return text(TextId::kKeptOutputIncomplete, language, {cause, output});
+  }
+  return text(TextId::kKeptNothingWritten, language, {cause});
+}
+
+std::string keptLayoutFailedMessage(const std::string& input, const std::string& output,
+                                    const KeptLayoutResult& result, Language language) {
+  return text(TextId::kCouldNotWrite, language, {nameForMessage(output)}) + '\n' +
+         text(TextId::kWindowKeptLayoutCause, language,
+              {nameForMessage(input), keptLayoutCauseText(result, language)});
+}
+
 std::string zarkErrorText(const ZarkError& error, Language language) {
   if (language == Language::kJapanese) return loadErrorText(error);
   return failureTextEn(openFailureOf(error));

@@ -105,13 +105,13 @@ std::string_view englishText(TextId id) {
     case kBatchTimeLeft: return ", about %1 left";
     case kBatchSummary: return "%1 converted, %2 failed";
     case kBatchSummaryInterrupted: return "%1 converted, %2 failed, %3 not started (interrupted)";
-    case kCliKeptCopyNotMade: return "cannot keep a copy of the input to keep its layout: %1; nothing written";
-    case kCliKeptInputUnreadable: return "cannot read the file again to keep its layout: %1";
-    case kCliKeptInputChanged: return "the file changed while it was converted, so its layout cannot be kept";
-    case kCliKeptLayoutNotKept: return "cannot keep the layout";
-    case kCliKeptNothingWritten: return "%1; nothing written";
-    case kCliKeptStandardOutputIncomplete: return "%1; what reached standard output is incomplete";
-    case kCliKeptOutputIncomplete: return "%1; what reached '%2' is incomplete";
+    case kKeptCopyNotMade: return "cannot keep a copy of the input to keep its layout: %1; nothing written";
+    case kKeptInputUnreadable: return "cannot read the file again to keep its layout: %1";
+    case kKeptInputChanged: return "the file changed while it was converted, so its layout cannot be kept";
+    case kKeptLayoutNotKept: return "cannot keep the layout";
+    case kKeptNothingWritten: return "%1; nothing written";
+    case kKeptStandardOutputIncomplete: return "%1; what reached standard output is incomplete";
+    case kKeptOutputIncomplete: return "%1; what reached '%2' is incomplete";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 is in normalized units, but the default extent (classic, d = %3) is made for texel units: the texture lies on part of a larger sphere; --extent range (or auto) puts the poles at V %1 and %2";
     case kCliBatchHintOneFile: return "1 file had normalized V and was converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to its V";
     case kCliBatchHintFiles: return "%1 files had normalized V and were converted with the default classic extent, made for texel units; --extent range (or auto) fits the sphere to their V";
@@ -148,6 +148,7 @@ std::string_view englishText(TextId id) {
     case kWindowExtentClassic: return "classic extent, V %1..%2, d %3";
     case kWindowExtentRange: return "range extent, V %1..%2, d %3";
     case kWindowPoles: return "poles %1..%2, d %3";
+    case kWindowKeptLayoutCause: return "\"%1\": %2.";
     case kCliSummaryPasses: return ", %1 passes";
     case kCount: break;
   }

@@ -106,13 +106,13 @@ std::string_view japaneseText(TextId id) {
     case kBatchTimeLeft: return "、残り約 %1";
     case kBatchSummary: return "変換 %1 件、失敗 %2 件";
     case kBatchSummaryInterrupted: return "変換 %1 件、失敗 %2 件、中断のため未着手 %3 件";
-    case kCliKeptCopyNotMade: return "レイアウトを保つための入力の控えを作れませんでした: %1。何も書き込んでいません。";
-    case kCliKeptInputUnreadable: return "レイアウトを保つためにファイルを読み直せませんでした: %1";
-    case kCliKeptInputChanged: return "変換の間にファイルが変わったため、レイアウトを保てません";
-    case kCliKeptLayoutNotKept: return "レイアウトを保てませんでした";
-    case kCliKeptNothingWritten: return "%1。何も書き込んでいません。";
-    case kCliKeptStandardOutputIncomplete: return "%1。標準出力に書いたものは不完全です。";
-    case kCliKeptOutputIncomplete: return "%1。「%2」に書いたものは不完全です。";
+    case kKeptCopyNotMade: return "レイアウトを保つための入力の控えを作れませんでした: %1。何も書き込んでいません。";
+    case kKeptInputUnreadable: return "レイアウトを保つためにファイルを読み直せませんでした: %1";
+    case kKeptInputChanged: return "変換の間にファイルが変わったため、レイアウトを保てません";
+    case kKeptLayoutNotKept: return "レイアウトを保てませんでした";
+    case kKeptNothingWritten: return "%1。何も書き込んでいません。";
+    case kKeptStandardOutputIncomplete: return "%1。標準出力に書いたものは不完全です。";
+    case kKeptOutputIncomplete: return "%1。「%2」に書いたものは不完全です。";
     case kCliHintClassicOnNormalizedV: return "V %1..%2 は正規化された単位ですが、既定の球の範囲 classic (d = %3) はテクセル単位向けのため、テクスチャは大きな球の一部に載っています。--extent range (または auto) で極を V %1 と %2 に置けます";
     case kCliBatchHintOneFile: return "1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
     case kCliBatchHintFiles: return "%1 件のファイルは V が正規化された単位でしたが、テクセル単位向けの既定の球の範囲 classic で変換しました。--extent range (または auto) で球を V の範囲に合わせられます";
@@ -149,6 +149,7 @@ std::string_view japaneseText(TextId id) {
     case kWindowExtentClassic: return "球の範囲 classic、V %1..%2、d %3";
     case kWindowExtentRange: return "球の範囲 range、V %1..%2、d %3";
     case kWindowPoles: return "極 %1..%2、d %3";
+    case kWindowKeptLayoutCause: return "「%1」: %2。";
     case kCliSummaryPasses: return "、%1 回変換";
     case kCount: break;
   }

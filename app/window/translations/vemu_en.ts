@@ -123,6 +123,22 @@
         <source>下の極は上の極より小さな数にしてください。</source>
         <translation>The bottom pole must be a smaller number than the top pole.</translation>
     </message>
+    <message>
+        <source>レイアウトを保って保存</source>
+        <translation>Keep the layout when saving</translation>
+    </message>
+    <message>
+        <source>最近使ったファイル</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>(なし)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>エクスポートしています...</source>
+        <translation>Exporting...</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>

@@ -13,6 +13,7 @@
 #include "core/open_result.h"
 #include "core/remap.h"
 #include "core/sphere_fit.h"
+#include "zark/kept_layout.h"
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
 
@@ -98,5 +99,18 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
                                   SaveGroup* group = nullptr, std::size_t groupTag = 0,
                                   StepProgress* progress = nullptr);
+
+// convertAndSave for a model loaded from `input` under a
+// KeptLayoutRecording: the file written is the input's own text with only
+// the V numbers that changed written anew (saveKeptLayout). Returns whether
+// it was written; when it was not, `why` says what stopped the save, or
+// `copied.problem` why the input could not be copied (it changed on disk
+// since the load, or can no longer be read), and nothing was written.
+// kRestore, `progress` and the errors as for convertAndSave.
+[[nodiscard]] bool convertAndSaveKeepingLayout(
+    const std::string& path, const KeptLayoutInput& input, const TZARK_Object* shape,
+    const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
+    unsigned passes, SaveFailure& why, KeptLayoutResult& copied,
+    OnSaveFailure onFailure = OnSaveFailure::kRestore, StepProgress* progress = nullptr);
 
 }  // namespace vemu::app

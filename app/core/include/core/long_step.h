@@ -1,6 +1,6 @@
 #pragma once
 
-// A long step of a command (a load; a conversion with its save), as the view
+// A long step of a command (a load; a conversion with its save; an export), as the view
 // that runs it sees it: what it is doing, how far it has come, and whether
 // it may still be cancelled. The step runs on a thread of the view's
 // choosing; these members are read and written across threads.
@@ -15,13 +15,15 @@ namespace vemu::app {
 enum class StepPhase {
   kReading,     // watch.done counts the bytes read, of `total`
   kConverting,  // watch.done counts the vertices converted, of `total`
+  kExporting,   // an export writes its files aside: a cancel takes them back
   kSaving,      // the file is being written: too late to cancel
   kDrawing,     // the previews are being drawn into their bitmaps: not cancelled
 };
 
 // Whether the user may still cancel a step in `phase`.
 [[nodiscard]] constexpr bool isCancellable(StepPhase phase) noexcept {
-  return phase == StepPhase::kReading || phase == StepPhase::kConverting;
+  return phase == StepPhase::kReading || phase == StepPhase::kConverting ||
+         phase == StepPhase::kExporting;
 }
 
 struct StepProgress {

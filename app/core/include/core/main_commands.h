@@ -19,6 +19,7 @@
 #include "core/remap.h"
 #include "core/sphere_fit.h"
 #include "core/texture_view.h"
+#include "zark/kept_layout.h"
 #include "zark/shape_model.h"
 
 namespace vemu::app {
@@ -38,6 +39,10 @@ struct MainState {
   UVRange Range;                     // computed on open; Go converts with it
   // Go has converted CurrentShape's V since it was opened: a next Go asks.
   bool convertedHere = false;
+  // The file CurrentShape was read from, held open with the places of its V
+  // numbers noted, for a Go that keeps the layout; null without a model.
+  std::optional<KeptLayoutInput> OpenedText;
+  std::string OpenedFileName;  // its path as the user named it
 };
 
 // The designed (Japanese) message shown when the file at `path` could not be
@@ -84,6 +89,12 @@ class MainCommands {
   // the sphere's choices); nothing without a model.
   std::optional<ConversionSummary> sphereSummary() const;
 
+  // Whether Go writes the file it opened with only the converted V numbers
+  // written anew (as `vemu-cli convert --keep-layout`) instead of the
+  // model's own text. Off until set: Go writes as designed.
+  void setKeepLayout(bool keep) noexcept { keepLayout_ = keep; }
+  bool keepLayout() const noexcept { return keepLayout_; }
+
   // The language of every message the commands show; kJapanese until set.
   // Takes effect at the next message.
   void setLanguage(Language language) noexcept { language_ = language; }
@@ -97,7 +108,9 @@ class MainCommands {
   void AttributeListClick();  // the user changed the selection: redraws the previews
   // Converts the selected attributes' V and saves; then the status line
   // says what was converted and where. On a model Go converted already, it
-  // first asks whether to convert again, and does nothing on No.
+  // first asks whether to convert again, and does nothing on No. Keeping
+  // the layout, a file changed on disk since it was opened is refused with
+  // a message, nothing written and the model as it was.
   void GoClick();
   // Writes the model as it stands (as loaded, or as Go converted it) to the
   // .glb, .gltf or .obj the export dialog names; with no model, says so.
@@ -138,6 +151,7 @@ class MainCommands {
   MainState state_;
   char decimalSeparator_ = '.';
   SphereOptions sphereOptions_;
+  bool keepLayout_ = false;
   Language language_ = Language::kJapanese;
   bool cancelled_ = false;
 };

@@ -108,6 +108,10 @@ class MainView {
 
   // The status line: what the last command did, in a sentence.
   virtual void showStatus(const std::string& text) { (void)text; }
+
+  // A file was opened (from the dialog, the command line, a drop or the
+  // recent files): the window lists it among them.
+  virtual void fileOpened(const std::string& path) { (void)path; }
 };
 
 }  // namespace vemu::app

@@ -17,6 +17,7 @@
 #include "core/picture_problem.h"
 #include "core/sphere_fit.h"
 #include "zark/errors.h"
+#include "zark/kept_layout.h"
 #include "zark/shape_save.h"
 
 namespace vemu::app {
@@ -61,6 +62,37 @@ namespace vemu::app {
 // disk is full; the existing file was left as it was". It does not name the
 // file: the tool puts "<output>: " in front of it.
 [[nodiscard]] std::string saveFailureTextForCli(const SaveFailure& why, Language language);
+
+// Where the text of a kept-layout save was going, which decides what a
+// failure to copy the input says of it.
+enum class KeptOutput {
+  kFile,            // a file replaced whole, or a batch's: nothing was written
+  kStandardOutput,  // standard output may hold part of the text
+  kStream,          // a device or a pipe may hold part of the text
+};
+
+// A stream input (standard input, a pipe) whose bytes could not be kept
+// for the second reading, `errnoValue` saying why; one line in `language`,
+// without the file's name (it is about the input).
+[[nodiscard]] std::string keptStreamFailureText(int errnoValue, Language language);
+
+// Why the text of the input could not be copied (result.problem), on one
+// line in `language`, without the file's name: e.g. "the file changed while
+// it was converted, so its layout cannot be kept".
+[[nodiscard]] std::string keptLayoutCauseText(const KeptLayoutResult& result, Language language);
+
+// keptLayoutCauseText followed by what became of `output`, where the text
+// was going: vemu-cli's line, which it puts after "<input>: ".
+[[nodiscard]] std::string keptLayoutFailureText(const KeptLayoutResult& result, Language language,
+                                                KeptOutput where, const std::string& output);
+
+// The window's message for a kept-layout Go whose input `input` could not
+// be copied into `output`: that nothing was saved or converted (as
+// saveFailedMessage's first line), then the input and the cause.
+[[nodiscard]] std::string keptLayoutFailedMessage(const std::string& input,
+                                                  const std::string& output,
+                                                  const KeptLayoutResult& result,
+                                                  Language language);
 
 // The text for an error that ended a command outside the open: a library
 // error rendered from its data, exhausted memory, or any other error's

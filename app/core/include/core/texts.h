@@ -128,14 +128,15 @@ enum class TextId {
   kBatchSummary,             // %1 converted, %2 failed
   kBatchSummaryInterrupted,  // %1 converted, %2 failed, %3 not started
   kBatchStoppedAtOnce,       // a second stop signal ended the run
-  // --keep-layout's failures to read the input again, about the input.
-  kCliKeptCopyNotMade,      // %1 the system's text: a stream's bytes could not be kept
-  kCliKeptInputUnreadable,  // %1 the system's text
-  kCliKeptInputChanged,
-  kCliKeptLayoutNotKept,             // no cause known
-  kCliKeptNothingWritten,            // %1 the cause, one of the three above
-  kCliKeptStandardOutputIncomplete,  // %1 the cause
-  kCliKeptOutputIncomplete,          // %1 the cause, %2 the output (a device, a pipe)
+  // A kept-layout save's failures to read the input again, about the input
+  // (vemu-cli's --keep-layout, the window's choice beside Go).
+  kKeptCopyNotMade,      // %1 the system's text: a stream's bytes could not be kept
+  kKeptInputUnreadable,  // %1 the system's text
+  kKeptInputChanged,
+  kKeptLayoutNotKept,             // no cause known
+  kKeptNothingWritten,            // %1 the cause, one of the three above
+  kKeptStandardOutputIncomplete,  // %1 the cause
+  kKeptOutputIncomplete,          // %1 the cause, %2 the output (a device, a pipe)
   // The line convert prints when the default classic extent met V in
   // normalised units; %1 V min, %2 V max, %3 d.
   kCliHintClassicOnNormalizedV,
@@ -186,7 +187,10 @@ enum class TextId {
   kWindowExtentClassic,  // %1 V min, %2 V max, %3 d
   kWindowExtentRange,    // %1 V min, %2 V max, %3 d
   kWindowPoles,          // %1 bottom pole, %2 top pole, %3 d
-  kCliSummaryPasses,     // %1 how many passes (not 1)
+  // A kept-layout Go that could not copy its input: %1 the input, %2 the
+  // cause (kKeptInputUnreadable, kKeptInputChanged or kKeptLayoutNotKept).
+  kWindowKeptLayoutCause,
+  kCliSummaryPasses,  // %1 how many passes (not 1)
   // Not a text: how many ids come before it, for the tests that walk them
   // all. Keep it last.
   kCount,
