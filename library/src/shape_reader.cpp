@@ -308,7 +308,11 @@ Outcome readModel(Load& load, const std::string& fileName, const std::string_vie
 
 std::uint64_t splitForTesting = 0;  // 0: none
 bool splitForTestingExact = false;
+#ifdef VEMU_SPLIT_LOAD_DEFAULT
+bool splitByDefault = true;
+#else
 bool splitByDefault = false;
+#endif
 std::atomic<std::size_t> joinedLoads{0};
 
 // Below this, a second thread costs more than it saves.
