@@ -321,13 +321,15 @@ constexpr std::uint64_t kMinSplitBytes = std::uint64_t{4} << 20;
 // would reach at different places.
 constexpr std::uint64_t kMaxSplitBytes = std::uint64_t{1} << 30;
 
-// A split point at or after `from`: the start of a line that starts with
-// "prim" and a blank, found in the bytes from `from - 1` on alone.
+// A split point in `window` (the input from byte `windowStart` on), after
+// its first byte: a "prim" and a blank after a blank or punctuation byte,
+// which starts a word whatever came before. Whether the word is a token at
+// the top of the model there, the loading thread checks when it meets it.
 std::optional<std::uint64_t> findSplit(std::string_view window, std::uint64_t windowStart) {
   for (std::size_t i = 1; i + 5 <= window.size(); ++i) {
-    const char before = window[i - 1];
-    if ((before == '\n' || before == '\r') && window.compare(i, 4, "prim") == 0 &&
-        isBlank(static_cast<unsigned char>(window[i + 4])) && window[i + 4] != 0x1A) {
+    if (window[i] == 'p' && IsDelimiter(static_cast<unsigned char>(window[i - 1])) &&
+        window.compare(i, 4, "prim") == 0 && isBlank(static_cast<unsigned char>(window[i + 4])) &&
+        window[i + 4] != 0x1A) {
       return windowStart + i;
     }
   }

@@ -253,37 +253,40 @@ TEST_F(SplitLoadTest, EverySampleAtEveryOffset) {
 }
 
 // The split point found on its own, from the middle: a large model read on
-// two threads, joined, from memory and from a file.
+// two threads, joined, from memory and from a file, with CR LF, LF and no
+// line ends at all.
 TEST_F(SplitLoadTest, LargeFileJoinsAtAPrimitiveFoundFromTheMiddle) {
-  std::string text;
-  for (int o = 0; o < 3; ++o) {
-    text += "obj suf part" + std::to_string(o) + " {\r\n";
-    for (int p = 0; p < 400; ++p) {
-      if (p % 70 == 3) text += "atr attr" + std::to_string((p + o) % 5) + "\r\n";
-      text += "prim uvshade (\r\n";
-      for (int v = 0; v < 4; ++v) {
-        text += "    " + std::to_string(p * 0.25 + o) + " " + std::to_string(-v * 1.5) +
-                " 2.5 0 0 1 " + std::to_string(v * 0.25) + " 0." + std::to_string(p % 10) + "\r\n";
-      }
-      text += ")\r\n";
-    }
-    text += "}\r\n";
-  }
   char pattern[] = "/tmp/vemu-split-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
   const std::string path = (dir / "large.suf").string();
-  std::ofstream(path, std::ios::binary) << text;
+  for (const std::string eol : {"\r\n", "\n", " "}) {
+    std::string text;
+    for (int o = 0; o < 3; ++o) {
+      text += "obj suf part" + std::to_string(o) + " {" + eol;
+      for (int p = 0; p < 400; ++p) {
+        if (p % 70 == 3) text += "atr attr" + std::to_string((p + o) % 5) + eol;
+        text += "prim uvshade (" + eol;
+        for (int v = 0; v < 4; ++v) {
+          text += "    " + std::to_string(p * 0.25 + o) + " " + std::to_string(-v * 1.5) +
+                  " 2.5 0 0 1 " + std::to_string(v * 0.25) + " 0." + std::to_string(p % 10) + eol;
+        }
+        text += ")" + eol;
+      }
+      text += "}" + eol;
+    }
+    std::ofstream(path, std::ios::binary) << text;
 
-  detail::setSplitLoadForTesting(0);
-  const Outcome one = loadOnce(text, nullptr);
-  for (const std::uint64_t from : {text.size() / 2, text.size() / 3, text.size() - 40}) {
-    for (const std::string* file : {static_cast<const std::string*>(nullptr), &path}) {
-      SCOPED_TRACE(from);
-      const std::size_t before = detail::joinedSplitLoads();
-      detail::setSplitLoadForTesting(from);
-      EXPECT_EQ(loadOnce(text, file), one);
-      EXPECT_EQ(detail::joinedSplitLoads(), before + (from == text.size() - 40 ? 0 : 1));
+    detail::setSplitLoadForTesting(0);
+    const Outcome one = loadOnce(text, nullptr);
+    for (const std::uint64_t from : {text.size() / 2, text.size() / 3, text.size() - 40}) {
+      for (const std::string* file : {static_cast<const std::string*>(nullptr), &path}) {
+        SCOPED_TRACE(eol + std::to_string(from));
+        const std::size_t before = detail::joinedSplitLoads();
+        detail::setSplitLoadForTesting(from);
+        EXPECT_EQ(loadOnce(text, file), one);
+        EXPECT_EQ(detail::joinedSplitLoads(), before + (from == text.size() - 40 ? 0 : 1));
+      }
     }
   }
   fs::remove_all(dir);

@@ -44,8 +44,8 @@ void setLoadInProgress(bool busy) noexcept;
 
 // The loads to come read on two threads, whatever their size and the cores
 // at hand, with the second thread starting at byte `at` of the input: at
-// the first line from there on that starts with "prim", or (`exact`) at `at`
-// itself, wherever that is. 0: as the load decides on its own.
+// the first word "prim" from there on, or (`exact`) at `at` itself,
+// wherever that is. 0: as the load decides on its own.
 void setSplitLoadForTesting(std::uint64_t at, bool exact = false) noexcept;
 
 // Whether a large load may use a second thread when the process may use
