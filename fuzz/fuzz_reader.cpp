@@ -4,18 +4,25 @@
 // the file is closed, the load guard released and nothing leaks.
 //
 // The same bytes also go through the token reader alone, whose tokens and
-// line numbers must be those of a plain model of the token rules.
+// line numbers must be those of a plain model of the token rules, and
+// through the load on two threads, split at line starts and in the middle,
+// which must leave exactly what the load on one thread leaves.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "zark/errors.h"
 #include "zark/shape_reader.h"
+#include "zark/shape_writer.h"
 #include "zark/token_reader.h"
 #include "zark/zark_source.h"
 
@@ -211,6 +218,76 @@ void checkModel(const TZARK_Object* shape) {
   }
 }
 
+// Everything a load leaves that a caller sees: the model (its text, the
+// attribute chain, which record each primitive names, the boxes bit for bit),
+// the message with its code and line, the line count, the error thrown.
+std::string loadOutcome(std::string_view bytes) {
+  std::ostringstream out;
+  try {
+    ShapePtr shape(loadShapeFromBytes(bytes));
+    if (shape != nullptr) {
+      struct Sink final : detail::ShapeTextSink {
+        bool write(const char* data, std::size_t size) noexcept override {
+          text.append(data, size);
+          return true;
+        }
+        std::string text;
+      } sink;
+      FUZZ_CHECK(detail::writeShapeText(shape.get(), sink));
+      out << sink.text << "\n";
+      std::vector<const TZARK_Attribute*> chain;
+      for (const TZARK_Attribute* a = shape->Attrs; a != nullptr; a = a->Next) {
+        chain.push_back(a);
+        out << a->Name << ' ';
+      }
+      for (const TZARK_Object* o = shape.get(); o != nullptr; o = o->Next) {
+        out << "\n" << (o->Attrs == shape->Attrs);
+        for (double d : {o->MinX, o->MinY, o->MinZ, o->MaxX, o->MaxY, o->MaxZ}) {
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &d, sizeof bits);
+          out << ' ' << bits;
+        }
+        for (const TZARK_Primitive* p = o->Prims; p != nullptr; p = p->Next) {
+          std::size_t index = chain.size() + (p->Attribute == nullptr ? 1 : 0);
+          for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (chain[i] == p->Attribute) index = i;
+          }
+          out << ' ' << index;
+        }
+      }
+    }
+  } catch (const ZarkError& e) {
+    out << typeid(e).name() << ' ' << e.what() << ' ' << e.lineNumber();
+  }
+  const ZarkSourceState& s = zarkSource();
+  out << "\n"
+      << s.ZarkMessage << ' ' << static_cast<int>(s.zarkMessageCode) << ' ' << s.zarkMessageLine
+      << ' ' << s.LineCount << ' ' << s.ShapeFileOpen << ' ' << isLoadInProgress();
+  return out.str();
+}
+
+void checkTwoThreads(std::string_view bytes) {
+  const std::string one = loadOutcome(bytes);
+  std::vector<std::uint64_t> splits;
+  for (std::size_t i = 1; i < bytes.size() && splits.size() < 24; ++i) {
+    if (bytes[i - 1] == '\r' || bytes[i - 1] == '\n') splits.push_back(i);
+  }
+  if (bytes.size() > 1) splits.push_back(bytes.size() / 2);
+  for (const std::uint64_t at : splits) {
+    detail::setSplitLoadForTesting(at, true);
+    const std::string two = loadOutcome(bytes);
+    detail::setSplitLoadForTesting(0);
+    FUZZ_CHECK(two == one);
+  }
+  // The split point as the load finds it, from the middle on.
+  if (bytes.size() > 1) {
+    detail::setSplitLoadForTesting(bytes.size() / 2);
+    const std::string found = loadOutcome(bytes);
+    detail::setSplitLoadForTesting(0);
+    FUZZ_CHECK(found == one);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -245,5 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // else) escapes and stops the run.
   FUZZ_CHECK(!s.ShapeFileOpen);
   FUZZ_CHECK(!isLoadInProgress());
+
+  checkTwoThreads(bytes);
   return 0;
 }

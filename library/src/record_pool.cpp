@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <thread>
@@ -13,15 +14,20 @@ namespace {
 
 constexpr std::size_t kFirstBlockBytes = std::size_t{64} << 10;
 
-std::size_t failAt = 0;  // 0: never fail
-bool failing = false;
-std::size_t allocationCount = 0;
+// Atomic, as a load builds records on two threads at once; the common case
+// (no failure asked for) only reads them.
+std::atomic<std::size_t> failAt{0};  // 0: never fail
+std::atomic<bool> failing{false};
 
 void checkInjectedFailure() {
-  if (failing) throw std::bad_alloc();
-  if (failAt != 0 && --failAt == 0) {
-    failing = true;
-    throw std::bad_alloc();
+  if (failing.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  std::size_t left = failAt.load(std::memory_order_relaxed);
+  while (left != 0) {
+    if (failAt.compare_exchange_weak(left, left - 1)) {
+      if (left != 1) return;
+      failing.store(true);
+      throw std::bad_alloc();
+    }
   }
 }
 
@@ -57,11 +63,9 @@ void* mapBlock(std::size_t bytes) {
 }  // namespace
 
 void failRecordAllocationAt(std::size_t n) noexcept {
-  failAt = n;
-  failing = false;
+  failing.store(false);
+  failAt.store(n);
 }
-
-std::size_t recordAllocationCount() noexcept { return allocationCount; }
 
 struct RecordPool::Block {
   Block* next;
@@ -100,13 +104,18 @@ class RecordPool::Lock {
   std::atomic_flag& flag_;
 };
 
+std::size_t RecordPool::allocatedCount() noexcept {
+  const Lock lock(busy_);
+  return allocated_;
+}
+
 #ifdef VEMU_POOL_PASSTHROUGH
 // Sanitizer builds: every record is its own heap allocation, so that the
 // address sanitizer sees each use after release and each leak.
 void* RecordPool::allocate() {
   const Lock lock(busy_);
   checkInjectedFailure();
-  ++allocationCount;
+  ++allocated_;
   void* p = ::operator new(recordSize_);
   ++live_;
   return p;
@@ -119,6 +128,15 @@ void RecordPool::deallocate(void* p) noexcept {
   --live_;
 }
 
+void RecordPool::adopt(RecordPool& other) noexcept {
+  const Lock lock(busy_);
+  const Lock otherLock(other.busy_);
+  live_ += other.live_;
+  allocated_ += other.allocated_;
+  other.live_ = 0;
+  other.allocated_ = 0;
+}
+
 void RecordPool::addBlock() {}
 void RecordPool::releaseAll() noexcept {}
 void RecordPool::releaseAllButFirst() noexcept {}
@@ -126,7 +144,7 @@ void RecordPool::releaseAllButFirst() noexcept {}
 void* RecordPool::allocate() {
   const Lock lock(busy_);
   checkInjectedFailure();
-  ++allocationCount;
+  ++allocated_;
   void* p;
   if (freeList_ != nullptr) {
     p = freeList_;
@@ -168,6 +186,33 @@ void RecordPool::releaseAllButFirst() noexcept {
   bumpEnd_ = reinterpret_cast<char*>(first) + first->bytes;
   freeList_ = nullptr;
   nextBlockBytes_ = kFirstBlockBytes * 2;
+}
+
+void RecordPool::adopt(RecordPool& other) noexcept {
+  const Lock lock(busy_);
+  const Lock otherLock(other.busy_);
+  if (other.blocks_ != nullptr) {
+    // In front of this pool's blocks: the last block stays the small first
+    // one that releaseAllButFirst keeps.
+    Block* last = other.blocks_;
+    while (last->next != nullptr) last = last->next;
+    last->next = blocks_;
+    blocks_ = other.blocks_;
+  }
+  if (other.freeList_ != nullptr) {
+    void* tail = other.freeList_;
+    while (*static_cast<void**>(tail) != nullptr) tail = *static_cast<void**>(tail);
+    *static_cast<void**>(tail) = freeList_;
+    freeList_ = other.freeList_;
+  }
+  live_ += other.live_;
+  allocated_ += other.allocated_;
+  other.blocks_ = nullptr;
+  other.bump_ = other.bumpEnd_ = nullptr;
+  other.freeList_ = nullptr;
+  other.live_ = 0;
+  other.allocated_ = 0;
+  other.nextBlockBytes_ = kFirstBlockBytes;
 }
 
 void RecordPool::addBlock() {

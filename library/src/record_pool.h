@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace vemu::detail {
 
@@ -22,6 +23,12 @@ class RecordPool {
   void deallocate(void* p) noexcept;
 
   std::size_t liveCount() const noexcept { return live_; }
+  // Records handed out since the pool was made, adopted ones included.
+  std::size_t allocatedCount() noexcept;
+
+  // Takes over every block and record of `other`, which is left empty: the
+  // records it handed out are this pool's from now on, to be released here.
+  void adopt(RecordPool& other) noexcept;
 
  private:
   struct Block;
@@ -39,10 +46,30 @@ class RecordPool {
   [[maybe_unused]] char* bumpEnd_ = nullptr;
   [[maybe_unused]] void* freeList_ = nullptr;
   std::size_t live_ = 0;
+  std::size_t allocated_ = 0;
   [[maybe_unused]] std::size_t nextBlockBytes_;
   // Loads run one at a time, but a model may be released on one thread
   // while another thread loads, so every pool operation takes this lock.
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
 };
+
+// A set of pools of its own for each record type: a thread that builds part
+// of a model beside the loading thread draws its records from these, so that
+// neither waits for the other, and the loading thread adopts them whole.
+struct RecordPools;
+struct RecordPoolsDeleter {
+  void operator()(RecordPools* pools) const noexcept;
+};
+using RecordPoolsPtr = std::unique_ptr<RecordPools, RecordPoolsDeleter>;
+// May throw std::bad_alloc.
+RecordPoolsPtr makeRecordPools();
+
+// Makes the records that this thread creates come from `pools` (null: the
+// shared pools again). Records are released to the shared pools only, so
+// none of `pools` may be released before adoptRecordPools.
+void useRecordPools(RecordPools* pools) noexcept;
+
+// Moves every record of `pools` into the shared pools.
+void adoptRecordPools(RecordPools& pools) noexcept;
 
 }  // namespace vemu::detail

@@ -1,6 +1,9 @@
 #include "zark/shape_model.h"
 
+#include <type_traits>
+
 #include "record_pool.h"
+#include "zark/alloc_hooks.h"
 
 namespace vemu {
 namespace {
@@ -15,10 +18,56 @@ detail::RecordPool& poolOf() {
 
 }  // namespace
 
+struct detail::RecordPools {
+  RecordPool vertices{sizeof(TZARK_Vertex)};
+  RecordPool primitives{sizeof(TZARK_Primitive)};
+  RecordPool attributes{sizeof(TZARK_Attribute)};
+  RecordPool objects{sizeof(TZARK_Object)};
+
+  template <typename Record>
+  RecordPool& of() noexcept {
+    if constexpr (std::is_same_v<Record, TZARK_Vertex>) return vertices;
+    if constexpr (std::is_same_v<Record, TZARK_Primitive>) return primitives;
+    if constexpr (std::is_same_v<Record, TZARK_Attribute>) return attributes;
+    if constexpr (std::is_same_v<Record, TZARK_Object>) return objects;
+  }
+};
+
+namespace {
+// The pools of this thread's new records, when not the shared ones.
+thread_local detail::RecordPools* threadPools = nullptr;
+
+template <typename Record>
+void* allocateRecord() {
+  if (detail::RecordPools* pools = threadPools; pools != nullptr) {
+    return pools->of<Record>().allocate();
+  }
+  return poolOf<Record>().allocate();
+}
+}  // namespace
+
+void detail::RecordPoolsDeleter::operator()(RecordPools* pools) const noexcept { delete pools; }
+
+detail::RecordPoolsPtr detail::makeRecordPools() { return RecordPoolsPtr(new RecordPools); }
+
+void detail::useRecordPools(RecordPools* pools) noexcept { threadPools = pools; }
+
+void detail::adoptRecordPools(RecordPools& pools) noexcept {
+  poolOf<TZARK_Vertex>().adopt(pools.vertices);
+  poolOf<TZARK_Primitive>().adopt(pools.primitives);
+  poolOf<TZARK_Attribute>().adopt(pools.attributes);
+  poolOf<TZARK_Object>().adopt(pools.objects);
+}
+
+std::size_t detail::recordAllocationCount() noexcept {
+  return poolOf<TZARK_Vertex>().allocatedCount() + poolOf<TZARK_Primitive>().allocatedCount() +
+         poolOf<TZARK_Attribute>().allocatedCount() + poolOf<TZARK_Object>().allocatedCount();
+}
+
 #define VEMU_DEFINE_POOLED_RECORD(Type)                    \
   void* Type::operator new(std::size_t size) {             \
     if (size != sizeof(Type)) return ::operator new(size); \
-    return poolOf<Type>().allocate();                      \
+    return allocateRecord<Type>();                         \
   }                                                        \
   void Type::operator delete(void* p) noexcept { poolOf<Type>().deallocate(p); }
 

@@ -16,8 +16,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "token_cursor.h"
 #include "zark/errors.h"
 #include "zark/work_watch.h"
 #include "zark/zark_source.h"
@@ -93,7 +95,13 @@ class ShapeFile {
   // Opens `path` for reading; throws InOutError with the mapped code.
   void open(const std::string& path);
   // Reads from `bytes`, which must outlive the reading.
-  void openMemory(std::string_view bytes) noexcept;
+  // `base` is the offset in the input of its first byte.
+  void openMemory(std::string_view bytes, std::uint64_t base = 0) noexcept;
+  // Reads the open file `fd` (now owned) from byte `offset` on, by
+  // positioned reads: a second reader of a file another reader has open.
+  void openAt(int fd, std::uint64_t offset);
+  // The open file, or -1 (none, or bytes in memory).
+  int fd() const noexcept { return fd_; }
   void close() noexcept;
 
   // Byte at offset `i` from the read position, refilling as needed; -1 at
@@ -116,6 +124,14 @@ class ShapeFile {
   std::uint64_t offsetOf(const char* p) const noexcept {
     return base_ + static_cast<std::uint64_t>(p - data_);
   }
+  // Whether `p` points into the window (a token of the input itself rather
+  // than a copy of one).
+  bool inWindow(const char* p) const noexcept {
+    const std::less_equal<const char*> notAfter;
+    return data_ != nullptr && notAfter(data_, p) && std::less<const char*>()(p, data_ + end_);
+  }
+  // The offset in the input of the read position.
+  std::uint64_t position() const noexcept { return base_ + pos_; }
 
  private:
   int byteAt(std::size_t i) const noexcept {
@@ -125,6 +141,8 @@ class ShapeFile {
   int peekSlow(std::size_t i);
 
   int fd_ = -1;
+  bool positional_ = false;   // reads with pread at readAt_
+  std::uint64_t readAt_ = 0;  // the offset of the next pread
   bool memory_ = false;
   bool atEnd_ = false;  // no more bytes beyond end_ (end of file or 0x1A seen)
   const char* data_ = nullptr;
@@ -135,8 +153,10 @@ class ShapeFile {
   std::uint64_t base_ = 0;  // the offset in the input of data_[0]
 };
 
+}  // namespace
+
 // The reader's progress through the current file, beside the visible state.
-struct Cursor {
+struct detail::TokenCursor {
   ShapeFile file;
   bool readerEnded = false;      // the current load read its file to the end
   bool inLine = false;           // a line has been read and has bytes left
@@ -151,6 +171,9 @@ struct Cursor {
   std::string_view memoryInput;  // read instead of a file when set
   bool useMemoryInput = false;
 };
+
+namespace {
+using Cursor = detail::TokenCursor;
 
 // Counts one more line, holding the count at its largest value. Returns
 // whether it changed.
@@ -201,7 +224,23 @@ void ShapeFile::open(const std::string& path) {
   base_ = 0;
 }
 
-void ShapeFile::openMemory(std::string_view bytes) noexcept {
+void ShapeFile::openAt(int fd, std::uint64_t offset) {
+  close();
+  fd_ = fd;
+  if (!buffer_) {
+    buffer_ = std::make_unique<char[]>(kInitialBuffer);
+    capacity_ = kInitialBuffer;
+  }
+  positional_ = true;
+  readAt_ = offset;
+  memory_ = false;
+  atEnd_ = false;
+  data_ = buffer_.get();
+  pos_ = end_ = 0;
+  base_ = offset;
+}
+
+void ShapeFile::openMemory(std::string_view bytes, std::uint64_t base) noexcept {
   close();
   // Nothing after an end-of-file byte exists for the reader.
   if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size())) {
@@ -212,12 +251,13 @@ void ShapeFile::openMemory(std::string_view bytes) noexcept {
   data_ = bytes.data();
   pos_ = 0;
   end_ = bytes.size();
-  base_ = 0;
+  base_ = base;
 }
 
 void ShapeFile::close() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  positional_ = false;
   memory_ = false;
   atEnd_ = false;
   data_ = buffer_.get();
@@ -255,9 +295,12 @@ bool ShapeFile::refill() {
   }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    got = positional_
+              ? ::pread(fd_, buffer_.get() + end_, capacity_ - end_, static_cast<off_t>(readAt_))
+              : ::read(fd_, buffer_.get() + end_, capacity_ - end_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throw InOutError::fromErrno(errno);
+  if (positional_) readAt_ += static_cast<std::uint64_t>(got);
   if (got == 0) {
     atEnd_ = true;
     return false;
@@ -385,9 +428,9 @@ void consumeLineEnd(ShapeFile& file) {
 
 }  // namespace
 
-std::string_view readWordView(const std::string& FileName) {
-  ZarkSourceState& s = zarkSource();
-  Cursor& c = cursor();
+namespace {
+
+std::string_view readWordIn(ZarkSourceState& s, Cursor& c, const std::string& FileName) {
   if (c.readerEnded) return {};
   ShapeFile& file = c.file;
   if (!s.ShapeFileOpen) {
@@ -474,15 +517,20 @@ std::string_view readWordView(const std::string& FileName) {
   }
 }
 
-std::string_view readTokenView(const std::string& FileName) {
-  ZarkSourceState& s = zarkSource();
-  Cursor& c = cursor();
+}  // namespace
+
+std::string_view readWordView(const std::string& FileName) {
+  return readWordIn(zarkSource(), cursor(), FileName);
+}
+
+std::string_view detail::readTokenIn(ZarkSourceState& s, TokenCursor& c,
+                                     const std::string& FileName) {
   std::string& scratch = c.scratch;
   for (;;) {
     std::string_view text;
     if (s.InComment) {
       for (;;) {
-        const std::string_view word = readWordView(FileName);
+        const std::string_view word = readWordIn(s, c, FileName);
         if (word.empty()) {
           s.InComment = false;
           return {};
@@ -495,7 +543,7 @@ std::string_view readTokenView(const std::string& FileName) {
         }
       }
     } else {
-      text = readWordView(FileName);
+      text = readWordIn(s, c, FileName);
       const std::size_t open = text.find("/*");
       if (open != std::string_view::npos) {
         // The "*" of "/*" may also close the comment: "/*/" is a whole one.
@@ -521,6 +569,72 @@ std::string_view readTokenView(const std::string& FileName) {
     if (token.empty() && s.ShapeFileOpen) continue;
     return token;
   }
+}
+
+std::string_view readTokenView(const std::string& FileName) {
+  return detail::readTokenIn(zarkSource(), cursor(), FileName);
+}
+
+detail::TokenCursor& detail::sharedTokenCursor() noexcept { return cursor(); }
+
+detail::TokenCursorPtr detail::makeTokenCursor() { return TokenCursorPtr(new TokenCursor); }
+
+void detail::TokenCursorDeleter::operator()(TokenCursor* c) const noexcept { delete c; }
+
+void detail::openSharedTokenReader(const std::string& FileName) {
+  ZarkSourceState& s = zarkSource();
+  Cursor& c = cursor();
+  if (s.ShapeFileOpen || c.readerEnded) return;
+  // As the first readWordView would.
+  if (c.useMemoryInput) {
+    c.file.openMemory(c.memoryInput);
+  } else {
+    c.file.open(FileName);
+  }
+  s.ShapeFileOpen = true;
+  s.InComment = false;
+  s.LineCount = 0;
+  c.inLine = false;
+  c.freshLine = false;
+  c.pendingLineFeed = false;
+}
+
+int detail::sharedTokenReaderFd() noexcept { return cursor().file.fd(); }
+
+void detail::openTokenCursorAt(ZarkSourceState& s, TokenCursor& c, int fd, std::uint64_t offset) {
+  c.file.openAt(fd, offset);
+  s.ShapeFileOpen = true;
+  s.InComment = false;
+  s.LineCount = 0;
+}
+
+void detail::openTokenCursorOnMemory(ZarkSourceState& s, TokenCursor& c, std::string_view bytes,
+                                     std::uint64_t offset) {
+  c.file.openMemory(bytes.substr(offset), offset);
+  s.ShapeFileOpen = true;
+  s.InComment = false;
+  s.LineCount = 0;
+}
+
+std::optional<std::uint64_t> detail::tokenOffset(const TokenCursor& c,
+                                                 std::string_view token) noexcept {
+  if (!c.file.inWindow(token.data())) return std::nullopt;
+  return c.file.offsetOf(token.data());
+}
+
+std::uint64_t detail::readPosition(const TokenCursor& c) noexcept { return c.file.position(); }
+
+void detail::endSharedTokenReaderAs(const ZarkSourceState& from, std::int32_t lineOffset) noexcept {
+  ZarkSourceState& s = zarkSource();
+  Cursor& c = cursor();
+  c.file.close();
+  c.inLine = false;
+  c.freshLine = false;
+  c.pendingLineFeed = false;
+  c.readerEnded = true;
+  s.ShapeFileOpen = false;
+  s.InComment = from.InComment;
+  s.LineCount = lineOffset + from.LineCount;
 }
 
 detail::TokenSpan detail::tokenSpan(std::string_view token) noexcept {

@@ -2,6 +2,7 @@
 
 // LoadShape: reads one shape file into a new model.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,19 @@ namespace detail {
 
 // Marks a load as under way or not, so tests can see a second load refused.
 void setLoadInProgress(bool busy) noexcept;
+
+// The loads to come read on two threads, whatever their size and the cores
+// at hand, with the second thread starting at byte `at` of the input: at
+// the first word "prim" from there on, or (`exact`) at `at` itself,
+// wherever that is. 0: as the load decides on its own.
+void setSplitLoadForTesting(std::uint64_t at, bool exact = false) noexcept;
+
+// Whether a large load may use a second thread when the process may use
+// two cores (off by default).
+void setSplitLoad(bool enabled) noexcept;
+
+// How many loads so far joined a second thread's part on (for tests).
+std::size_t joinedSplitLoads() noexcept;
 
 }  // namespace detail
 }  // namespace vemu

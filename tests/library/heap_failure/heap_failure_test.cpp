@@ -34,6 +34,10 @@ std::atomic<bool> counting = false;
 std::atomic<std::size_t> allocations = 0;
 std::atomic<std::size_t> failIn = 0;  // 0: off
 std::atomic<std::int32_t> lineAtFailure = -1;
+// Whether the allocation that failed was the test's own thread's (a load's
+// second thread has a reader of its own: the shared line is not its).
+std::atomic<bool> failedOnMainThread = false;
+const std::thread::id mainThread = std::this_thread::get_id();
 
 // Counts the countdown down by one; true for the allocation that must fail.
 bool failsNow() {
@@ -46,7 +50,8 @@ bool failsNow() {
 
 void* allocate(std::size_t size) {
   if (failsNow()) {
-    lineAtFailure = vemu::zarkSource().LineCount;
+    failedOnMainThread = std::this_thread::get_id() == mainThread;
+    if (failedOnMainThread) lineAtFailure = vemu::zarkSource().LineCount;
     throw std::bad_alloc();
   }
   if (counting) ++allocations;
@@ -113,6 +118,7 @@ class HeapFailureTest : public ::testing::Test {
   void TearDown() override {
     detail::setUsableCoresForTesting(0);
     detail::setParallelTextForTesting(0, 0);
+    detail::setSplitLoadForTesting(0);
     failIn = 0;
     counting = false;
     fs::remove_all(dir_);
@@ -180,6 +186,70 @@ TEST_F(HeapFailureTest, LoadFailsCleanlyAtEveryAllocation) {
       EXPECT_EQ(textOf(next.get()), expected);
     }
   }
+}
+
+// Every allocation of a load on two threads fails in turn, on whichever
+// thread makes it. On the loading thread, the load fails as above or, where
+// the second thread was being set up, reads on one thread; on the second
+// thread, that thread's part is dropped and the loading thread reads the
+// rest itself: the whole model. Which allocation is the n-th is up to the
+// scheduler, so n runs until a load makes fewer than n.
+TEST_F(HeapFailureTest, TwoThreadLoadFailsCleanlyAtEveryAllocation) {
+  const std::string path = (dir_ / "shape.suf").string();
+  const std::string expected = [&] {
+    ShapePtr shape(loadShapeFromBytes(kShape));
+    return textOf(shape.get());
+  }();
+  // The second primitive of the first object: the second thread meets both
+  // attributes again and a new object.
+  const std::uint64_t at = kShape.find("prim poly");
+  ASSERT_NE(at, std::string_view::npos);
+  const std::size_t joinedBefore = detail::joinedSplitLoads();
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    const auto loadShape = [&] { return fromFile ? LoadShape(path) : loadShapeFromBytes(kShape); };
+    detail::setSplitLoadForTesting(at, true);
+    ShapePtr(loadShape()).reset();
+    const std::size_t total = countAllocations([&] { ShapePtr counted(loadShape()); });
+    ASSERT_GT(total, 5u);
+    std::size_t secondThreadFailures = 0;
+    for (std::size_t n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_LE(n, 2 * total + 16) << "the load never ran out of allocations";
+      lineAtFailure = -1;
+      ShapePtr shape;
+      bool escaped = false;
+      failIn = n;
+      try {
+        shape.reset(loadShape());
+      } catch (...) {
+        escaped = true;
+      }
+      const bool failed = failIn == 0;
+      failIn = 0;
+      EXPECT_FALSE(escaped);
+      EXPECT_FALSE(zarkSource().ShapeFileOpen);
+      EXPECT_FALSE(isLoadInProgress());
+      if (!failed) {
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(textOf(shape.get()), expected);
+        break;
+      }
+      if (!failedOnMainThread) ++secondThreadFailures;
+      if (shape != nullptr) {
+        EXPECT_EQ(textOf(shape.get()), expected);
+        EXPECT_EQ(zarkSource().ZarkMessage, "");
+      } else {
+        EXPECT_TRUE(failedOnMainThread);
+        EXPECT_EQ(zarkSource().ZarkMessage, outOfMemoryMessage(lineAtFailure));
+      }
+      ShapePtr next(loadShape());
+      ASSERT_NE(next, nullptr) << zarkSource().ZarkMessage;
+      EXPECT_EQ(textOf(next.get()), expected);
+    }
+    EXPECT_GT(secondThreadFailures, 0u);
+  }
+  EXPECT_GT(detail::joinedSplitLoads(), joinedBefore);
 }
 
 // Every allocation of a save fails in turn: false, the old file as it was,
