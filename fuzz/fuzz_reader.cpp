@@ -226,14 +226,14 @@ std::string loadOutcome(std::string_view bytes) {
   try {
     ShapePtr shape(loadShapeFromBytes(bytes));
     if (shape != nullptr) {
-      struct Sink final : detail::ShapeTextSink {
+      struct Sink final : TextSink {
         bool write(const char* data, std::size_t size) noexcept override {
           text.append(data, size);
           return true;
         }
         std::string text;
       } sink;
-      FUZZ_CHECK(detail::writeShapeText(shape.get(), sink));
+      FUZZ_CHECK(writeShapeText(shape.get(), sink));
       out << sink.text << "\n";
       std::vector<const TZARK_Attribute*> chain;
       for (const TZARK_Attribute* a = shape->Attrs; a != nullptr; a = a->Next) {
