@@ -167,8 +167,8 @@ struct WalkedFolder {
   std::string outPath;
   Language language;
 
-  BatchItem failure(const std::string& name, std::string error, bool withOutput) const {
-    return listingFailure(joined(path, name), std::move(error),
+  BatchItem failure(const std::string& name, const std::string& error, bool withOutput) const {
+    return listingFailure(joined(path, name), error,
                           withOutput ? joined(outPath, name) : std::string());
   }
 };
