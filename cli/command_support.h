@@ -101,11 +101,12 @@ std::string classicExtentHint(const app::SphereFit& fit, app::Language language)
 // the file with a message listing the names it has; with `missing` other
 // than kFail, a file that lacks a name of `names` opens all the same, the
 // names it lacks in `opened.missing`. `readFrom`, when given, is read in
-// place of `input`, which messages name.
+// place of `input`, which messages name. `coresShare` is the load's (see
+// vemu::LoadShape).
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
                      app::Language language, OpenedShape& opened,
                      MissingAttributes missing = MissingAttributes::kFail,
-                     const std::string& readFrom = {});
+                     const std::string& readFrom = {}, unsigned coresShare = 0);
 
 // A batch's input, opened without waiting on it and held open while it is
 // converted: a pipe or a device put where the plan saw a file would

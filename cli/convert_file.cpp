@@ -110,8 +110,9 @@ FileResult convertFile(const std::string& input, const std::string& output,
     {
       std::optional<KeptLayoutRecording> recording;
       if (kept) recording.emplace(*kept);
-      result = openShape(input, conversion.attributes, language, opened,
-                         conversion.missingAttributes, kept ? kept->loadPath() : readFrom);
+      result =
+          openShape(input, conversion.attributes, language, opened, conversion.missingAttributes,
+                    kept ? kept->loadPath() : readFrom, conversion.coresShare);
     }
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.

@@ -56,7 +56,7 @@ struct FileConversion {
   bool verbose = false;
   bool keepLayout = false;   // the input's own text, only the changed V numbers rewritten
   bool countShapes = false;  // a batch's report records each file's counts
-  // The cores the remap and the writer may use (see vemu::coresWithin; 0:
+  // The cores the load, the remap and the writer may use (see vemu::coresWithin; 0:
   // all this process may): a batch's worker shares them with the others.
   unsigned coresShare = 0;
   std::optional<app::ExportFormat> format;  // none: .suf

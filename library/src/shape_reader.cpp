@@ -605,10 +605,10 @@ void SecondHalf::joinInto(Load& into) noexcept {
 // Starts the second thread when the load should use one: returns it, or
 // null (read on one thread). `bytes`: the input in memory, or null.
 std::unique_ptr<SecondHalf> startSecondHalf(const std::string& fileName,
-                                            const std::string_view* bytes) {
+                                            const std::string_view* bytes, unsigned coresShare) {
   if (vSpanRecorder != nullptr) return nullptr;
   const bool forced = splitForTesting != 0;
-  if (!forced && (!splitByDefault || usableCores() < 2)) return nullptr;
+  if (!forced && (!splitByDefault || coresWithin(coresShare) < 2)) return nullptr;
   std::uint64_t size = 0;
   int fd = -1;
   if (bytes != nullptr) {
@@ -665,7 +665,8 @@ std::unique_ptr<SecondHalf> startSecondHalf(const std::string& fileName,
   }
 }
 
-TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes) {
+TZARK_Object* loadShape(const std::string& fileName, const std::string_view* bytes,
+                        unsigned coresShare) {
   ZarkSourceState& s = zarkSource();
   LoadGuard guard;
   clearZarkMessage(s);
@@ -677,7 +678,7 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
   Load load(s, detail::sharedTokenCursor());
   std::unique_ptr<SecondHalf> half;
   try {
-    half = startSecondHalf(fileName, bytes);
+    half = startSecondHalf(fileName, bytes, coresShare);
     if (half) {
       load.splitAt = half->load().startOffset;
       load.giveUp = &half->stop();
@@ -771,14 +772,17 @@ void setSplitLoadForTesting(std::uint64_t at, bool exact) noexcept {
   splitForTestingExact = exact;
 }
 void setSplitLoad(bool enabled) noexcept { splitByDefault = enabled; }
+bool splitLoadEnabled() noexcept { return splitByDefault; }
 std::size_t joinedSplitLoads() noexcept { return joinedLoads.load(); }
 }  // namespace detail
 
-TZARK_Object* LoadShape(const std::string& FileName) { return loadShape(FileName, nullptr); }
+TZARK_Object* LoadShape(const std::string& FileName, unsigned coresShare) {
+  return loadShape(FileName, nullptr, coresShare);
+}
 
 TZARK_Object* loadShapeFromBytes(std::string_view bytes) {
   static const std::string kMemoryName = "<memory>";
-  return loadShape(kMemoryName, &bytes);
+  return loadShape(kMemoryName, &bytes, 0);
 }
 
 }  // namespace vemu

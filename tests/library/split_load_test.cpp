@@ -292,6 +292,44 @@ TEST_F(SplitLoadTest, LargeFileJoinsAtAPrimitiveFoundFromTheMiddle) {
   fs::remove_all(dir);
 }
 
+// A large file takes a second thread only when the caller's share of the
+// cores holds two: a batch's workers, which share the machine, each read on
+// one.
+TEST_F(SplitLoadTest, SecondThreadOnlyWithinTheCallersShareOfTheCores) {
+  char pattern[] = "/tmp/vemu-split-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string path = (dir / "large.suf").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "obj suf big {\n";
+    // Well past the size from which a load splits on its own.
+    for (int p = 0; p < 70'000; ++p) {
+      out << "prim uvpoly (\n 1.25 -2.5 3.75 0.5 0.25\n 2 3 4 0.5 0.75\n 5 6 7 0.125 1\n)\n";
+    }
+    out << "}\n";
+  }
+  const bool enabled = detail::splitLoadEnabled();
+  detail::setSplitLoad(true);
+  struct Case {
+    unsigned cores;
+    unsigned share;
+    bool split;
+  };
+  for (const Case c : {Case{2, 0, true}, Case{2, 2, true}, Case{2, 1, false}, Case{1, 0, false},
+                       Case{4, 3, true}}) {
+    SCOPED_TRACE(std::to_string(c.cores) + " cores, share " + std::to_string(c.share));
+    detail::setUsableCoresForTesting(c.cores);
+    const std::size_t before = detail::joinedSplitLoads();
+    ShapePtr shape(LoadShape(path, c.share));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(detail::joinedSplitLoads(), before + (c.split ? 1 : 0));
+  }
+  detail::setUsableCoresForTesting(0);
+  detail::setSplitLoad(enabled);
+  fs::remove_all(dir);
+}
+
 // Records that run out on either thread: the load fails as one thread's
 // would, or (when the second thread's run out) reads on alone; the next
 // load is whole.

@@ -12,10 +12,11 @@
 
 namespace vemu::app {
 
-OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowIndex& index) {
+OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowIndex& index,
+                     unsigned coresShare) {
   OpenResult result;
   try {
-    result.shape.reset(LoadShape(path));
+    result.shape.reset(LoadShape(path, coresShare));
   } catch (const ZarkError& error) {
     result.status = OpenStatus::kFailed;
     result.reason = loadErrorText(error);

@@ -24,7 +24,11 @@ namespace vemu {
 // (ZarkError::lineNumber). On every failure the partial model has been released and
 // the file closed before the function returns or throws.
 // Throws ReaderBusyError if called while another load is under way.
-[[nodiscard]] TZARK_Object* LoadShape(const std::string& FileName);
+//
+// A large file is read on two threads when the process may use two cores
+// within `coresShare` (see coresWithin; 0: no share); the model, messages
+// and line numbers are those of a load on one.
+[[nodiscard]] TZARK_Object* LoadShape(const std::string& FileName, unsigned coresShare = 0);
 
 // The same on bytes in memory (tests, fuzzers); messages count its lines.
 [[nodiscard]] TZARK_Object* loadShapeFromBytes(std::string_view bytes);
@@ -49,8 +53,9 @@ void setLoadInProgress(bool busy) noexcept;
 void setSplitLoadForTesting(std::uint64_t at, bool exact = false) noexcept;
 
 // Whether a large load may use a second thread when the process may use
-// two cores (off by default).
+// two cores (on unless the build turned it off).
 void setSplitLoad(bool enabled) noexcept;
+bool splitLoadEnabled() noexcept;
 
 // How many loads so far joined a second thread's part on (for tests).
 std::size_t joinedSplitLoads() noexcept;

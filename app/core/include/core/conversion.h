@@ -26,7 +26,7 @@ namespace vemu::app {
 // passes on end here, as kFailed; other errors (exhausted memory outside
 // the reader) pass on to the caller.
 [[nodiscard]] OpenResult openShape(const std::string& path, AttributeRows& list,
-                                   AttributeRowIndex& index);
+                                   AttributeRowIndex& index, unsigned coresShare = 0);
 
 // Whether a primitive of `kind` carries U and V in the file (uvpoly, uvshade):
 // the kinds a texture lies on.
