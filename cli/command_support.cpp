@@ -151,7 +151,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     }
   }
   opened.shape = std::move(result.shape);
-  opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range);
+  opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range, coresShare);
   if (names.empty()) return {};
   std::set<std::string> unknown = selectNamedRows(opened.rows, names);
   if (unknown.empty()) return {};

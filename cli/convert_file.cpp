@@ -117,8 +117,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (conversion.countShapes) result.reportValues = shapeReportValues(opened.shape.get());
-    const app::SphereFit fit =
-        app::fitSphere(opened.rows, opened.index, opened.range, conversion.sphere);
+    const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range,
+                                              conversion.sphere, conversion.coresShare);
     const std::optional<unsigned> passes = describeConversion(opened, fit, conversion, result);
     if (!passes) return result;
     // A batch's outputs are files it makes in its folder.

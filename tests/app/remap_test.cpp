@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
@@ -232,6 +234,67 @@ TEST(RemapSelected, TwoThreadsGiveTheValuesOfOne) {
     EXPECT_EQ(remapped(2, chunk, nullptr), expected);
     const Sphere beyond = sphereOfRange(UVRange{0, 0, -1.7e308, 1.7e308}, SphereExtent::kRange);
     EXPECT_EQ(remapped(2, chunk, &beyond), before);
+  }
+}
+
+// The range walks split the same way: the bounds on two threads are those
+// of one walk bit for bit, where equal bounds of either sign meet in
+// different chunks (the first met stays), with rows deselected, primitives
+// without U and V and empty ones, for the file's range, the textured range
+// of every row and of the selected rows.
+TEST(RemapSelected, RangesOnTwoThreadsAreThoseOfOne) {
+  std::mt19937 random(11);
+  const char* const zeros[] = {"0", "-0", "0.0", "-0.0"};
+  std::string text = "obj suf a {\n";
+  for (int p = 0; p < 80; ++p) {
+    text += "atr r" + std::to_string(random() % 4);
+    text += p % 5 == 1 ? "\nprim poly (\n" : "\nprim uvpoly (\n";
+    const int count = p % 9 == 0 ? 0 : static_cast<int>(random() % 12);
+    for (int v = 0; v < count; ++v) {
+      text += "0 0 0";
+      if (p % 5 != 1) {
+        text += std::string(" ") + zeros[random() % 4] + " ";
+        text += random() % 3 == 0 ? zeros[random() % 4] : (random() % 2 == 0 ? "0.75" : "1");
+      }
+      text += "\n";
+    }
+    text += ")\n";
+  }
+  text += "}\n";
+
+  struct Ranges {
+    UVRange file, texturedAll, texturedSelected;
+    bool operator==(const Ranges& o) const {
+      const auto bits = [](const UVRange& r) {
+        return std::vector<std::uint64_t>{
+            std::bit_cast<std::uint64_t>(r.RangeUMin), std::bit_cast<std::uint64_t>(r.RangeUMax),
+            std::bit_cast<std::uint64_t>(r.RangeVMin), std::bit_cast<std::uint64_t>(r.RangeVMax)};
+      };
+      return bits(file) == bits(o.file) && bits(texturedAll) == bits(o.texturedAll) &&
+             bits(texturedSelected) == bits(o.texturedSelected);
+    }
+  };
+  const auto ranges = [&](unsigned cores, std::size_t chunk) {
+    ShapePtr shape = loadText(text);
+    OneThreadRows rows;
+    AttributeRowIndex index;
+    FillAttributeList(shape.get(), rows, index);
+    rows.setRowSelected(1, false);
+    vemu::detail::setUsableCoresForTesting(cores);
+    detail::setParallelRemapForTesting(1, chunk);
+    Ranges r;
+    EXPECT_TRUE(ComputeUVRange(rows, index, r.file));
+    EXPECT_TRUE(computeTexturedRange(rows, index, RangeScope::kFile, r.texturedAll));
+    EXPECT_TRUE(computeTexturedRange(rows, index, RangeScope::kSelected, r.texturedSelected));
+    vemu::detail::setUsableCoresForTesting(0);
+    detail::setParallelRemapForTesting(0, 0);
+    EXPECT_FALSE(rows.askedElsewhere);
+    return r;
+  };
+  const Ranges expected = ranges(1, 0);
+  for (const std::size_t chunk : {1U, 2U, 5U, 37U, 100'000U}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_TRUE(ranges(2, chunk) == expected);
   }
 }
 

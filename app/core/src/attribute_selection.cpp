@@ -1,8 +1,11 @@
 #include "core/attribute_selection.h"
 
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <utility>
+
+#include "selection_chunks.h"
 
 namespace vemu::app {
 
@@ -105,7 +108,16 @@ void SelectAllRows(AttributeRows& list) {
   for (std::size_t r = 0; r < rows; ++r) list.setRowSelected(r, true);
 }
 
-bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range) {
+bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range,
+                    unsigned coresShare) {
+  try {
+    const detail::SelectionChunks chunks(&list, index);
+    if (chunks.worthTwoThreads(coresShare)) {
+      return detail::uvRangeOnTwoThreads(chunks, false, range);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the chunks: one walk needs none.
+  }
   bool seen = false;
   forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { widenUVRange(range, seen, v); });
   return seen;

@@ -1,8 +1,10 @@
 #include "core/sphere_fit.h"
 
 #include <limits>
+#include <new>
 
 #include "core/conversion.h"
+#include "selection_chunks.h"
 
 namespace vemu::app {
 namespace {
@@ -35,7 +37,13 @@ Sphere sphereOfPoles(const Poles& poles) noexcept {
 }
 
 bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
-                          RangeScope scope, UVRange& range) {
+                          RangeScope scope, UVRange& range, unsigned coresShare) {
+  try {
+    const detail::SelectionChunks chunks(scope == RangeScope::kSelected ? &list : nullptr, index);
+    if (chunks.worthTwoThreads(coresShare)) return detail::uvRangeOnTwoThreads(chunks, true, range);
+  } catch (const std::bad_alloc&) {
+    // No memory for the chunks: one walk needs none.
+  }
   UVRange found;
   bool seen = false;
   const auto visit = [&](const TZARK_Primitive& prim) {
@@ -62,9 +70,9 @@ UvUnits uvUnitsOf(const UVRange& texturedRange) noexcept {
 }
 
 SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
-                    const UVRange& fileRange, const SphereOptions& options) {
+                    const UVRange& fileRange, const SphereOptions& options, unsigned coresShare) {
   SphereFit fit;
-  if (computeTexturedRange(list, index, options.range, fit.texturedRange)) {
+  if (computeTexturedRange(list, index, options.range, fit.texturedRange, coresShare)) {
     fit.units = options.units.value_or(uvUnitsOf(fit.texturedRange));
   }
   if (options.poles) {
@@ -100,7 +108,7 @@ SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
   // Only the hint needs it: one more walk over the selection, only then.
   if (options.range == RangeScope::kFile && fit.classicOnNormalizedV()) {
     UVRange selected;
-    if (computeTexturedRange(list, index, RangeScope::kSelected, selected) &&
+    if (computeTexturedRange(list, index, RangeScope::kSelected, selected, coresShare) &&
         (selected.RangeVMin > fit.range.RangeVMin || selected.RangeVMax < fit.range.RangeVMax)) {
       fit.narrowerSelection = selected;
     }

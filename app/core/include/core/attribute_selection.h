@@ -151,7 +151,11 @@ inline void widenUVRange(UVRange& range, bool& seen, const TZARK_Vertex& v) noex
 
 // Computes the range over the selected-vertex walk by widenUVRange. A walk
 // that visits no vertex leaves `range` as it was (so a range survives from
-// one file to the next). Returns whether any vertex was visited.
-bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range);
+// one file to the next). Returns whether any vertex was visited. A large
+// selection is walked on two threads when the process may use two cores
+// within `coresShare` (see vemu::coresWithin; 0: no share), with the same
+// result; the list is only asked from the calling thread.
+bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range,
+                    unsigned coresShare = 0);
 
 }  // namespace vemu::app

@@ -98,9 +98,11 @@ struct Sphere {
 // The range of U and V over the vertices of the primitives that carry them
 // (uvpoly, uvshade): those of every listed attribute (kFile) or of the
 // selected rows only (kSelected), by the rule of ComputeUVRange. Returns
-// false, and leaves `range` as it was, when there is no such vertex.
+// false, and leaves `range` as it was, when there is no such vertex. A
+// large selection is walked on two threads within `coresShare` (as
+// ComputeUVRange), with the same result.
 bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
-                          RangeScope scope, UVRange& range);
+                          RangeScope scope, UVRange& range, unsigned coresShare = 0);
 
 // The units of texture coordinates whose range is `texturedRange`: normalised
 // when both bounds of V lie within [-kNormalizedTolerance,
@@ -142,9 +144,11 @@ struct SphereFit {
 // open computed it (ComputeUVRange with every row selected); kFile takes
 // the sphere from it. kSelected takes the range over the selected textured
 // vertices instead, and makes no sphere (d = 0) when there is none. Never
-// throws: a sphere beyond the double range has an infinite d.
+// throws: a sphere beyond the double range has an infinite d. Its walks
+// over the selection keep within `coresShare` (see computeTexturedRange).
 [[nodiscard]] SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
-                                  const UVRange& fileRange, const SphereOptions& options);
+                                  const UVRange& fileRange, const SphereOptions& options,
+                                  unsigned coresShare = 0);
 
 // How many vertices of the selected textured primitives have a V outside
 // [poles.bottom, poles.top]: the conversion holds them at the nearest pole.
