@@ -128,6 +128,8 @@ void RecordPool::deallocate(void* p) noexcept {
   --live_;
 }
 
+bool RecordPool::releaseAllIfLive(std::size_t) noexcept { return false; }
+
 void RecordPool::adopt(RecordPool& other) noexcept {
   const Lock lock(busy_);
   const Lock otherLock(other.busy_);
@@ -168,6 +170,14 @@ void RecordPool::deallocate(void* p) noexcept {
   // The first, small block stays for the next model, so that a batch of
   // small files does not map and fault in fresh pages for every file.
   if (--live_ == 0) releaseAllButFirst();
+}
+
+bool RecordPool::releaseAllIfLive(std::size_t count) noexcept {
+  const Lock lock(busy_);
+  if (count == 0 || live_ != count) return false;
+  live_ = 0;
+  releaseAllButFirst();
+  return true;
 }
 
 void RecordPool::releaseAllButFirst() noexcept {

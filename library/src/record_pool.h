@@ -21,6 +21,11 @@ class RecordPool {
   // Storage for one record; throws std::bad_alloc when memory is exhausted.
   void* allocate();
   void deallocate(void* p) noexcept;
+  // Releases every record at once when exactly `count` are live, as
+  // deallocating each would (only for records that need no destructor);
+  // false, having released nothing, when more are, or when records are
+  // heap allocations of their own (sanitizer and fuzzing builds).
+  bool releaseAllIfLive(std::size_t count) noexcept;
 
   std::size_t liveCount() const noexcept { return live_; }
   // Records handed out since the pool was made, adopted ones included.

@@ -91,9 +91,26 @@ void FreeShape(TZARK_Object*& Shape) noexcept {
     delete attr;
     attr = next;
   }
+  // A model that holds every live vertex and primitive (a program's only
+  // model, as a rule) gives their blocks back at once: a walk that only
+  // reads costs a fraction of one that links a million records into the
+  // free lists.
+  static_assert(std::is_trivially_destructible_v<TZARK_Vertex> &&
+                std::is_trivially_destructible_v<TZARK_Primitive>);
+  std::size_t vertices = 0;
+  std::size_t primitives = 0;
+  for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
+    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
+      ++primitives;
+      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) ++vertices;
+    }
+  }
+  const bool verticesReleased = poolOf<TZARK_Vertex>().releaseAllIfLive(vertices);
+  const bool primitivesReleased =
+      verticesReleased && poolOf<TZARK_Primitive>().releaseAllIfLive(primitives);
   for (TZARK_Object* obj = Shape; obj != nullptr;) {
-    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr;) {
-      for (TZARK_Vertex* vert = prim->Vertices; vert != nullptr;) {
+    for (TZARK_Primitive* prim = primitivesReleased ? nullptr : obj->Prims; prim != nullptr;) {
+      for (TZARK_Vertex* vert = verticesReleased ? nullptr : prim->Vertices; vert != nullptr;) {
         TZARK_Vertex* next = vert->Next;
         delete vert;
         vert = next;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shape_text.h"
 #include "zark/alloc_hooks.h"
 #include "zark/errors.h"
 #include "zark/token_reader.h"
@@ -86,6 +87,44 @@ TEST_F(ShapeReaderTest, ReadsTheWrittenLayout) {
             (std::vector<double>{0, 0, 0, 1, 1, 0}));
   EXPECT_EQ(zarkSource().ZarkMessage, "");
   EXPECT_FALSE(zarkSource().ShapeFileOpen);
+}
+
+// A model freed while another lives leaves the other whole, in either
+// order, and the blocks a freed model gave back serve the next load: large
+// models (many blocks) and small ones, a model of primitives without
+// vertices, one alive beside a large one.
+TEST_F(ShapeReaderTest, ModelsFreedInEitherOrderLeaveTheOthersWhole) {
+  const auto made = [](int primitives, int vertices) {
+    std::string text = "obj suf m {\natr a\n";
+    for (int p = 0; p < primitives; ++p) {
+      text += "prim uvpoly (\n";
+      for (int v = 0; v < vertices; ++v) {
+        text += std::to_string(p) + " " + std::to_string(v) + " 0.5 0.25 " + std::to_string(p % 7) +
+                "\n";
+      }
+      text += ")\n";
+    }
+    return text + "}\n";
+  };
+  const std::string large = made(3'000, 4);
+  const std::string small = made(3, 2);
+  const std::string empty = made(5, 0);
+  for (const bool firstGoesFirst : {true, false}) {
+    for (const std::string* other : {&large, &small, &empty}) {
+      ShapePtr first = load(large);
+      ShapePtr second = load(*other);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(second, nullptr);
+      const std::string firstText = test_support::shapeText(first.get());
+      const std::string secondText = test_support::shapeText(second.get());
+      (firstGoesFirst ? first : second).reset();
+      const ShapePtr& kept = firstGoesFirst ? second : first;
+      EXPECT_EQ(test_support::shapeText(kept.get()), firstGoesFirst ? secondText : firstText);
+      ShapePtr next = load(large);
+      EXPECT_EQ(test_support::shapeText(next.get()), firstText);
+      EXPECT_EQ(test_support::shapeText(kept.get()), firstGoesFirst ? secondText : firstText);
+    }
+  }
 }
 
 TEST_F(ShapeReaderTest, KindsGiveTheirNumbersInOrder) {
