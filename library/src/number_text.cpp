@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxDigits = 15;
 
 struct Decimal {
-  char digits[24];  // d1 ... dn, no trailing zeros, d1 != '0'
+  char digits[32];  // d1 ... dn, no trailing zeros, d1 != '0'; room for copyDigits
   int count;        // n, 1..15
   int exponent;     // E: the value is 0.d1...dn x 10^E
 };
@@ -261,6 +261,16 @@ Decimal decimalDigits(double magnitude) noexcept {
   return d;
 }
 
+// Copies `n` (at most 16) digits from `from` to `out` and returns the end.
+// Always copies 16 bytes: one fixed move instead of a library call whose
+// branch on the length the varying lengths of numbers keep mispredicting.
+// Both sides have the room: `from` lies within Decimal::digits, and no copy
+// ends past kNumberTextMax bytes of the number's text.
+char* copyDigits(char* out, const char* from, int n) noexcept {
+  std::memcpy(out, from, 16);
+  return out + n;
+}
+
 char* writeUnsigned(char* out, int value) noexcept {
   return std::to_chars(out, out + 8, value).ptr;
 }
@@ -288,8 +298,7 @@ char* numberTextTo(char* out, double value, char separator) noexcept {
     *out++ = d.digits[0];
     if (d.count > 1) {
       *out++ = separator;
-      std::memcpy(out, d.digits + 1, static_cast<std::size_t>(d.count - 1));
-      out += d.count - 1;
+      out = copyDigits(out, d.digits + 1, d.count - 1);
     }
     *out++ = 'E';
     int power = d.exponent - 1;
@@ -303,16 +312,13 @@ char* numberTextTo(char* out, double value, char separator) noexcept {
   if (d.exponent >= 1) {
     const int whole = d.exponent;
     if (d.count <= whole) {
-      std::memcpy(out, d.digits, static_cast<std::size_t>(d.count));
-      out += d.count;
+      out = copyDigits(out, d.digits, d.count);
       std::memset(out, '0', static_cast<std::size_t>(whole - d.count));
       return out + (whole - d.count);
     }
-    std::memcpy(out, d.digits, static_cast<std::size_t>(whole));
-    out += whole;
+    out = copyDigits(out, d.digits, whole);
     *out++ = separator;
-    std::memcpy(out, d.digits + whole, static_cast<std::size_t>(d.count - whole));
-    return out + (d.count - whole);
+    return copyDigits(out, d.digits + whole, d.count - whole);
   }
 
   // -3 <= E <= 0: "0", the separator, -E zeros, the digits.
@@ -320,8 +326,7 @@ char* numberTextTo(char* out, double value, char separator) noexcept {
   *out++ = separator;
   std::memset(out, '0', static_cast<std::size_t>(-d.exponent));
   out += -d.exponent;
-  std::memcpy(out, d.digits, static_cast<std::size_t>(d.count));
-  return out + d.count;
+  return copyDigits(out, d.digits, d.count);
 }
 
 std::string NumberText(double value, char separator) {
