@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert_request.h"
+#include "file_conversion.h"
 #include "file_result.h"
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
