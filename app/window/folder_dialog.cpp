@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace vemu::app {
 
@@ -40,6 +41,8 @@ FolderDialog::FolderDialog(QWidget* parent, const QString& input) : QDialog(pare
     row->addWidget(field, 1);
     auto* button = new QPushButton(tr("参照..."), this);
     button->setObjectName(name);
+    // Return in a field converts; only a click or Space browses.
+    button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, browse);
     row->addWidget(button);
     return row;
@@ -66,6 +69,16 @@ FolderDialog::FolderDialog(QWidget* parent, const QString& input) : QDialog(pare
   layout->addLayout(form);
   layout->addWidget(note);
   layout->addWidget(buttons_);
+
+  // Each field, then its browse button, in the order they are read.
+  QWidget* previous = input_;
+  for (QWidget* next : std::initializer_list<QWidget*>{
+           findChild<QPushButton*>(QStringLiteral("BrowseInput")), output_,
+           findChild<QPushButton*>(QStringLiteral("BrowseOutput")), report_,
+           findChild<QPushButton*>(QStringLiteral("BrowseReport")), format_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
 
   connect(input_, &QLineEdit::textChanged, this, &FolderDialog::updateOk);
   connect(output_, &QLineEdit::textChanged, this, &FolderDialog::updateOk);
