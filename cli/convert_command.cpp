@@ -10,22 +10,6 @@
 namespace vemu::cli {
 namespace {
 
-// Each file of a batch converted into the engine's save group, read
-// through the descriptor held open for it, within its worker's share of
-// the cores.
-int runBatch(const ConvertRequest& request, std::ostream& err) {
-  FileConversion conversion = request.conversion;
-  return runConvertBatch(
-      *request.batch,
-      [&conversion](const std::string& input, const std::string& output, SaveGroup& group,
-                    std::size_t tag) {
-        const HeldInput held(input, conversion.language);
-        if (held.failure().code != kExitOk) return held.failure();
-        return convertFile(input, output, conversion, &group, tag, held.readPath());
-      },
-      err, [&conversion](unsigned coresShare) { conversion.coresShare = coresShare; });
-}
-
 // INPUT, -o, --out-dir and --in-place. Returns --out-dir, which the batch's
 // options need.
 CLI::Option* addConvertTargets(CLI::App* convert, ConvertArguments& arguments) {
@@ -155,7 +139,7 @@ int runConvert(const ConvertArguments& arguments, app::Language language, std::o
       code != kExitOk) {
     return code;
   }
-  if (request.batch) return runBatch(request, err);
+  if (request.batch) return convertFiles(*request.batch, request.conversion, err);
   const FileResult result = convertFile(request.input, request.output, request.conversion);
   if (result.code == kExitOk && !result.summary.empty()) {
     report(err, request.input, result.summary);

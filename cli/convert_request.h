@@ -15,6 +15,7 @@
 #include "core/shape_export.h"
 #include "core/sphere_fit.h"
 #include "export_support.h"
+#include "file_conversion.h"
 #include "sphere_options.h"
 
 namespace vemu::cli {
@@ -41,29 +42,6 @@ struct ConvertArguments {
   SphereOptionTexts sphere;
   std::string to;
   std::vector<std::string> textures;
-};
-
-// What each file's conversion is asked, alike for every file of a run.
-struct FileConversion {
-  std::vector<std::string> attributes;  // the rows to convert; empty: all
-  MissingAttributes missingAttributes = MissingAttributes::kFail;
-  unsigned passes = 1;
-  app::SphereOptions sphere;
-  // --extent as given. Without it the default classic extent is used, and a
-  // file whose V look normalised is told so.
-  std::optional<app::ExtentChoice> extent;
-  bool quiet = false;
-  bool verbose = false;
-  bool keepLayout = false;   // the input's own text, only the changed V numbers rewritten
-  bool countShapes = false;  // a batch's report records each file's counts
-  // The cores the load, the remap and the writer may use (see vemu::coresWithin; 0:
-  // all this process may): a batch's worker shares them with the others.
-  unsigned coresShare = 0;
-  std::optional<app::ExportFormat> format;  // none: .suf
-  std::vector<TextureChoice> textures;
-  std::vector<app::ExportPicture> pictures;  // read before any file, one per texture
-  std::ostream* standardOutput = nullptr;    // where "-o -" writes
-  app::Language language = app::Language::kEnglish;
 };
 
 // A whole run of convert: one INPUT into -o, or a batch into --out-dir.

@@ -3,14 +3,16 @@
 # globe in a virtual X display, waits until the globe is drawn, saves the
 # window and closes the program.
 #
-#   scripts/screenshot.sh [--lang ja|en] [--texture | --go-menu | --progress] [OUTPUT.png]
+#   scripts/screenshot.sh [--lang ja|en] [--texture | --go-menu | --progress | --folder] [OUTPUT.png]
 #
 # The main window goes to docs/screenshot.png (docs/screenshot-en.png with
 # --lang en); with --texture the texture-check window, opened with Ctrl+T,
 # goes to docs/texture-window.png. With --go-menu the window with Go's
 # context menu open, its extent submenu shown, goes to docs/go-menu.png;
 # with --progress the progress box of a 1,000,000-vertex open (a shape the
-# script writes) to docs/progress.png.
+# script writes) to docs/progress.png. With --folder the progress box of
+# "Convert a folder…" on a folder of shapes the script writes, to
+# docs/folder-progress.png.
 # Both with -en before .png for --lang en.
 #
 # Uses $VEMU if set, else the most recently built vemu under build/.
@@ -27,6 +29,7 @@ while (($# > 0)); do
     --texture) texture=1; scene=texture; shift ;;
     --go-menu) scene=go-menu; shift ;;
     --progress) scene=progress; shift ;;
+    --folder) scene=folder-progress; shift ;;
     *) break ;;
   esac
 done
@@ -35,8 +38,8 @@ case $lang/$scene in
   en/window) default_output=docs/screenshot-en.png ;;
   ja/texture) default_output=docs/texture-window.png ;;
   en/texture) default_output=docs/texture-window-en.png ;;
-  ja/go-menu | ja/progress) default_output=docs/$scene.png ;;
-  en/go-menu | en/progress) default_output=docs/$scene-en.png ;;
+  ja/go-menu | ja/progress | ja/folder-progress) default_output=docs/$scene.png ;;
+  en/go-menu | en/progress | en/folder-progress) default_output=docs/$scene-en.png ;;
   *) echo "screenshot.sh: unknown language '$lang' (use ja or en)" >&2; exit 2 ;;
 esac
 output=${1:-$default_output}
@@ -56,6 +59,61 @@ for tool in xvfb-run xdotool import convert identify; do
   fi
 done
 mkdir -p "$(dirname "$output")"
+
+if [[ $scene == folder-progress ]]; then
+  # Sixteen shapes of 160,000 vertices each and a broken one, several
+  # seconds of work for two cores: long enough to see the box with some
+  # files done.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/in/part" "$work/out"
+  for n in $(seq 1 16); do
+    folder=$work/in
+    if ((n > 10)); then folder=$work/in/part; fi
+    awk -v n="$n" 'BEGIN {
+      print "obj suf tile" n " {"; print "atr skin"
+      for (q = 0; q < 40000; q++) {
+        x = q % 200; y = int(q / 200)
+        printf "prim uvpoly ( %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f  %d %d 0 %.6f %.6f )\n",
+          x, y, x / 200, y / 200, x + 1, y, (x + 1) / 200, y / 200,
+          x + 1, y + 1, (x + 1) / 200, (y + 1) / 200, x, y + 1, x / 200, (y + 1) / 200
+      }
+      print "}" }' > "$folder/tile$n.suf"
+  done
+  printf 'obj suf broken {\natr skin\nprim poly (\n' > "$work/in/broken.suf"
+  export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang VEMU_WORK=$work
+  xvfb-run -a -s '-screen 0 1400x800x24' bash -euo pipefail -c '
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime
+    "$VEMU_PROGRAM" --lang "$VEMU_LANG" &
+    pid=$!
+    trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; rm -rf \"$runtime\"" EXIT
+    window=$(timeout 30 xdotool search --sync --name "UV Converter" | head -n 1)
+    xdotool windowfocus --sync "$window"
+    xdotool key --window "$window" ctrl+shift+o
+    sleep 1  # the dialog, its first field focused
+    # Whatever the shortcut left in the field goes.
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 5 "$VEMU_WORK/in"
+    xdotool key Tab Tab
+    xdotool type --delay 5 "$VEMU_WORK/out"
+    xdotool key Tab Tab
+    xdotool type --delay 5 "$VEMU_WORK/report.csv"
+    xdotool key Return
+    sleep 3  # a few files done
+    if [[ $VEMU_LANG == ja ]]; then title="フォルダを変換"; else title="Convert a folder"; fi
+    box=$(xdotool search --onlyvisible --name "^$title\$" | tail -n 1)
+    if [[ -z "$box" ]]; then
+      echo "screenshot.sh: the progress box did not appear" >&2
+      exit 1
+    fi
+    import -window "$box" "$VEMU_SHOT"
+    chmod 644 "$VEMU_SHOT"
+  '
+  echo "screenshot.sh: wrote $output"
+  exit 0
+fi
 
 if [[ $scene == go-menu || $scene == progress ]]; then
   export VEMU_PROGRAM=$vemu VEMU_SHOT=$output VEMU_LANG=$lang VEMU_SCENE=$scene

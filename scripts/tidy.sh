@@ -12,7 +12,7 @@ if [[ ! -f "$build/compile_commands.json" ]]; then
   exit 1
 fi
 
-mapfile -t sources < <(git ls-files 'library/src/*.cpp' 'app/core/src/*.cpp' 'app/pictures/*.cpp' 'app/window/*.cpp' 'cli/*.cpp')
+mapfile -t sources < <(git ls-files 'library/src/*.cpp' 'app/core/src/*.cpp' 'app/pictures/*.cpp' 'app/batch/*.cpp' 'app/window/*.cpp' 'cli/*.cpp')
 log=$(mktemp "${TMPDIR:-/tmp}/vemu-tidy.XXXXXX")
 trap 'rm -f "$log"' EXIT
 

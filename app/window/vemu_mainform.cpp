@@ -39,6 +39,7 @@
 #include <utility>
 
 #include "display_text.h"
+#include "folder_conversion.h"
 #include "texture_image.h"
 #include "texture_window.h"
 #include "vemu_version.h"
@@ -208,6 +209,7 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
 
   commands_ = std::make_unique<MainCommands>(*this);
   commands_->setLanguage(windowLanguage());
+  folders_ = new FolderConversion(*this);
   readDecimalSeparator();
   connect(OpenSuf, &QPushButton::clicked, this,
           [this] { command([](MainCommands& c) { c.OpenSufClick(); }); });
@@ -230,6 +232,7 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   connect(OpenSuf, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!commands_ || stepRunning_) return;
     QMenu* menu = makeRecentMenu();
+    folders_->addMenuEntry(*menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(OpenSuf->mapToGlobal(at));
   });
@@ -249,9 +252,12 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   connect(recentShortcut, &QShortcut::activated, this, [this] {
     if (!commands_ || stepRunning_) return;
     QMenu* menu = makeRecentMenu();
+    folders_->addMenuEntry(*menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(OpenSuf->mapToGlobal(QPoint(0, OpenSuf->height())));
   });
+  auto* folderShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+  connect(folderShortcut, &QShortcut::activated, this, [this] { convertFolder(); });
   auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
   commands_->FormCreate();
@@ -820,13 +826,27 @@ void TVemu_mainform::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) command([](MainCommands& c) { c.FormShow(); });
 }
 
+void TVemu_mainform::convertFolder(const QString& input) {
+  if (commands_ && !stepRunning_) folders_->ask(input);
+}
+
 void TVemu_mainform::dragEnterEvent(QDragEnterEvent* event) {
-  if (droppedShapeFile(event->mimeData())) event->acceptProposedAction();
+  if (droppedShapeFile(event->mimeData()) || droppedFolder(event->mimeData())) {
+    event->acceptProposedAction();
+  }
 }
 
 void TVemu_mainform::dropEvent(QDropEvent* event) {
   const std::optional<QString> path = droppedShapeFile(event->mimeData());
-  if (!path) return;
+  if (!path) {
+    // A folder is converted whole, through the folder dialog.
+    if (const std::optional<QString> folder = droppedFolder(event->mimeData())) {
+      event->acceptProposedAction();
+      QMetaObject::invokeMethod(
+          this, [this, input = *folder] { convertFolder(input); }, Qt::QueuedConnection);
+    }
+    return;
+  }
   event->acceptProposedAction();
   // Opened once the drop is over: a message box about the file must not
   // hold the dragging program up.

@@ -31,6 +31,7 @@ class QSettings;
 
 namespace vemu::app {
 
+class FolderConversion;
 class PreviewBox;
 class TextureWindow;
 
@@ -116,6 +117,11 @@ class TVemu_mainform final : public QWidget, public MainView {
   // The texture-check window, or null before it was first shown.
   TextureWindow* textureWindow() const;
 
+  // "Convert a folder…" (the open button's context menu, Ctrl+Shift+O, a
+  // folder dropped on the window): its dialog, `input` prefilled.
+  void convertFolder(const QString& input = {});
+  FolderConversion* folderConversion() const { return folders_; }
+
   // The progress box of the long step under way, once it shows (after
   // kProgressDelayMs); null otherwise.
   QProgressDialog* progressBox() const;
@@ -181,6 +187,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   QuestionRunner askQuestion_;
   PolesRunner askPoles_;
   QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
+  FolderConversion* folders_ = nullptr;    // a child, made with the window
   QPointer<QProgressDialog> progressBox_;
   std::unique_ptr<QSettings> settings_;  // null until first needed
   std::optional<RecentFiles> recent_;    // read from settings_ at first use

@@ -3,14 +3,18 @@
 
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -678,6 +682,102 @@ TEST_F(EngineTest, InterruptCommitsTheFilesDoneAndLeavesNoPart) {
     ::close(go[0]);
     ::close(go[1]);
   }
+}
+
+// What a SIGINT handler installed by the program itself counted.
+std::atomic<int> ownHandlerCalls{0};
+extern "C" void countOwnSignal(int) { ++ownHandlerCalls; }
+
+// Driven from within a program (the window): the run installs no signal
+// handler of its own, tells where it stands through its callbacks, and a
+// stop asked through BatchStop acts as the first Ctrl-C: the files under
+// way are finished and committed whole, none starts after, the rest are
+// listed as interrupted.
+TEST_F(EngineTest, InProcessStopActsAsInterruptWithoutSignalHandlers) {
+  const std::vector<BatchItem> items = Items(30);
+  struct sigaction own {
+  }, before{};
+  own.sa_handler = countOwnSignal;
+  sigemptyset(&own.sa_mask);
+  ASSERT_EQ(::sigaction(SIGINT, &own, &before), 0);
+  for (const unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir.path() / "out");
+    // As in the interrupt's test: the files after in3 wait in their workers
+    // until the parent has seen the stop.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // A worker's word to the parent that in3 has started.
+    int reached[2];
+    ASSERT_EQ(::pipe2(reached, O_NONBLOCK), 0);
+    const auto stop = std::make_shared<BatchStop>();
+    const ConvertFileFunction convert = [jobs, &go, &reached, &stop](const std::string& input,
+                                                                     const std::string& output,
+                                                                     std::size_t index) {
+      if (input == "in3") {
+        if (jobs == 1) stop->request();
+        EXPECT_EQ(::write(reached[1], "r", 1), 1);
+      }
+      if (jobs > 1 && index > 3) {
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+      }
+      return writePart(input, output, index);
+    };
+    std::ostringstream err, report;
+    BatchSettings settings = groupedSettings(jobs, report);
+    settings.control.catchSignals = false;
+    settings.control.stop = stop;
+    std::vector<BatchProgress> seen;
+    bool ownHandlerKept = true;
+    settings.control.onProgress = [&](const BatchProgress& progress) {
+      seen.push_back(progress);
+      struct sigaction now {};
+      ::sigaction(SIGINT, nullptr, &now);
+      ownHandlerKept = ownHandlerKept && now.sa_handler == countOwnSignal;
+      // With workers, the stop comes from the parent, once in3 has started.
+      char byte = 0;
+      if (::read(reached[0], &byte, 1) == 1) stop->request();
+    };
+    std::optional<BatchCounts> counts;
+    settings.control.onFinished = [&counts](const BatchCounts& c) { counts = c; };
+    settings.onStop = [&go, &items] {
+      const std::string bytes(items.size(), 'g');
+      EXPECT_EQ(::write(go[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    EXPECT_EQ(runBatch(items, convert, settings, err), kExitInterrupted);
+    EXPECT_TRUE(ownHandlerKept);
+    const std::vector<std::string> files = filesUnder(dir.path() / "out");
+    EXPECT_GE(files.size(), 4u);
+    EXPECT_LT(files.size(), items.size());
+    for (const std::string& name : files) {
+      EXPECT_EQ(readFile((dir.path() / "out" / name).string()), "in" + name) << name;
+    }
+    EXPECT_EQ(countOf(report.str(), ",converted,"), files.size());
+    EXPECT_EQ(countOf(report.str(), ",failed,not converted: interrupted,"),
+              items.size() - files.size());
+    // The callbacks: each file counted once, in order; the counts at the end
+    // are the summary's.
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].done, seen[i - 1].done);
+    EXPECT_EQ(seen.front().total, items.size());
+    EXPECT_EQ(seen.back().done, files.size());
+    EXPECT_EQ(seen.back().failed, 0u);
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_TRUE(counts->interrupted);
+    EXPECT_EQ(counts->converted, files.size());
+    EXPECT_EQ(counts->notStarted, items.size() - files.size());
+    EXPECT_TRUE(err.str().ends_with(
+        "vemu-cli: " + batchSummaryText(*counts, app::Language::kEnglish) + "\n"))
+        << err.str();
+    if (jobs == 1) {
+      EXPECT_EQ(err.str(), "vemu-cli: 4 converted, 0 failed, 26 not started (interrupted)\n");
+    }
+    for (const int fd : {go[0], go[1], reached[0], reached[1]}) ::close(fd);
+  }
+  EXPECT_EQ(ownHandlerCalls.load(), 0);
+  ::sigaction(SIGINT, &before, nullptr);
 }
 
 TEST_F(EngineTest, ProgressOnlyWhenAskedAndQuietMeansQuiet) {

@@ -150,6 +150,9 @@ std::string_view englishText(TextId id) {
     case kWindowPoles: return "poles %1..%2, d %3";
     case kWindowKeptLayoutCause: return "\"%1\": %2.";
     case kCliSummaryPasses: return ", %1 passes";
+    case kWindowFolderReportWritten: return "Report: %1";
+    case kWindowFolderNotConverted: return "Cannot convert the folder: %1";
+    case kWindowFolderFileLine: return "\"%1\": %2";
     case kCount: break;
   }
   // clang-format on

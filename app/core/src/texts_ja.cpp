@@ -151,6 +151,9 @@ std::string_view japaneseText(TextId id) {
     case kWindowPoles: return "極 %1..%2、d %3";
     case kWindowKeptLayoutCause: return "「%1」: %2。";
     case kCliSummaryPasses: return "、%1 回変換";
+    case kWindowFolderReportWritten: return "報告: %1";
+    case kWindowFolderNotConverted: return "フォルダを変換できません: %1";
+    case kWindowFolderFileLine: return "「%1」: %2";
     case kCount: break;
   }
   // clang-format on

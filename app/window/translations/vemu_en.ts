@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja_JP">
 <context>
+    <name>vemu::app::FolderConversion</name>
+    <message>
+        <source>フォルダを変換...</source>
+        <translation>Convert a folder...</translation>
+    </message>
+    <message>
+        <source>フォルダを変換</source>
+        <translation>Convert a folder</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>止めています。変換中のファイルは最後まで書きます...</source>
+        <translation>Stopping. The files under way are written to the end...</translation>
+    </message>
+</context>
+<context>
+    <name>vemu::app::FolderDialog</name>
+    <message>
+        <source>フォルダを変換</source>
+        <translation>Convert a folder</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>CSV (.csv)</source>
+        <translation>CSV (.csv)</translation>
+    </message>
+    <message>
+        <source>JSON Lines (.jsonl)</source>
+        <translation>JSON Lines (.jsonl)</translation>
+    </message>
+    <message>
+        <source>参照...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>変換するフォルダ:</source>
+        <translation>Folder to convert:</translation>
+    </message>
+    <message>
+        <source>書き込むフォルダ:</source>
+        <translation>Folder to write into:</translation>
+    </message>
+    <message>
+        <source>報告ファイル (任意):</source>
+        <translation>Report file (optional):</translation>
+    </message>
+    <message>
+        <source>報告の形式:</source>
+        <translation>Report format:</translation>
+    </message>
+    <message>
+        <source>球の範囲とレイアウトの保持は Go の右クリックメニューの選択に従います。</source>
+        <translation>The sphere&apos;s extent and keeping the layout follow the choices in Go&apos;s context menu.</translation>
+    </message>
+    <message>
+        <source>変換</source>
+        <translation>Convert</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>報告 (*.csv *.jsonl)</source>
+        <translation>Reports (*.csv *.jsonl)</translation>
+    </message>
+</context>
+<context>
     <name>vemu::app::TVemu_mainform</name>
     <message>
         <source>形状データを開く</source>

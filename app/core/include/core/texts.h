@@ -190,7 +190,10 @@ enum class TextId {
   // A kept-layout Go that could not copy its input: %1 the input, %2 the
   // cause (kKeptInputUnreadable, kKeptInputChanged or kKeptLayoutNotKept).
   kWindowKeptLayoutCause,
-  kCliSummaryPasses,  // %1 how many passes (not 1)
+  kCliSummaryPasses,           // %1 how many passes (not 1)
+  kWindowFolderReportWritten,  // %1 the report's path
+  kWindowFolderNotConverted,   // %1 why, in English as a refused plan is said
+  kWindowFolderFileLine,       // %1 the file, %2 what became of it
   // Not a text: how many ids come before it, for the tests that walk them
   // all. Keep it last.
   kCount,

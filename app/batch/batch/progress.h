@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "batch/batch.h"
 #include "core/language.h"
 
 namespace vemu::cli::detail {
@@ -38,11 +40,17 @@ class Progress {
   // Takes the line away, so that a message or the summary starts clean.
   void clear();
 
+  // Where the run stands now, drawn or not.
+  BatchProgress snapshot() const;
+
  private:
   std::ostream& err_;
   bool enabled_;
   std::size_t total_;
   std::uintmax_t totalBytes_;
+  // The estimate of the time left after `elapsed` seconds, by bytes.
+  std::optional<double> secondsLeft(double elapsed) const;
+
   app::Language language_;
   std::size_t done_ = 0;
   std::size_t failed_ = 0;

@@ -36,8 +36,9 @@ class RunReport {
   void finish(std::size_t index, FileResult result);
   // Whether the item's result has come (it may then not come again).
   bool isFinished(std::size_t index) const { return results_[index].has_value(); }
-  // Redraws the progress line when it is due, or at once when `now` is set.
-  void showProgress(bool now) { progress_.show(now); }
+  // Redraws the progress line when it is due, or at once when `now` is set,
+  // and tells the caller's onProgress where the run stands.
+  void showProgress(bool now);
 
   // Prints the summary (unless quiet) and writes the report (when asked
   // for). `notStarted` items were left when an interrupt stopped the run.

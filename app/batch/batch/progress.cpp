@@ -51,14 +51,22 @@ void Progress::show(bool now) {
   const double elapsed = std::chrono::duration<double>(time - start_).count();
   std::string line = std::string(kProgram) + ": " +
                      text::counts(language_, done_, total_, failed_, clockText(elapsed));
-  // The estimate goes by bytes: in an archive of mixed sizes the count of
-  // files says little about the time.
-  if (doneBytes_ > 0 && doneBytes_ < totalBytes_ && elapsed > 1.0) {
-    const double left =
-        elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
-    line += text::timeLeft(language_, clockText(left));
+  if (const std::optional<double> left = secondsLeft(elapsed)) {
+    line += text::timeLeft(language_, clockText(*left));
   }
   err_ << '\r' << line << "\x1b[K" << std::flush;
+}
+
+std::optional<double> Progress::secondsLeft(double elapsed) const {
+  // The estimate goes by bytes: in an archive of mixed sizes the count of
+  // files says little about the time.
+  if (doneBytes_ == 0 || doneBytes_ >= totalBytes_ || elapsed <= 1.0) return std::nullopt;
+  return elapsed * static_cast<double>(totalBytes_ - doneBytes_) / static_cast<double>(doneBytes_);
+}
+
+BatchProgress Progress::snapshot() const {
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  return {done_, failed_, total_, elapsed, secondsLeft(elapsed)};
 }
 
 void Progress::clear() {

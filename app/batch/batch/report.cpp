@@ -70,6 +70,19 @@ std::uintmax_t totalBytes(const std::vector<BatchItem>& items) {
 
 }  // namespace
 
+}  // namespace vemu::cli::detail
+
+namespace vemu::cli {
+
+std::string batchSummaryText(const BatchCounts& counts, app::Language language) {
+  return detail::text::summary(language, counts.converted, counts.skipped, counts.copied,
+                               counts.failed, counts.interrupted ? counts.notStarted : 0);
+}
+
+}  // namespace vemu::cli
+
+namespace vemu::cli::detail {
+
 void writeReport(std::ostream& out, ReportFormat format, const std::vector<std::string>& columns,
                  const std::vector<BatchItem>& items, const FinalResults& results) {
   if (format == ReportFormat::kCsv) {
@@ -130,16 +143,25 @@ void RunReport::finish(std::size_t index, FileResult result) {
     if (!result.summary.empty()) {
       progress_.clear();
       report(err_, items_[index].input, result.summary);
+      if (settings_.control.onMessage) {
+        settings_.control.onMessage(items_[index].input, result.summary);
+      }
     }
   } else {
     ++failed_;
     progress_.clear();
     const std::string& subject = result.subject.empty() ? items_[index].input : result.subject;
     report(err_, subject, result.message);
+    if (settings_.control.onMessage) settings_.control.onMessage(subject, result.message);
   }
   results_[index] = std::move(result);
   progress_.fileDone(!ok, items_[index].bytes);
-  progress_.show(!ok);
+  showProgress(!ok);
+}
+
+void RunReport::showProgress(bool now) {
+  progress_.show(now);
+  if (settings_.control.onProgress) settings_.control.onProgress(progress_.snapshot());
 }
 
 void RunReport::conclude(bool interrupted, std::size_t notStarted) {
@@ -156,13 +178,13 @@ void RunReport::conclude(bool interrupted, std::size_t notStarted) {
                                        {std::to_string(hintedRangeSelected_)});
     }
     err_ << kProgram << ": " << line << '\n';
+    if (settings_.control.onMessage) settings_.control.onMessage({}, line);
   }
+  const BatchCounts counts{converted_, skipped_, copied_, failed_, notStarted, interrupted};
   if (!settings_.quiet) {
-    err_ << kProgram << ": "
-         << text::summary(settings_.language, converted_, skipped_, copied_, failed_,
-                          interrupted ? notStarted : 0)
-         << '\n';
+    err_ << kProgram << ": " << batchSummaryText(counts, settings_.language) << '\n';
   }
+  if (settings_.control.onFinished) settings_.control.onFinished(counts);
   if (settings_.report != nullptr && settings_.reportFormat != ReportFormat::kNone) {
     writeReport(*settings_.report, settings_.reportFormat, settings_.reportColumns, items_,
                 results_);

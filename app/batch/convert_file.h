@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "convert_request.h"
+#include "convert_batch.h"
+#include "file_conversion.h"
 #include "file_result.h"
 #include "zark/shape_model.h"
 #include "zark/shape_save.h"
@@ -23,6 +24,14 @@ namespace vemu::cli {
 [[nodiscard]] FileResult convertFile(const std::string& input, const std::string& output,
                                      const FileConversion& conversion, SaveGroup* group = nullptr,
                                      std::size_t tag = 0, const std::string& readFrom = {});
+
+// The files of `request`, each converted as convertFile converts it with
+// `conversion`, read through the descriptor held open for it (HeldInput),
+// within its worker's share of the cores: `vemu-cli convert --out-dir` and
+// the window's folder conversion alike. Returns the batch's exit code (see
+// runConvertBatch).
+[[nodiscard]] int convertFiles(const ConvertBatchRequest& request, FileConversion conversion,
+                               std::ostream& err);
 
 // The columns a batch's report gives each file: the objects, primitives and
 // vertices its input held.

@@ -80,7 +80,7 @@ class Scheduler {
         report_(report),
         wantedWorkers_(wantedWorkers(settings, order.size())),
         board_(order.size()),
-        stopForwarding_(board_.stopFlag()),
+        stopForwarding_(settings.control.catchSignals ? board_.stopFlag() : nullptr),
         pool_(board_, items, order, convert, settings.language, settings.outputRoot.get(),
               settings.commit, settings.startWorker, coresShare(wantedWorkers_)) {
     // Converting here with no worker to come, commits can run on the side;
@@ -92,7 +92,7 @@ class Scheduler {
   // Converts every item of the order, or stops early on a stop signal.
   void run() {
     for (;;) {
-      if (detail::stopRequested() && !stopping_) {
+      if (!stopping_ && stopAsked()) {
         stopping_ = true;
         if (board_.valid()) board_.requestStop();
         if (settings_.onStop) settings_.onStop();
@@ -140,6 +140,13 @@ class Scheduler {
   static std::size_t wantedWorkers(const BatchSettings& settings, std::size_t files) {
     const unsigned jobs = std::max(1U, settings.jobs);
     return jobs > 1 || settings.showProgress ? std::min<std::size_t>(jobs, files) : 0;
+  }
+
+  // A stop signal, or a stop asked from within the process.
+  bool stopAsked() const {
+    const BatchControl& control = settings_.control;
+    return (control.catchSignals && detail::stopRequested()) ||
+           (control.stop && control.stop->requested());
   }
 
   std::uint64_t takeNext() { return board_.valid() ? board_.take() : ownNext_++; }
@@ -258,9 +265,12 @@ unsigned availableProcessors() {
 
 int runBatch(const std::vector<BatchItem>& items, const ConvertFileFunction& convert,
              const BatchSettings& settings, std::ostream& err) {
-  const detail::SignalScope signals(std::string(kProgram) + ": " +
-                                    app::text(app::TextId::kBatchStoppedAtOnce, settings.language) +
-                                    "\n");
+  // A program that runs the batch within itself keeps its own signals.
+  std::optional<detail::SignalScope> signals;
+  if (settings.control.catchSignals) {
+    signals.emplace(std::string(kProgram) + ": " +
+                    app::text(app::TextId::kBatchStoppedAtOnce, settings.language) + "\n");
+  }
   detail::RunReport report(items, settings, err);
   const std::vector<std::size_t> order = workOrder(items);
   report.showProgress(true);

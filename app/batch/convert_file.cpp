@@ -1,5 +1,6 @@
 #include "convert_file.h"
 
+#include <functional>
 #include <optional>
 
 #include "command_support.h"
@@ -89,6 +90,20 @@ const std::vector<std::string>& shapeReportColumns() {
 ReportValues shapeReportValues(const TZARK_Object* shape) {
   const ShapeCounts counts = countShape(shape);
   return {counts.objects, counts.primitives, counts.vertices};
+}
+
+int convertFiles(const ConvertBatchRequest& request, FileConversion conversion, std::ostream& err) {
+  const std::function<void(const std::string&)>& beforeFile = request.control.beforeFile;
+  return runConvertBatch(
+      request,
+      [&conversion, &beforeFile](const std::string& input, const std::string& output,
+                                 SaveGroup& group, std::size_t tag) {
+        if (beforeFile) beforeFile(input);
+        const HeldInput held(input, conversion.language);
+        if (held.failure().code != kExitOk) return held.failure();
+        return convertFile(input, output, conversion, &group, tag, held.readPath());
+      },
+      err, [&conversion](unsigned coresShare) { conversion.coresShare = coresShare; });
 }
 
 FileResult convertFile(const std::string& input, const std::string& output,

@@ -31,6 +31,7 @@ struct ConvertBatchRequest {
   bool quiet = false;
   bool syncEach = false;  // every output made durable, not only those replacing a file
   app::Language language = app::Language::kEnglish;
+  BatchControl control;  // a program that runs the batch within itself: see BatchControl
 };
 
 // Converts `input` into `output`, leaving the output in `group` tagged

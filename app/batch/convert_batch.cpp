@@ -119,17 +119,21 @@ CommitFunction groupCommit(SaveGroup& group, app::Language language) {
 
 int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunction& convertOne,
                     std::ostream& err, const WorkerStartFunction& startWorker) {
+  const auto refuse = [&request, &err](const std::string& why) {
+    if (request.control.onRefused) request.control.onRefused(why);
+    return usageError(err, why);
+  };
   std::vector<BatchItem> items;
   std::string refusal;
   if (!planBatch({request.inputs, request.listed, request.base, request.outputExtension},
                  request.outDir, request.reportPath, items, refusal, request.language)) {
-    return usageError(err, refusal);
+    return refuse(refusal);
   }
   const ReportFormat format = request.reportFormat;
   ReplacingFile reportFile;
   if (format != ReportFormat::kNone) {
     if (SaveFailure why; !reportFile.open(request.reportPath, why)) {
-      return usageError(err, text::cannotOpenReport(request.reportPath, why));
+      return refuse(text::cannotOpenReport(request.reportPath, why));
     }
   }
   ReportBuffer reportBuffer(reportFile);
@@ -144,6 +148,7 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
   settings.reportColumns = request.reportColumns;
   settings.startWorker = startWorker;
   settings.language = request.language;
+  settings.control = request.control;
   // Every output lies below the output folder, and nothing written there
   // follows a link out of it. Each worker process has its own group.
   settings.outputRoot = std::make_shared<const FolderRoot>(request.outDir);
@@ -155,6 +160,9 @@ int runConvertBatch(const ConvertBatchRequest& request, const GroupedConvertFunc
     SaveFailure why;
     if (!report.flush() || !reportFile.commit(why)) {
       cli::report(err, request.reportPath, text::cannotWriteReport(request.language));
+      if (request.control.onMessage) {
+        request.control.onMessage(request.reportPath, text::cannotWriteReport(request.language));
+      }
       code = std::max(code, kExitFailure);
     }
   }
