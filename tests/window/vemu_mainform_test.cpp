@@ -318,7 +318,9 @@ TEST_F(MainFormTest, UserSelectionRedrawsButProgramSelectionDoesNot) {
 
   // A selection set by the program raises no redraw.
   form->viewCanvas(vkXY).fill(0x0000FF);
-  form->attributeList().setRowSelected(1, false);
+  AttributeRows shown = form->commands()->state().Rows;
+  shown.setRowSelected(1, false);
+  form->showAttributeSelection(shown);
   EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), qRgb(255, 0, 0));
 
   // A click selects that row alone; the view rescales to it.

@@ -84,15 +84,13 @@ bool holdsAtLeast(const std::vector<PrimitiveRun>& runs, std::size_t count) {
 // one. False, having changed nothing, when the selection is small or there
 // is no memory for the list of runs; with no second thread to be had, this
 // one takes every chunk.
-bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
-                     const VRemapper& remap) {
-  // The rows are asked here, on the calling thread: the list may be a
-  // window's, which no other thread may touch. Chunk c is the primitives
-  // c * chunk onwards of the selected rows' runs laid end to end.
+bool remapInParallel(const AttributeRows& list, const VRemapper& remap) {
+  // Chunk c is the primitives c * chunk onwards of the selected rows' runs
+  // laid end to end.
   std::vector<PrimitiveRun> runs;
   std::vector<std::size_t> runEnds;  // where each run ends in that order
   try {
-    forEachSelectedRow(list, index, [&](PrimitiveRun run) {
+    forEachSelectedRow(list, [&](PrimitiveRun run) {
       if (run.empty()) return;
       runs.push_back(run);
       runEnds.push_back((runEnds.empty() ? 0 : runEnds.back()) + run.size());
@@ -137,12 +135,11 @@ bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
 
 }  // namespace
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
-                   unsigned coresShare) {
+void RemapSelected(const AttributeRows& list, const Sphere& sphere, unsigned coresShare) {
   const VRemapper remap(sphere);
   if (remap.changesNothing()) return;
-  if (coresWithin(coresShare) >= 2 && remapInParallel(list, index, remap)) return;
-  forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
+  if (coresWithin(coresShare) >= 2 && remapInParallel(list, remap)) return;
+  forEachSelectedVertex(list, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
 }
 
 void detail::setParallelRemapForTesting(std::size_t minVertices,
@@ -151,9 +148,8 @@ void detail::setParallelRemapForTesting(std::size_t minVertices,
   chunkPrimitivesOverride.store(chunkPrimitives, std::memory_order_relaxed);
 }
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                   const UVRange& range) {
-  RemapSelected(list, index, sphereOfRange(range, SphereExtent::kClassic));
+void RemapSelected(const AttributeRows& list, const UVRange& range) {
+  RemapSelected(list, sphereOfRange(range, SphereExtent::kClassic));
 }
 
 }  // namespace vemu::app

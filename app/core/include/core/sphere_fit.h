@@ -99,8 +99,7 @@ struct Sphere {
 // (uvpoly, uvshade): those of every listed attribute (kFile) or of the
 // selected rows only (kSelected), by the rule of ComputeUVRange. Returns
 // false, and leaves `range` as it was, when there is no such vertex.
-bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
-                          RangeScope scope, UVRange& range);
+bool computeTexturedRange(const AttributeRows& list, RangeScope scope, UVRange& range);
 
 // The units of texture coordinates whose range is `texturedRange`: normalised
 // when both bounds of V lie within [-kNormalizedTolerance,
@@ -137,18 +136,17 @@ struct SphereFit {
   }
 };
 
-// Fits the sphere for converting the selection of `list` and `index` with
+// Fits the sphere for converting the selection of `list` with
 // `options`. `fileRange` is the range over every listed attribute, as the
 // open computed it (ComputeUVRange with every row selected); kFile takes
 // the sphere from it. kSelected takes the range over the selected textured
 // vertices instead, and makes no sphere (d = 0) when there is none. Never
 // throws: a sphere beyond the double range has an infinite d.
-[[nodiscard]] SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
-                                  const UVRange& fileRange, const SphereOptions& options);
+[[nodiscard]] SphereFit fitSphere(const AttributeRows& list, const UVRange& fileRange,
+                                  const SphereOptions& options);
 
 // How many vertices of the selected textured primitives have a V outside
 // [poles.bottom, poles.top]: the conversion holds them at the nearest pole.
-[[nodiscard]] std::size_t countOutsidePoles(const AttributeRows& list,
-                                            const AttributeRowIndex& index, const Poles& poles);
+[[nodiscard]] std::size_t countOutsidePoles(const AttributeRows& list, const Poles& poles);
 
 }  // namespace vemu::app
