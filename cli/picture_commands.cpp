@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "choice_option.h"
 #include "command_support.h"
 #include "core/conversion.h"
 #include "core/picture_module.h"
@@ -105,10 +106,9 @@ CLI::App* addTextureCommand(CLI::App& app, TextureOptions& options) {
       ->add_option("--texture", options.texture,
                    "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
       ->type_name("IMG");
-  texture
-      ->add_option("--view", options.view,
-                   "xy, xz (default) or yz as the previews, or uv: the UV layout")
-      ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+  addChoiceOption(*texture, "--view", options.view,
+                  "xy, xz (default) or yz as the previews, or uv: the UV layout",
+                  {"xy", "xz", "yz", "uv"})
       ->type_name("VIEW");
   texture->add_option("--yaw", options.yaw, "Turn about the vertical axis, in degrees")
       ->check(CLI::Range(-1e6, 1e6))

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "model_chains.h"
 #include "record_pool.h"
 #include "zark/alloc_hooks.h"
 
@@ -86,22 +87,9 @@ VEMU_DEFINE_POOLED_RECORD(TZARK_Object)
 
 void FreeShape(TZARK_Object*& Shape) noexcept {
   if (Shape == nullptr) return;
-  for (TZARK_Attribute* attr = Shape->Attrs; attr != nullptr;) {
-    TZARK_Attribute* next = attr->Next;
-    delete attr;
-    attr = next;
-  }
+  detail::deleteChain(Shape->Attrs);
   for (TZARK_Object* obj = Shape; obj != nullptr;) {
-    for (TZARK_Primitive* prim = obj->Prims; prim != nullptr;) {
-      for (TZARK_Vertex* vert = prim->Vertices; vert != nullptr;) {
-        TZARK_Vertex* next = vert->Next;
-        delete vert;
-        vert = next;
-      }
-      TZARK_Primitive* next = prim->Next;
-      delete prim;
-      prim = next;
-    }
+    detail::deletePrimitives(obj->Prims);
     TZARK_Object* next = obj->Next;
     delete obj;
     obj = next;
