@@ -161,12 +161,11 @@ BENCHMARK(BM_NumberParse)->Arg(0)->Arg(2);
 // A model with its attribute list filled (all selected) and its range.
 struct Selection {
   vemu::ShapePtr shape;
-  vemu::app::PlainAttributeRows rows;
-  vemu::app::AttributeRowIndex index;
+  vemu::app::AttributeRows rows;
   vemu::app::UVRange range;
   explicit Selection(std::size_t vertices) : shape(vemu::LoadShape(shapeFile(vertices))) {
-    vemu::app::FillAttributeList(shape.get(), rows, index);
-    vemu::app::ComputeUVRange(rows, index, range);
+    vemu::app::FillAttributeList(shape.get(), rows);
+    vemu::app::ComputeUVRange(rows, range);
   }
 };
 
@@ -174,7 +173,7 @@ void BM_RemapSelected(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     // Each pass converts the values of the last: the same work every time.
-    vemu::app::RemapSelected(selection.rows, selection.index, selection.range);
+    vemu::app::RemapSelected(selection.rows, selection.range);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -192,7 +191,7 @@ void BM_RemapOnCores(benchmark::State& state) {
   vemu::detail::setUsableCoresForTesting(static_cast<unsigned>(state.range(1)));
   vemu::app::detail::setParallelRemapForTesting(1, 0);
   for (auto _ : state) {
-    vemu::app::RemapSelected(selection.rows, selection.index, selection.range);
+    vemu::app::RemapSelected(selection.rows, selection.range);
   }
   vemu::detail::setUsableCoresForTesting(0);
   vemu::app::detail::setParallelRemapForTesting(0, 0);
@@ -227,12 +226,11 @@ void BM_ConvertedText(benchmark::State& state) {
     vemu::KeptLayoutRecording recording(input);
     shape.reset(vemu::LoadShape(input.loadPath()));
   }
-  vemu::app::PlainAttributeRows rows;
-  vemu::app::AttributeRowIndex index;
+  vemu::app::AttributeRows rows;
   vemu::app::UVRange range;
-  vemu::app::FillAttributeList(shape.get(), rows, index);
-  vemu::app::ComputeUVRange(rows, index, range);
-  vemu::app::RemapSelected(rows, index, range);
+  vemu::app::FillAttributeList(shape.get(), rows);
+  vemu::app::ComputeUVRange(rows, range);
+  vemu::app::RemapSelected(rows, range);
   std::size_t bytes = 0;
   for (auto _ : state) {
     NullSink sink;
@@ -276,8 +274,8 @@ BENCHMARK(BM_ShapeText)
 void BM_FillAttributeListAndRange(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    vemu::app::FillAttributeList(selection.shape.get(), selection.rows, selection.index);
-    vemu::app::ComputeUVRange(selection.rows, selection.index, selection.range);
+    vemu::app::FillAttributeList(selection.shape.get(), selection.rows);
+    vemu::app::ComputeUVRange(selection.rows, selection.range);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -302,8 +300,7 @@ class NullCanvas final : public vemu::app::Canvas {
 void BM_RenderViewGeometry(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
   NullCanvas canvas;
-  for (auto _ : state)
-    vemu::app::RenderView(canvas, selection.rows, selection.index, vemu::app::vkXZ);
+  for (auto _ : state) vemu::app::RenderView(canvas, selection.rows, vemu::app::vkXZ);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -312,7 +309,7 @@ BENCHMARK(BM_RenderViewGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::
 void BM_RenderViewsGeometry(benchmark::State& state) {
   Selection selection(static_cast<std::size_t>(state.range(0)));
   NullCanvas xy, xz, yz;
-  for (auto _ : state) vemu::app::RenderViews({&xy, &xz, &yz}, selection.rows, selection.index);
+  for (auto _ : state) vemu::app::RenderViews({&xy, &xz, &yz}, selection.rows);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RenderViewsGeometry)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -330,7 +327,7 @@ void BM_TextureBeforeAndAfter(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto source : {vemu::app::UvSource::kModel, vemu::app::UvSource::kConverted}) {
       options.source = source;
-      vemu::app::renderTextureView(target, selection.rows, selection.index, texture, options);
+      vemu::app::renderTextureView(target, selection.rows, texture, options);
       benchmark::DoNotOptimize(target.pixels.data());
     }
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_shape.h"
 #include "core/main_commands.h"
@@ -35,8 +36,14 @@ class BitmapView final : public vemu::app::MainView {
   std::string saveDialogFileName() const override { return {}; }
   void setSaveDialogFileName(const std::string&) override {}
   void setGoEnabled(bool) override {}
-  vemu::app::AttributeRows& attributeList() override { return rows_; }
-  const vemu::app::AttributeRows& attributeList() const override { return rows_; }
+  void showAttributeRows(const vemu::app::AttributeRows& rows) override {
+    showAttributeSelection(rows);
+  }
+  void showAttributeSelection(const vemu::app::AttributeRows& rows) override {
+    selected_.assign(rows.rowCount(), false);
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) selected_[r] = rows.isRowSelected(r);
+  }
+  std::vector<bool> attributeSelection() const override { return selected_; }
   void setRangeText(vemu::app::RangeField, const std::string&) override {}
   vemu::app::Canvas& viewCanvas(vemu::app::TViewKind kind) override { return *canvases_[kind]; }
   void showView(vemu::app::TViewKind kind) override {
@@ -49,7 +56,7 @@ class BitmapView final : public vemu::app::MainView {
  private:
   std::string caption_;
   std::string message_;
-  vemu::app::PlainAttributeRows rows_;
+  std::vector<bool> selected_;
   std::unique_ptr<vemu::app::QImageCanvas> canvases_[3] = {
       std::make_unique<vemu::app::QImageCanvas>(256, 256),
       std::make_unique<vemu::app::QImageCanvas>(256, 256),

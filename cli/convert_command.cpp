@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "choice_option.h"
 #include "cli_support.h"
 #include "convert_batch.h"
 #include "convert_file.h"
@@ -87,24 +88,20 @@ void addConvertSteps(CLI::App* convert, CLI::Option* outDirOption, ConvertArgume
                    "shows it; repeatable)")
       ->type_name("NAME")
       ->allow_extra_args(false);
-  convert
-      ->add_option("--missing-attr", arguments.missingAttributes,
-                   "What a batch does with a file that lacks a name given with --attr: fail "
-                   "(the default), skip it, or copy it (written as --passes 0 writes it)")
-      ->check(CLI::IsMember({"fail", "skip", "copy"}))
-      ->type_name("fail|skip|copy")
+  addChoiceOption(*convert, "--missing-attr", arguments.missingAttributes,
+                  "What a batch does with a file that lacks a name given with --attr: fail "
+                  "(the default), skip it, or copy it (written as --passes 0 writes it)",
+                  {"fail", "skip", "copy"})
       ->needs(outDirOption);
   convert
       ->add_option("--passes", arguments.passes,
                    "How many times to convert (default 1; 0 = load and save only)")
       ->type_name("N");
-  convert
-      ->add_option("--to", arguments.to,
-                   "Output format: suf (the default), or an export for today's viewers: glb, "
-                   "gltf (with NAME.bin) or obj (with NAME.mtl); without it, -o's extension "
-                   "decides")
-      ->check(CLI::IsMember({"suf", "glb", "gltf", "obj"}))
-      ->type_name("suf|glb|gltf|obj");
+  addChoiceOption(*convert, "--to", arguments.to,
+                  "Output format: suf (the default), or an export for today's viewers: glb, "
+                  "gltf (with NAME.bin) or obj (with NAME.mtl); without it, -o's extension "
+                  "decides",
+                  {"suf", "glb", "gltf", "obj"});
   convert
       ->add_option("--texture", arguments.textures,
                    "Exports: the picture laid on every attribute (IMG), or on one (ATTR=IMG, "

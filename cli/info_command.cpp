@@ -28,7 +28,7 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                         FileResult result = openShape(options.input, {}, options.language, opened);
                         if (result.code != kExitOk) return result;
                         if (options.json) {
-                          out << infoJson(opened.shape.get(), opened.rows, opened.index);
+                          out << infoJson(opened.shape.get(), opened.rows);
                           return result;
                         }
                         const ShapeCounts counts = countShape(opened.shape.get());
@@ -46,7 +46,7 @@ int runInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
                              << NumberText(range.RangeUMax, '.') << '\n'
                              << "v-range: " << NumberText(range.RangeVMin, '.') << ' '
                              << NumberText(range.RangeVMax, '.') << '\n'
-                             << "uv-units: " << uvUnitsName(opened.rows, opened.index) << '\n';
+                             << "uv-units: " << uvUnitsName(opened.rows) << '\n';
                         out << text.str();
                         return result;
                       }));

@@ -11,7 +11,7 @@
 namespace vemu::cli {
 
 // One line holding one JSON object, for the model whose first object is
-// `shape`, listed in `rows` and `index` (as the open command fills them):
+// `shape`, listed in `rows` (as the open command fills them):
 //
 //   {"objects":1,"primitives":2,"vertices":5,
 //    "attributes":[{"name":"skin","primitives":1,"vertices":3,"uv":"all",
@@ -26,13 +26,12 @@ namespace vemu::cli {
 // "normalized", "texels" or null, decided over the attribute's (or every
 // attribute's) primitives that carry U and V (see uvUnitsName). Numbers are the shortest text that
 // reads back as the same double.
-std::string infoJson(const TZARK_Object* shape, const app::PlainAttributeRows& rows,
-                     const app::AttributeRowIndex& index);
+std::string infoJson(const TZARK_Object* shape, const app::AttributeRows& rows);
 
 // The units of the texture coordinates of every listed attribute, as info
 // prints them: "normalized", "texels", or "none" when no primitive carries U
 // and V.
-std::string uvUnitsName(const app::AttributeRows& rows, const app::AttributeRowIndex& index);
+std::string uvUnitsName(const app::AttributeRows& rows);
 
 namespace detail {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "choice_option.h"
 #include "command_support.h"
 #include "core/conversion.h"
 #include "core/picture_module.h"
@@ -70,7 +71,7 @@ app::PixelImage drawBeforeAndAfter(const OpenedShape& opened, const app::PixelIm
                       static_cast<std::size_t>(sheet.height));
   for (const app::UvSource source : {app::UvSource::kModel, app::UvSource::kConverted}) {
     render.source = source;
-    app::renderTextureView(half, opened.rows, opened.index, texture, render);
+    app::renderTextureView(half, opened.rows, texture, render);
     const auto left = static_cast<std::size_t>(source == app::UvSource::kModel ? 0 : half.width);
     const auto width = static_cast<std::size_t>(half.width);
     for (std::size_t y = 0; y < static_cast<std::size_t>(half.height); ++y) {
@@ -105,10 +106,9 @@ CLI::App* addTextureCommand(CLI::App& app, TextureOptions& options) {
       ->add_option("--texture", options.texture,
                    "Picture to lay on the shape (default: a built-in latitude/longitude grid)")
       ->type_name("IMG");
-  texture
-      ->add_option("--view", options.view,
-                   "xy, xz (default) or yz as the previews, or uv: the UV layout")
-      ->check(CLI::IsMember({"xy", "xz", "yz", "uv"}))
+  addChoiceOption(*texture, "--view", options.view,
+                  "xy, xz (default) or yz as the previews, or uv: the UV layout",
+                  {"xy", "xz", "yz", "uv"})
       ->type_name("VIEW");
   texture->add_option("--yaw", options.yaw, "Turn about the vertical axis, in degrees")
       ->check(CLI::Range(-1e6, 1e6))
@@ -161,7 +161,7 @@ int runPreview(const PreviewOptions& options, std::ostream& err) {
   }
   app::RenderViews(
       {&sheet->viewCanvas(app::vkXY), &sheet->viewCanvas(app::vkXZ), &sheet->viewCanvas(app::vkYZ)},
-      opened.rows, opened.index);
+      opened.rows);
   if (!sheet->saveImage(options.output, problem)) {
     report(err, options.output, app::pictureProblemText(problem, options.language));
     return kExitFailure;
@@ -212,7 +212,7 @@ int runTexture(const TextureOptions& options, std::ostream& err) {
                                    {app::pictureProblemText(problem, options.language)}));
         }
 
-        const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range, sphere);
+        const app::SphereFit fit = app::fitSphere(opened.rows, opened.range, sphere);
         const app::PixelImage sheet = drawBeforeAndAfter(
             opened, texture, renderOptions(options, sphere, fit, texture), options.size);
         if (!files->saveImage(options.output, sheet, problem)) {

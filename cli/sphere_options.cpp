@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "choice_option.h"
 #include "zark/number_parse.h"
 
 namespace vemu::cli {
@@ -57,21 +58,17 @@ bool parseSphereOptions(const SphereOptionTexts& texts, app::SphereOptions& opti
 
 void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
   CLI::Option* extent =
-      command
-          .add_option("--extent", texts.extent,
+      addChoiceOption(command, "--extent", texts.extent,
                       "Which part of the V range the sphere spans: classic, d = (VMax - VMin) + 1 "
                       "(for V in texel units; the default), range, d = VMax - VMin (VMin and "
-                      "VMax the poles), or auto: range for normalized V, classic for texels")
-          ->check(CLI::IsMember({"classic", "range", "auto"}))
-          ->type_name("classic|range|auto");
+                      "VMax the poles), or auto: range for normalized V, classic for texels",
+                      {"classic", "range", "auto"});
   CLI::Option* range =
-      command
-          .add_option("--range", texts.range,
+      addChoiceOption(command, "--range", texts.range,
                       "Which vertices give the V range: file (the default: every attribute, "
                       "as the window does), or selected: only the converted attributes' "
-                      "primitives that carry U and V")
-          ->check(CLI::IsMember({"file", "selected"}))
-          ->type_name("file|selected");
+                      "primitives that carry U and V",
+                      {"file", "selected"});
   command
       .add_option("--poles", texts.poles,
                   "The V of the sphere's bottom and top pole (d = VMAX - VMIN), instead of "
@@ -79,13 +76,11 @@ void addSphereOptions(CLI::App& command, SphereOptionTexts& texts) {
       ->type_name("VMIN:VMAX")
       ->excludes(extent)
       ->excludes(range);
-  command
-      .add_option("--uv-units", texts.uvUnits,
+  addChoiceOption(command, "--uv-units", texts.uvUnits,
                   "Units of U and V: auto (the default: as detected from the V of the vertices "
                   "that give the range), normalized (0..1 spans the picture) or texels (one unit "
-                  "is one pixel of the picture); --extent auto follows them")
-      ->check(CLI::IsMember({"auto", "normalized", "texels"}))
-      ->type_name("auto|normalized|texels");
+                  "is one pixel of the picture); --extent auto follows them",
+                  {"auto", "normalized", "texels"});
 }
 
 }  // namespace vemu::cli

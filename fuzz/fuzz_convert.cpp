@@ -72,19 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (shape == nullptr) return 0;
 
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
-  FUZZ_CHECK(rows.rowCount() == index.size());
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   UVRange range;
-  const bool any = ComputeUVRange(rows, index, range);
+  const bool any = ComputeUVRange(rows, range);
 
   const std::string_view choice = fuzz::selectionBytes(bytes);
   std::unordered_set<const TZARK_Attribute*> selected;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
     const bool on = fuzz::rowChosen(choice, r);
     rows.setRowSelected(r, on);
-    if (on) selected.insert(index[r]);
+    if (on) selected.insert(rows.record(r));
   }
 
   std::vector<Numbers> before;
@@ -96,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double d = static_cast<double>(extent);
   bool threw = false;
   try {
-    RemapSelected(rows, index, range);
+    RemapSelected(rows, range);
   } catch (const OverflowError&) {
     threw = true;
   }

@@ -104,11 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(result.rewritten == 0);
   if (shape == nullptr) return 0;
 
-  app::PlainAttributeRows rows;
-  app::AttributeRowIndex index;
-  app::FillAttributeList(shape.get(), rows, index);
+  app::AttributeRows rows;
+  app::FillAttributeList(shape.get(), rows);
   app::UVRange range;
-  app::ComputeUVRange(rows, index, range);
+  app::ComputeUVRange(rows, range);
   const std::string_view choice = fuzz::selectionBytes(bytes);
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
     rows.setRowSelected(r, fuzz::rowChosen(choice, r));
@@ -116,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<double> before;
   for (const TZARK_Vertex* v : verticesOf(shape.get())) before.push_back(v->V);
   try {
-    app::RemapSelected(rows, index, range);
+    app::RemapSelected(rows, range);
   } catch (const OverflowError&) {
     return 0;  // nothing converted
   }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Selects the rows named in `names` and returns the names no row has.
-std::set<std::string> selectNamedRows(app::PlainAttributeRows& rows,
+std::set<std::string> selectNamedRows(app::AttributeRows& rows,
                                       const std::vector<std::string>& names) {
   const std::set<std::string> wanted(names.begin(), names.end());
   std::set<std::string> unknown = wanted;
@@ -41,7 +41,7 @@ std::set<std::string> selectNamedRows(app::PlainAttributeRows& rows,
   return unknown;
 }
 
-FileResult unknownAttributesFailure(const app::PlainAttributeRows& rows,
+FileResult unknownAttributesFailure(const app::AttributeRows& rows,
                                     const std::set<std::string>& unknown, const std::string& input,
                                     app::Language language) {
   const std::string unknownNames = unknownNamesText(unknown, language);
@@ -131,7 +131,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
                      app::Language language, OpenedShape& opened, MissingAttributes missing,
                      const std::string& readFrom, unsigned coresShare) {
   app::OpenResult result = app::openShape(readFrom.empty() ? readablePath(input) : readFrom,
-                                          opened.rows, opened.index, coresShare);
+                                          opened.rows, coresShare);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;
@@ -151,7 +151,7 @@ FileResult openShape(const std::string& input, const std::vector<std::string>& n
     }
   }
   opened.shape = std::move(result.shape);
-  opened.hasRange = app::ComputeUVRange(opened.rows, opened.index, opened.range, coresShare);
+  opened.hasRange = app::ComputeUVRange(opened.rows, opened.range, coresShare);
   if (names.empty()) return {};
   std::set<std::string> unknown = selectNamedRows(opened.rows, names);
   if (unknown.empty()) return {};

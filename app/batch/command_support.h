@@ -71,8 +71,7 @@ FileResult catchErrors(const std::string& input, app::Language language, Steps&&
 // named in `names` selected, when there are any.
 struct OpenedShape {
   ShapePtr shape;
-  app::PlainAttributeRows rows;
-  app::AttributeRowIndex index;  // declared after `shape`: released before it
+  app::AttributeRows rows;
   app::UVRange range;
   bool hasRange = false;          // whether any vertex gave the range
   std::set<std::string> missing;  // names asked for that the file lacks, when allowed

@@ -65,7 +65,7 @@ std::optional<unsigned> describeConversion(const OpenedShape& opened, const app:
     return 0U;
   }
   const unsigned passes = conversion.passes;
-  if (passes > 0 && !app::selectionCarriesUV(opened.rows, opened.index)) {
+  if (passes > 0 && !app::selectionCarriesUV(opened.rows)) {
     // Said without -v too: the run asked for a conversion and got none.
     if (!conversion.quiet) result.summary = nothingToConvertText(opened, language);
     return passes;
@@ -132,8 +132,8 @@ FileResult convertFile(const std::string& input, const std::string& output,
     if (result.code != kExitOk) return result;
     // A walk over every vertex: only a batch, whose report lists the counts, pays for it.
     if (conversion.countShapes) result.reportValues = shapeReportValues(opened.shape.get());
-    const app::SphereFit fit = app::fitSphere(opened.rows, opened.index, opened.range,
-                                              conversion.sphere, conversion.coresShare);
+    const app::SphereFit fit =
+        app::fitSphere(opened.rows, opened.range, conversion.sphere, conversion.coresShare);
     const std::optional<unsigned> passes = describeConversion(opened, fit, conversion, result);
     if (!passes) return result;
     // A batch's outputs are files it makes in its folder.
@@ -156,7 +156,7 @@ FileResult convertFile(const std::string& input, const std::string& output,
       if (conversion.verbose) result.summary += exported.summary;
       return result;
     }
-    app::convertSelected(opened.rows, opened.index, fit.sphere, *passes, conversion.coresShare);
+    app::convertSelected(opened.rows, fit.sphere, *passes, conversion.coresShare);
     FileResult written = writeConverted(opened, kept ? &*kept : nullptr, conversion.coresShare,
                                         input, output, target, place);
     return written.succeeded() ? result : written;

@@ -22,7 +22,7 @@ std::string missingAttributesText(const std::set<std::string>& missing, MissingA
 
 std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& fit, unsigned passes,
                               bool keepLayout, app::Language language) {
-  const app::ConversionSummary summary = app::summarizeConversion(opened.rows, opened.index, fit);
+  const app::ConversionSummary summary = app::summarizeConversion(opened.rows, fit);
   const std::size_t attributes = summary.attributes.size();
   std::vector<std::string> shown;
   for (const std::string& name : summary.attributes) shown.push_back(app::shiftJisToUtf8(name));
@@ -61,9 +61,9 @@ std::string conversionSummary(const OpenedShape& opened, const app::SphereFit& f
 
 std::string nothingToConvertText(const OpenedShape& opened, app::Language language) {
   std::vector<std::string> shown;
-  for (std::size_t r = 0; r < opened.rows.rowCount() && r < opened.index.size(); ++r) {
+  for (std::size_t r = 0; r < opened.rows.rowCount(); ++r) {
     if (opened.rows.isRowSelected(r)) {
-      shown.push_back(app::shiftJisToUtf8(opened.index[r]->Name));
+      shown.push_back(app::shiftJisToUtf8(opened.rows.rowName(r)));
     }
   }
   const std::string names = languageQuotedNames(shown, language);

@@ -135,9 +135,9 @@ FileResult loadExportPictures(const std::vector<TextureChoice>& choices, app::Ex
   return {};
 }
 
-FileResult assignPictures(const std::vector<TextureChoice>& choices,
-                          const app::PlainAttributeRows& rows, const std::string& input,
-                          app::Language language, app::ExportRequest& request) {
+FileResult assignPictures(const std::vector<TextureChoice>& choices, const app::AttributeRows& rows,
+                          const std::string& input, app::Language language,
+                          app::ExportRequest& request) {
   request.pictureOfAttribute.clear();
   request.pictureForAll.reset();
   std::set<std::string> unknown;
@@ -212,12 +212,11 @@ FileResult exportFile(const OpenedShape& opened, const app::SphereFit& fit, unsi
   }
   // Converted here, within the run's share of the cores; the export writes
   // the model as it then is.
-  app::convertSelected(opened.rows, opened.index, fit.sphere, passes, options.coresShare);
+  app::convertSelected(opened.rows, fit.sphere, passes, options.coresShare);
   request.passes = 0;
   app::ExportResult exported;
   if (target.kind == OutputTarget::Kind::kFile) {
-    exported = app::exportShape(output, opened.shape.get(), opened.rows, opened.index, request,
-                                group, tag);
+    exported = app::exportShape(output, opened.shape.get(), opened.rows, request, group, tag);
   } else {
     // Several files (.gltf, .obj) cannot go into one stream; the command
     // line refuses them before anything is read.

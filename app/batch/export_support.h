@@ -45,9 +45,8 @@ struct TextureChoice {
 // --attr takes it (the bytes of the file, or decoded). A name the file lacks
 // fails `input` with kExitUsage, listing the names it has.
 [[nodiscard]] FileResult assignPictures(const std::vector<TextureChoice>& choices,
-                                        const app::PlainAttributeRows& rows,
-                                        const std::string& input, app::Language language,
-                                        app::ExportRequest& request);
+                                        const app::AttributeRows& rows, const std::string& input,
+                                        app::Language language, app::ExportRequest& request);
 
 // The format of convert's output: --to's (none for "suf"), or without --to
 // the one -o's extension names (none: .suf). A usage error's message when -o's

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QItemSelection>
 #include <QListWidget>
-#include <algorithm>
+#include <cstddef>
 
 #include "display_text.h"
 
@@ -11,69 +11,64 @@ namespace vemu::app {
 
 // Marks a change of the list made by the program, so that no
 // AttributeListClick follows it.
-class AttributeListRows::ProgramChange {
+class AttributeListMirror::ProgramChange {
  public:
-  explicit ProgramChange(AttributeListRows& rows) : rows_(rows) { ++rows_.programChanges_; }
+  explicit ProgramChange(AttributeListMirror& mirror) : mirror_(mirror) {
+    ++mirror_.programChanges_;
+  }
   ProgramChange(const ProgramChange&) = delete;
   ProgramChange& operator=(const ProgramChange&) = delete;
-  ~ProgramChange() { --rows_.programChanges_; }
+  ~ProgramChange() { --mirror_.programChanges_; }
 
  private:
-  AttributeListRows& rows_;
+  AttributeListMirror& mirror_;
 };
 
-void AttributeListRows::clearRows() {
-  ProgramChange change(*this);
-  list_.clear();
-  selected_.clear();
-  widgetBehind_ = false;
+void AttributeListMirror::showRows(const AttributeRows& rows) {
+  {
+    const ProgramChange change(*this);
+    list_.clear();
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+      const std::string& name = rows.rowName(r);
+      auto* item = new QListWidgetItem(shiftJisToDisplay(name));
+      item->setData(Qt::UserRole,
+                    QByteArray::fromStdString(name));  // the name's bytes, as in the model
+      list_.addItem(item);
+    }
+  }
+  showSelection(rows);
 }
 
-void AttributeListRows::addRow(const std::string& name) {
-  ProgramChange change(*this);
-  auto* item = new QListWidgetItem(shiftJisToDisplay(name));
-  item->setData(Qt::UserRole,
-                QByteArray::fromStdString(name));  // the name's bytes, as in the model
-  list_.addItem(item);
-  selected_.push_back(0);
-}
-
-void AttributeListRows::setRowSelected(std::size_t row, bool selected) {
-  selected_.at(row) = selected ? 1 : 0;
-  widgetBehind_ = true;
-}
-
-void AttributeListRows::showSelection() {
-  if (!widgetBehind_) return;
-  widgetBehind_ = false;
+void AttributeListMirror::showSelection(const AttributeRows& rows) {
   // One range per run of selected rows, set in a single step.
   QItemSelection selection;
   const QAbstractItemModel* model = list_.model();
-  const int rows = static_cast<int>(selected_.size());
-  for (int first = 0; first < rows;) {
-    if (selected_[static_cast<std::size_t>(first)] == 0) {
+  const std::size_t count = rows.rowCount();
+  for (std::size_t first = 0; first < count;) {
+    if (!rows.isRowSelected(first)) {
       ++first;
       continue;
     }
-    int last = first;
-    while (last + 1 < rows && selected_[static_cast<std::size_t>(last) + 1] != 0) ++last;
-    selection.select(model->index(first, 0), model->index(last, 0));
+    std::size_t last = first;
+    while (last + 1 < count && rows.isRowSelected(last + 1)) ++last;
+    selection.select(model->index(static_cast<int>(first), 0),
+                     model->index(static_cast<int>(last), 0));
     first = last + 1;
   }
-  ProgramChange change(*this);
+  const ProgramChange change(*this);
   list_.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void AttributeListRows::takeUserSelection() {
-  std::fill(selected_.begin(), selected_.end(), 0);
+std::vector<bool> AttributeListMirror::userSelection() const {
+  std::vector<bool> selected(static_cast<std::size_t>(list_.count()), false);
   for (const QItemSelectionRange& range : list_.selectionModel()->selection()) {
     for (int row = range.top(); row <= range.bottom(); ++row) {
-      if (row >= 0 && static_cast<std::size_t>(row) < selected_.size()) {
-        selected_[static_cast<std::size_t>(row)] = 1;
+      if (row >= 0 && static_cast<std::size_t>(row) < selected.size()) {
+        selected[static_cast<std::size_t>(row)] = true;
       }
     }
   }
-  widgetBehind_ = false;
+  return selected;
 }
 
 }  // namespace vemu::app

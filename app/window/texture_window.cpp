@@ -149,9 +149,8 @@ void TexturePane::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-TextureWindow::TextureWindow(std::function<MainCommands*()> commands, const AttributeRows& rows,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window), commands_(*this, std::move(commands), rows) {
+TextureWindow::TextureWindow(std::function<MainCommands*()> commands, QWidget* parent)
+    : QWidget(parent, Qt::Window), commands_(*this, std::move(commands)) {
   setObjectName(QStringLiteral("TextureWindow"));
   setWindowTitle(tr("テクスチャ確認 - Vemu"));
   setFont(designedFont());

@@ -74,10 +74,8 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   Q_OBJECT
 
  public:
-  // `commands` gives the main window's commands (null once they are gone);
-  // `rows` is its attribute list. Both must outlive the window.
-  TextureWindow(std::function<MainCommands*()> commands, const AttributeRows& rows,
-                QWidget* parent = nullptr);
+  // `commands` gives the main window's commands (null once they are gone).
+  explicit TextureWindow(std::function<MainCommands*()> commands, QWidget* parent = nullptr);
 
   // Replace the real dialog and message box, for tests.
   void setFileDialogRunner(FileDialogRunner runner) { runDialog_ = std::move(runner); }

@@ -190,7 +190,6 @@ void TVemu_mainform::command(Command&& run) {
   // shortcut, a queued drop).
   if (!commands_ || stepRunning_) return;
   run(*commands_);
-  listRows_->showSelection();
   if (textureWindow_ && textureWindow_->isVisible()) textureWindow_->refresh();
 }
 
@@ -205,7 +204,7 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
 
   for (auto& bitmap : bitmaps_) bitmap = std::make_unique<QImageCanvas>(kPreviewSize, kPreviewSize);
   createControls();
-  listRows_ = std::make_unique<AttributeListRows>(*AttributeList);
+  listRows_ = std::make_unique<AttributeListMirror>(*AttributeList);
 
   commands_ = std::make_unique<MainCommands>(*this);
   commands_->setLanguage(windowLanguage());
@@ -238,7 +237,6 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   });
   connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
     if (listRows_->isProgramChange()) return;
-    listRows_->takeUserSelection();
     command([](MainCommands& c) { c.AttributeListClick(); });
   });
   auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
@@ -445,7 +443,7 @@ void TVemu_mainform::releaseState() {
 
 void TVemu_mainform::showTextureWindow() {
   if (!textureWindow_) {
-    textureWindow_ = new TextureWindow([this] { return commands_.get(); }, *listRows_, this);
+    textureWindow_ = new TextureWindow([this] { return commands_.get(); }, this);
     // A conversion running beside the window changes V under its pictures.
     textureWindow_->setHeldBack([this] { return stepRunning_; });
     // Through this window's runner and sink, so tests answer for both.

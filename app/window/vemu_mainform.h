@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "attribute_list.h"
 #include "core/main_commands.h"
@@ -91,8 +92,11 @@ class TVemu_mainform final : public QWidget, public MainView {
   std::string saveDialogFileName() const override { return saveFileName_; }
   void setSaveDialogFileName(const std::string& path) override { saveFileName_ = path; }
   void setGoEnabled(bool enabled) override;
-  AttributeRows& attributeList() override { return *listRows_; }
-  const AttributeRows& attributeList() const override { return *listRows_; }
+  void showAttributeRows(const AttributeRows& rows) override { listRows_->showRows(rows); }
+  void showAttributeSelection(const AttributeRows& rows) override {
+    listRows_->showSelection(rows);
+  }
+  std::vector<bool> attributeSelection() const override { return listRows_->userSelection(); }
   void setRangeText(RangeField field, const std::string& text) override;
   Canvas& viewCanvas(TViewKind kind) override { return *bitmaps_[kind]; }
   void showView(TViewKind kind) override;
@@ -178,7 +182,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   QPushButton* Go = nullptr;
   QLabel* StatusLine = nullptr;  // hidden until Go has saved
 
-  std::unique_ptr<AttributeListRows> listRows_;
+  std::unique_ptr<AttributeListMirror> listRows_;
   std::string caption_;
   std::string openFileName_;  // the open dialog's proposed (last chosen) path
   std::string saveFileName_;  // the save dialog's

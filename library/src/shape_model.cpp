@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "model_chains.h"
 #include "record_pool.h"
 #include "zark/alloc_hooks.h"
 
@@ -86,11 +87,7 @@ VEMU_DEFINE_POOLED_RECORD(TZARK_Object)
 
 void FreeShape(TZARK_Object*& Shape) noexcept {
   if (Shape == nullptr) return;
-  for (TZARK_Attribute* attr = Shape->Attrs; attr != nullptr;) {
-    TZARK_Attribute* next = attr->Next;
-    delete attr;
-    attr = next;
-  }
+  detail::deleteChain(Shape->Attrs);
   // A model that holds every live vertex and primitive (a program's only
   // model, as a rule) gives their blocks back at once: a walk that only
   // reads costs a fraction of one that links a million records into the
@@ -109,15 +106,10 @@ void FreeShape(TZARK_Object*& Shape) noexcept {
   const bool primitivesReleased =
       verticesReleased && poolOf<TZARK_Primitive>().releaseAllIfLive(primitives);
   for (TZARK_Object* obj = Shape; obj != nullptr;) {
-    for (TZARK_Primitive* prim = primitivesReleased ? nullptr : obj->Prims; prim != nullptr;) {
-      for (TZARK_Vertex* vert = verticesReleased ? nullptr : prim->Vertices; vert != nullptr;) {
-        TZARK_Vertex* next = vert->Next;
-        delete vert;
-        vert = next;
-      }
-      TZARK_Primitive* next = prim->Next;
-      delete prim;
-      prim = next;
+    if (!verticesReleased) {
+      detail::deletePrimitives(obj->Prims);
+    } else if (!primitivesReleased) {
+      detail::deleteChain(obj->Prims);
     }
     TZARK_Object* next = obj->Next;
     delete obj;

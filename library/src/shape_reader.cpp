@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "model_chains.h"
 #include "record_pool.h"
 #include "token_cursor.h"
 #include "v_span_hook.h"
@@ -469,28 +470,13 @@ void SecondHalf::release() noexcept {
   if (objects != nullptr) objects->Prev = nullptr;
   continued_.Next = nullptr;
   // The continued object's primitives, then the objects with the attributes.
-  TZARK_Object holder;
-  holder.Prims = continued_.Prims;
+  detail::deletePrimitives(continued_.Prims);
   continued_.Prims = nullptr;
-  for (TZARK_Primitive* prim = holder.Prims; prim != nullptr;) {
-    for (TZARK_Vertex* v = prim->Vertices; v != nullptr;) {
-      TZARK_Vertex* next = v->Next;
-      delete v;
-      v = next;
-    }
-    TZARK_Primitive* next = prim->Next;
-    delete prim;
-    prim = next;
-  }
   if (objects != nullptr) {
     objects->Attrs = load_.head;
     FreeShape(objects);
   } else {
-    for (TZARK_Attribute* a = load_.head; a != nullptr;) {
-      TZARK_Attribute* next = a->Next;
-      delete a;
-      a = next;
-    }
+    detail::deleteChain(load_.head);
   }
   load_.head = nullptr;
   load_.byName.clear();

@@ -139,6 +139,9 @@ class ShapeFile {
     return c == 0x1A ? -1 : c;
   }
   int peekSlow(std::size_t i);
+  // Reads the open file `fd` (now owned) through the buffer from here on,
+  // its next byte being the input's byte `base`.
+  void startReading(int fd, std::uint64_t base);
 
   int fd_ = -1;
   bool positional_ = false;   // reads with pread at readAt_
@@ -212,32 +215,27 @@ void ShapeFile::open(const std::string& path) {
     ::close(fd);
     throw InOutError::fromErrno(err);
   }
-  if (!buffer_) {
-    buffer_ = std::make_unique<char[]>(kInitialBuffer);
-    capacity_ = kInitialBuffer;
-  }
-  fd_ = fd;
-  memory_ = false;
-  atEnd_ = false;
-  data_ = buffer_.get();
-  pos_ = end_ = 0;
-  base_ = 0;
+  startReading(fd, 0);
 }
 
 void ShapeFile::openAt(int fd, std::uint64_t offset) {
   close();
-  fd_ = fd;
+  startReading(fd, offset);
+  positional_ = true;
+  readAt_ = offset;
+}
+
+void ShapeFile::startReading(int fd, std::uint64_t base) {
+  fd_ = fd;  // owned from here, so close() releases it even without a buffer
   if (!buffer_) {
     buffer_ = std::make_unique<char[]>(kInitialBuffer);
     capacity_ = kInitialBuffer;
   }
-  positional_ = true;
-  readAt_ = offset;
   memory_ = false;
   atEnd_ = false;
   data_ = buffer_.get();
   pos_ = end_ = 0;
-  base_ = offset;
+  base_ = base;
 }
 
 void ShapeFile::openMemory(std::string_view bytes, std::uint64_t base) noexcept {

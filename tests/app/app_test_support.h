@@ -70,6 +70,19 @@ class RecordingCanvas final : public Canvas {
   int height_;
 };
 
+// The attribute list of FakeMainView: what the commands showed, and the
+// selection as the user leaves it (setRowSelected), which the commands take
+// at the next AttributeListClick.
+struct FakeAttributeList {
+  std::size_t rowCount() const { return names.size(); }
+  const std::string& rowName(std::size_t row) const { return names.at(row); }
+  bool isRowSelected(std::size_t row) const { return selected.at(row); }
+  void setRowSelected(std::size_t row, bool isSelected) { selected.at(row) = isSelected; }
+
+  std::vector<std::string> names;
+  std::vector<bool> selected;
+};
+
 // A main view with scripted dialog answers. Every call that changes what the
 // user sees goes to `log`, in order.
 class FakeMainView final : public MainView {
@@ -104,8 +117,16 @@ class FakeMainView final : public MainView {
     log.push_back(enabled ? "go on" : "go off");
   }
 
-  AttributeRows& attributeList() override { return list; }
-  const AttributeRows& attributeList() const override { return list; }
+  void showAttributeRows(const AttributeRows& rows) override {
+    list.names.clear();
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) list.names.push_back(rows.rowName(r));
+    showAttributeSelection(rows);
+  }
+  void showAttributeSelection(const AttributeRows& rows) override {
+    list.selected.assign(rows.rowCount(), false);
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) list.selected[r] = rows.isRowSelected(r);
+  }
+  std::vector<bool> attributeSelection() const override { return list.selected; }
 
   void setRangeText(RangeField field, const std::string& text) override {
     static const char* const kNames[] = {"UMin", "VMin", "UMax", "VMax"};
@@ -165,7 +186,7 @@ class FakeMainView final : public MainView {
   std::string openProposed;
   std::string saveProposed;
   bool goEnabled = false;
-  PlainAttributeRows list;
+  FakeAttributeList list;
   std::map<RangeField, std::string> range{{RangeField::kUMin, "0"},
                                           {RangeField::kVMin, "0"},
                                           {RangeField::kUMax, "0"},

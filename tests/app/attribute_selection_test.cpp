@@ -14,16 +14,15 @@ using testing::loadText;
 
 struct Listed {
   ShapePtr shape;
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
+  AttributeRows rows;
 };
 
 void fillFrom(Listed& l, std::string_view text) {
   l.shape = loadText(text);
-  FillAttributeList(l.shape.get(), l.rows, l.index);
+  FillAttributeList(l.shape.get(), l.rows);
 }
 
-std::vector<std::string> namesOf(const PlainAttributeRows& rows) {
+std::vector<std::string> namesOf(const AttributeRows& rows) {
   std::vector<std::string> names;
   for (std::size_t r = 0; r < rows.rowCount(); ++r) names.push_back(rows.rowName(r));
   return names;
@@ -33,7 +32,7 @@ std::vector<std::string> namesOf(const PlainAttributeRows& rows) {
 // vertices through X.
 std::vector<double> walkOrder(const Listed& l) {
   std::vector<double> xs;
-  forEachSelectedVertex(l.rows, l.index, [&](const TZARK_Vertex& v) { xs.push_back(v.X); });
+  forEachSelectedVertex(l.rows, [&](const TZARK_Vertex& v) { xs.push_back(v.X); });
   return xs;
 }
 
@@ -58,13 +57,14 @@ prim poly ( 7 0 0 )
 
 TEST(FillAttributeList, ListsTheChainNewestFirstAllSelected) {
   Listed l;
-  l.rows.addRow("stale");  // a previous file's row goes
-  fillFrom(l, kWalkFixture);
+  fillFrom(l, "obj suf old {\natr stale\nprim poly ( 0 0 0 )\n}\n");
+  l.rows.setRowSelected(0, false);
+  fillFrom(l, kWalkFixture);  // a previous file's row goes, and its selection
   EXPECT_EQ(namesOf(l.rows), (std::vector<std::string>{"c", "b", "a"}));
-  ASSERT_EQ(l.index.size(), 3u);
+  ASSERT_EQ(l.rows.rowCount(), 3u);
   for (std::size_t r = 0; r < 3; ++r) {
     EXPECT_TRUE(l.rows.isRowSelected(r));
-    EXPECT_EQ(l.index[r]->Name, l.rows.rowName(r));
+    EXPECT_EQ(l.rows.record(r)->Name, l.rows.rowName(r));
   }
 }
 
@@ -72,9 +72,9 @@ TEST(FillAttributeList, ShapeWithoutAttributesGivesEmptyList) {
   Listed l;
   fillFrom(l, "obj suf x {\nprim uvpoly ( 0 0 0 1 1 )\n}\n");
   EXPECT_EQ(l.rows.rowCount(), 0u);
-  EXPECT_TRUE(l.index.empty());
+  EXPECT_TRUE(l.rows.empty());
   EXPECT_TRUE(walkOrder(l).empty());
-  FillAttributeList(nullptr, l.rows, l.index);
+  FillAttributeList(nullptr, l.rows);
   EXPECT_EQ(l.rows.rowCount(), 0u);
 }
 
@@ -104,12 +104,12 @@ TEST(SelectedVertexWalk, RecordNotInTheListIsNeverVisited) {
   TZARK_Attribute stranger;
   stranger.Name = "a";
   l.shape->Prims->Next->Attribute = &stranger;
-  l.index.build(l.shape.get());
+  FillAttributeList(l.shape.get(), l.rows);
   EXPECT_EQ(walkOrder(l), (std::vector<double>{1}));
 }
 
 TEST(SelectedVertexWalk, ReadsEachRowOnce) {
-  // Thousands of rows cost one selection query each, not one per primitive.
+  // Thousands of rows, one primitive each: every vertex visited once.
   std::string text = "obj suf many {\n";
   for (int i = 0; i < 2000; ++i) {
     text += "atr n" + std::to_string(i) + "\nprim poly ( " + std::to_string(i) + " 0 0 )\n";
@@ -118,32 +118,9 @@ TEST(SelectedVertexWalk, ReadsEachRowOnce) {
   Listed l;
   fillFrom(l, text);
 
-  class CountingRows final : public AttributeRows {
-   public:
-    explicit CountingRows(const AttributeRows& inner) : inner_(inner) {}
-    void clearRows() override {}
-    void addRow(const std::string&) override {}
-    std::size_t rowCount() const override {
-      ++countReads;
-      return inner_.rowCount();
-    }
-    void setRowSelected(std::size_t, bool) override {}
-    bool isRowSelected(std::size_t row) const override {
-      ++selectionReads;
-      return inner_.isRowSelected(row);
-    }
-    mutable int countReads = 0;
-    mutable int selectionReads = 0;
-
-   private:
-    const AttributeRows& inner_;
-  } counting(l.rows);
-
   std::size_t visited = 0;
-  forEachSelectedVertex(counting, l.index, [&](const TZARK_Vertex&) { ++visited; });
+  forEachSelectedVertex(l.rows, [&](const TZARK_Vertex&) { ++visited; });
   EXPECT_EQ(visited, 2000u);
-  EXPECT_EQ(counting.countReads, 1);
-  EXPECT_EQ(counting.selectionReads, 2000);
 }
 
 struct RangeCase {
@@ -158,7 +135,7 @@ TEST_P(UVRangeOf, CoversTheListedVertices) {
   Listed l;
   fillFrom(l, GetParam().text);
   UVRange range{9, 9, 9, 9};
-  ComputeUVRange(l.rows, l.index, range);
+  ComputeUVRange(l.rows, range);
   const UVRange& e = GetParam().expected;
   EXPECT_EQ(range.RangeUMin, e.RangeUMin);
   EXPECT_EQ(range.RangeUMax, e.RangeUMax);
@@ -192,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UVRangeOf, ::testing::ValuesIn(kRangeCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SelectAllRows, EmptyListSelectsNothing) {
-  PlainAttributeRows rows;
+  AttributeRows rows;
   SelectAllRows(rows);
   EXPECT_EQ(rows.rowCount(), 0u);
 }

@@ -81,7 +81,7 @@ class MainCommandsTest : public ::testing::Test {
   }
   void expectNoModel() const {
     EXPECT_EQ(commands.state().CurrentShape, nullptr);
-    EXPECT_TRUE(commands.state().AttributeIndex.empty());
+    EXPECT_TRUE(commands.state().Rows.empty());
     EXPECT_EQ(view.list.rowCount(), 0u);
     EXPECT_FALSE(view.goEnabled);
     EXPECT_EQ(view.caption(), kStartCaption);
@@ -138,6 +138,7 @@ TEST_F(MainCommandsTest, DecimalSeparatorIsUsedInTheFields) {
 TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
   open(ball);
   view.list.setRowSelected(1, false);
+  commands.AttributeListClick();
   const TZARK_Object* model = commands.state().CurrentShape.get();
   std::size_t start = view.log.size();
 
@@ -153,6 +154,7 @@ TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
   EXPECT_EQ(commands.state().CurrentFileName, ball);
   // Nothing was converted: a later Go converts once.
   view.list.setRowSelected(1, true);
+  commands.AttributeListClick();
   go(dir.file("out.suf"));
   EXPECT_NE(readFile(dir.file("out.suf")).find("0.5 85.3333333333333\r\n"), std::string::npos);
 }
@@ -160,13 +162,14 @@ TEST_F(MainCommandsTest, CancelledDialogsChangeNothing) {
 TEST_F(MainCommandsTest, SecondFileReplacesTheFirst) {
   open(ball);
   view.list.setRowSelected(0, false);
+  commands.AttributeListClick();
   open(cube);
   EXPECT_EQ(view.rowNames(), (std::vector<std::string>{"blue", "green", "red"}));
   EXPECT_TRUE(view.allRowsSelected());
   EXPECT_EQ(view.caption(), fileCaption(cube));
   EXPECT_EQ(view.range[RangeField::kVMin], "-2");
   EXPECT_EQ(view.range[RangeField::kVMax], "0.5");
-  EXPECT_EQ(commands.state().AttributeIndex[0]->Name, "blue");
+  EXPECT_EQ(commands.state().Rows.record(0)->Name, "blue");
 }
 
 TEST_F(MainCommandsTest, GoProposesTheLastPathAndConvertsAgainEachTime) {
@@ -320,6 +323,7 @@ TEST_F(MainCommandsTest, GoSaysWhatItConvertedAndWhere) {
   go(std::nullopt);
   EXPECT_TRUE(view.statuses.empty());
   view.list.setRowSelected(0, false);  // cloth
+  commands.AttributeListClick();
   go(dir.file("out.suf"));
   ASSERT_EQ(view.statuses.size(), 1u);
   EXPECT_EQ(view.statuses[0],
@@ -423,6 +427,7 @@ TEST_F(MainCommandsTest, OpenAndGoAreBusyOnlyAroundTheirLongSteps) {
 TEST_F(MainCommandsTest, GoConvertsOnlyTheSelectedRows) {
   open(ball);
   view.list.setRowSelected(1, false);  // skin
+  commands.AttributeListClick();
   go(dir.file("out.suf"));
   const std::string text = readFile(dir.file("out.suf"));
   EXPECT_NE(text.find("0.5 64\r\n"), std::string::npos);

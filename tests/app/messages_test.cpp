@@ -60,9 +60,8 @@ TEST(OpenFailureText, EveryFailureInBothLanguages) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file(std::string(c.name) + ".suf");
     if (c.content != nullptr) writeFile(path, c.content);
-    PlainAttributeRows rows;
-    AttributeRowIndex index;
-    const OpenResult result = openShape(path, rows, index);
+    AttributeRows rows;
+    const OpenResult result = openShape(path, rows);
     ASSERT_NE(result.status, OpenStatus::kOpened);
     EXPECT_EQ(openFailureText(result, Language::kJapanese), c.ja);
     EXPECT_EQ(openFailureText(result, Language::kEnglish), c.en);
@@ -76,10 +75,9 @@ TEST(OpenFailureText, OutOfMemoryNamesItsLine) {
   TempDir dir;
   const std::string path = dir.file("big.suf");
   writeFile(path, "obj suf x {\natr a\nprim poly ( 1 2 3 )\n}\n");
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
+  AttributeRows rows;
   vemu::detail::failRecordAllocationAt(1);
-  const OpenResult result = openShape(path, rows, index);
+  const OpenResult result = openShape(path, rows);
   vemu::detail::failRecordAllocationAt(0);
   ASSERT_EQ(result.status, OpenStatus::kRejected);
   ASSERT_EQ(result.failure.kind, OpenFailureKind::kOutOfMemory);
@@ -94,10 +92,9 @@ TEST(OpenFailureText, AGoodFileLeavesNoFailureBehind) {
   const std::string good = dir.file("good.suf");
   writeFile(bad, "obj SUF x {\n");
   writeFile(good, kGood);
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  (void)openShape(bad, rows, index);
-  const OpenResult result = openShape(good, rows, index);
+  AttributeRows rows;
+  (void)openShape(bad, rows);
+  const OpenResult result = openShape(good, rows);
   EXPECT_EQ(result.status, OpenStatus::kOpened);
   EXPECT_EQ(result.failure.kind, OpenFailureKind::kNone);
   EXPECT_EQ(openFailureText(result, Language::kEnglish), "");
@@ -146,16 +143,15 @@ TEST(ErrorText, JapaneseIsTheErrorsOwnTextAndEnglishRendersItsData) {
 TEST(LoadFailedMessage, NamesTheFileThenTheReason) {
   TempDir dir;
   const std::string path = dir.file("無い.suf");
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  OpenResult result = openShape(path, rows, index);
+  AttributeRows rows;
+  OpenResult result = openShape(path, rows);
   EXPECT_EQ(loadFailedMessage(path, result, Language::kJapanese),
             "「" + path + "」を開けませんでした。\nﾌｧｲﾙが見つかりません");
   EXPECT_EQ(loadFailedMessage(path, result, Language::kEnglish),
             "Could not open \"" + path + "\".\nFile not found.");
 
   writeFile(path, "obj suf x {\natr a\nprim poly ( 1 2 3.x )\n}\n");
-  result = openShape(path, rows, index);
+  result = openShape(path, rows);
   EXPECT_EQ(loadFailedMessage(path, result, Language::kEnglish),
             "Could not open \"" + path + "\".\nLine 3: '3.x' is not a number.");
 }
@@ -190,9 +186,8 @@ TEST(NameForMessage, TheWindowsMessagesShowTheNameEscaped) {
   TempDir dir;
   const std::string path = dir.file("\x1b]0;x\a\x1b[31mred.suf");
   const std::string shown = dir.file("\\e]0;x\\a\\e[31mred.suf");
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  const OpenResult result = openShape(path, rows, index);
+  AttributeRows rows;
+  const OpenResult result = openShape(path, rows);
   EXPECT_EQ(loadFailedMessage(path, result, Language::kJapanese),
             "「" + shown + "」を開けませんでした。\nﾌｧｲﾙが見つかりません");
   EXPECT_EQ(loadFailedMessage(path, result, Language::kEnglish),

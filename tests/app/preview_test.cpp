@@ -19,10 +19,9 @@ using testing::RecordingCanvas;
 
 struct Listed {
   ShapePtr shape;
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
+  AttributeRows rows;
   explicit Listed(std::string_view text) : shape(loadText(text)) {
-    FillAttributeList(shape.get(), rows, index);
+    FillAttributeList(shape.get(), rows);
   }
 };
 
@@ -47,7 +46,7 @@ TEST(RenderView, FlatSquareFillsXYAndLinesTheOtherViews) {
   for (const auto& view : views) {
     SCOPED_TRACE(static_cast<int>(view.kind));
     RecordingCanvas canvas;
-    RenderView(canvas, l.rows, l.index, view.kind);
+    RenderView(canvas, l.rows, view.kind);
     EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000", "brush 008000",
                                                       "pen 00FF00", "polygon 4"}));
     ASSERT_EQ(canvas.polygons.size(), 1u);
@@ -60,7 +59,7 @@ TEST(RenderView, HalvesRoundToEven) {
   // gives 126.5.
   Listed l("obj suf x {\natr a\nprim poly ( 0 0 0  1 1 0  0.498046875 0 0  0.494140625 0 0 )\n}\n");
   RecordingCanvas canvas;
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 1u);
   EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, -1}, {128, 255}, {126, 255}}));
 }
@@ -71,7 +70,7 @@ TEST(RenderView, EveryVisitedPrimitiveIsDrawnAndLongOnesAreCut) {
   text += ")\nprim poly ( 0 0 0  299 1 0 )\nprim poly ( 5 0 0 )\nprim poly ( )\n}\n";
   Listed l(text);
   RecordingCanvas canvas;
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 4u);
   ASSERT_EQ(canvas.polygons[0].size(), kMaxPolygonPoints);
   // Vertex 255 (X 255 of 0..299) is the last point; the canvas closes the
@@ -93,7 +92,7 @@ prim poly ( 0 0 1  0 1 1 )
 }
 )");
   RecordingCanvas canvas;
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 2u);
   EXPECT_EQ(canvas.polygons[0].size(), 2u);  // "second" is row 0
   EXPECT_EQ(canvas.polygons[1].size(), 3u);
@@ -101,7 +100,7 @@ prim poly ( 0 0 1  0 1 1 )
   // A subset rescales to its own bounds.
   l.rows.setRowSelected(0, false);
   canvas.reset();
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 1u);
   EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, 255}, {256, -1}}));
 }
@@ -122,7 +121,7 @@ TEST(RenderView, NothingToDrawLeavesTheViewBlack) {
     Listed l(c.text);
     if (c.deselect) l.rows.setRowSelected(0, false);
     RecordingCanvas canvas;
-    RenderView(canvas, l.rows, l.index, vkYZ);
+    RenderView(canvas, l.rows, vkYZ);
     EXPECT_EQ(canvas.calls, (std::vector<std::string>{"brush 000000", "fill 000000"}));
   }
 }
@@ -131,7 +130,7 @@ TEST(RenderView, TinyButLongEnoughExtentUsesScaleOneOnFlatAxes) {
   // Extent 2e-7 along X only: drawn, X scaled, Y and Z flat (scale 1).
   Listed l("obj suf x {\natr a\nprim poly ( 0 0 0  2e-7 0 0 )\n}\n");
   RecordingCanvas canvas;
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 1u);
   EXPECT_EQ(canvas.polygons[0], (Points{{0, 255}, {256, 255}}));
 }
@@ -188,13 +187,13 @@ TEST(RenderViews, PointsNextToHalvesRoundAsInLongDouble) {
   text += "}\n";
   Listed l(text);
   TViewBounds B;
-  SelectedBounds(l.rows, l.index, B);
+  SelectedBounds(l.rows, B);
   ASSERT_EQ(B.XMax, 3.0f);
 
   RecordingCanvas xy, xz(256, 300), yz(200, 256);
-  RenderViews({&xy, &xz, &yz}, l.rows, l.index);
+  RenderViews({&xy, &xz, &yz}, l.rows);
   std::vector<const TZARK_Vertex*> vertices;
-  forEachSelectedVertex(l.rows, l.index, [&](const TZARK_Vertex& v) { vertices.push_back(&v); });
+  forEachSelectedVertex(l.rows, [&](const TZARK_Vertex& v) { vertices.push_back(&v); });
   const RecordingCanvas* canvases[] = {&xy, &xz, &yz};
   for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
     SCOPED_TRACE(static_cast<int>(kind));
@@ -220,9 +219,9 @@ prim poly ( 0 2 0  2 2 3 )
 }
 )");
   RecordingCanvas views[3], one[3];
-  RenderViews({&views[0], &views[1], &views[2]}, l.rows, l.index);
+  RenderViews({&views[0], &views[1], &views[2]}, l.rows);
   for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-    RenderView(one[kind], l.rows, l.index, kind);
+    RenderView(one[kind], l.rows, kind);
     EXPECT_EQ(views[kind].calls, one[kind].calls);
     EXPECT_EQ(views[kind].polygons, one[kind].polygons);
   }
@@ -230,16 +229,16 @@ prim poly ( 0 2 0  2 2 3 )
 
   // One canvas behind every view ends as the last view, as if drawn in turn.
   RecordingCanvas shared;
-  RenderViews({&shared, &shared, &shared}, l.rows, l.index);
+  RenderViews({&shared, &shared, &shared}, l.rows);
   one[vkYZ].reset();
-  RenderView(one[vkYZ], l.rows, l.index, vkYZ);
+  RenderView(one[vkYZ], l.rows, vkYZ);
   EXPECT_EQ(shared.polygons.back(), one[vkYZ].polygons.back());
 }
 
 TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
   Listed l("obj suf x {\natr a\nprim poly ( 0.1 -3 1e-50  2.5 7 -1e-50 )\n}\n");
   TViewBounds b;
-  SelectedBounds(l.rows, l.index, b);
+  SelectedBounds(l.rows, b);
   EXPECT_EQ(b.XMin, 0.1f);
   EXPECT_EQ(b.XMax, 2.5f);
   EXPECT_EQ(b.YMin, -3.0f);
@@ -250,7 +249,7 @@ TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
 
   l.rows.setRowSelected(0, false);
   b.XMin = 42;
-  SelectedBounds(l.rows, l.index, b);
+  SelectedBounds(l.rows, b);
   EXPECT_EQ(b.XMin, 0.0f);
   EXPECT_EQ(b.XMax, 0.0f);
 }
@@ -260,11 +259,11 @@ TEST(RenderView, CoordinatesBeyondTheFloatRangeAreHeld) {
   // view is drawn on rather than failing.
   Listed l("obj suf x {\natr a\nprim poly ( -1e300 0 0  1e39 1 0  1e300 2 0 )\n}\n");
   TViewBounds b;
-  SelectedBounds(l.rows, l.index, b);
+  SelectedBounds(l.rows, b);
   EXPECT_EQ(b.XMin, -FLT_MAX);
   EXPECT_EQ(b.XMax, FLT_MAX);
   RecordingCanvas canvas;
-  RenderView(canvas, l.rows, l.index, vkXY);
+  RenderView(canvas, l.rows, vkXY);
   ASSERT_EQ(canvas.polygons.size(), 1u);
   const Points& p = canvas.polygons[0];
   ASSERT_EQ(p.size(), 3u);

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
@@ -127,17 +125,16 @@ std::vector<double> VValues(const TZARK_Object* shape) {
 
 TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
   ShapePtr shape = loadText(kTwoAttributes);
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   ASSERT_EQ(rows.rowName(0), "cloth");
   UVRange range;
-  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  ASSERT_TRUE(ComputeUVRange(rows, range));
   ASSERT_EQ(range.RangeVMin, 0);  // the poly's V
   ASSERT_EQ(range.RangeVMax, 255);
 
   rows.setRowSelected(1, false);  // skin keeps its V
-  RemapSelected(rows, index, range);
+  RemapSelected(rows, range);
 
   const std::vector<double> v = VValues(shape.get());
   ASSERT_EQ(v.size(), 4u);
@@ -153,40 +150,13 @@ TEST(RemapSelected, ConvertsOnlyTheSelectedRowsWithTheWholeRange) {
 TEST(RemapSelected, RangeBeyondTheDoubleRangeThrowsBeforeAnyChange) {
   ShapePtr shape =
       loadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 -1.7e308\n1 0 0 0 1.7e308\n)\n}\n");
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   UVRange range;
-  ASSERT_TRUE(ComputeUVRange(rows, index, range));
-  EXPECT_THROW(RemapSelected(rows, index, range), OverflowError);
+  ASSERT_TRUE(ComputeUVRange(rows, range));
+  EXPECT_THROW(RemapSelected(rows, range), OverflowError);
   EXPECT_EQ(VValues(shape.get()), (std::vector<double>{-1.7e308, 1.7e308}));
 }
-
-// Rows asked only from the thread that made them: a window's list allows no
-// other.
-class OneThreadRows final : public AttributeRows {
- public:
-  void clearRows() override { rows.clearRows(); }
-  void addRow(const std::string& name) override { rows.addRow(name); }
-  std::size_t rowCount() const override {
-    check();
-    return rows.rowCount();
-  }
-  void setRowSelected(std::size_t row, bool selected) override {
-    rows.setRowSelected(row, selected);
-  }
-  bool isRowSelected(std::size_t row) const override {
-    check();
-    return rows.isRowSelected(row);
-  }
-  void check() const {
-    if (std::this_thread::get_id() != owner) askedElsewhere = true;
-  }
-
-  PlainAttributeRows rows;
-  std::thread::id owner = std::this_thread::get_id();
-  mutable std::atomic<bool> askedElsewhere = false;
-};
 
 // On two threads every vertex gets the very value one thread gives it, the
 // rows not selected keep theirs, wherever the chunks of primitives cut the
@@ -207,22 +177,20 @@ TEST(RemapSelected, TwoThreadsGiveTheValuesOfOne) {
 
   const auto remapped = [&](unsigned cores, std::size_t chunk, const Sphere* sphere) {
     ShapePtr shape = loadText(text);
-    OneThreadRows rows;
-    AttributeRowIndex index;
-    FillAttributeList(shape.get(), rows, index);
+    AttributeRows rows;
+    FillAttributeList(shape.get(), rows);
     rows.setRowSelected(2, false);
     UVRange range;
-    EXPECT_TRUE(ComputeUVRange(rows, index, range));
+    EXPECT_TRUE(ComputeUVRange(rows, range));
     vemu::detail::setUsableCoresForTesting(cores);
     detail::setParallelRemapForTesting(1, chunk);
     if (sphere != nullptr) {
-      EXPECT_THROW(RemapSelected(rows, index, *sphere), OverflowError);
+      EXPECT_THROW(RemapSelected(rows, *sphere), OverflowError);
     } else {
-      RemapSelected(rows, index, range);
+      RemapSelected(rows, range);
     }
     vemu::detail::setUsableCoresForTesting(0);
     detail::setParallelRemapForTesting(0, 0);
-    EXPECT_FALSE(rows.askedElsewhere);
     return VValues(shape.get());
   };
   const std::vector<double> before = VValues(loadText(text).get());
@@ -276,19 +244,17 @@ TEST(RemapSelected, RangesOnTwoThreadsAreThoseOfOne) {
   };
   const auto ranges = [&](unsigned cores, std::size_t chunk) {
     ShapePtr shape = loadText(text);
-    OneThreadRows rows;
-    AttributeRowIndex index;
-    FillAttributeList(shape.get(), rows, index);
+    AttributeRows rows;
+    FillAttributeList(shape.get(), rows);
     rows.setRowSelected(1, false);
     vemu::detail::setUsableCoresForTesting(cores);
     detail::setParallelRemapForTesting(1, chunk);
     Ranges r;
-    EXPECT_TRUE(ComputeUVRange(rows, index, r.file));
-    EXPECT_TRUE(computeTexturedRange(rows, index, RangeScope::kFile, r.texturedAll));
-    EXPECT_TRUE(computeTexturedRange(rows, index, RangeScope::kSelected, r.texturedSelected));
+    EXPECT_TRUE(ComputeUVRange(rows, r.file));
+    EXPECT_TRUE(computeTexturedRange(rows, RangeScope::kFile, r.texturedAll));
+    EXPECT_TRUE(computeTexturedRange(rows, RangeScope::kSelected, r.texturedSelected));
     vemu::detail::setUsableCoresForTesting(0);
     detail::setParallelRemapForTesting(0, 0);
-    EXPECT_FALSE(rows.askedElsewhere);
     return r;
   };
   const Ranges expected = ranges(1, 0);
@@ -352,25 +318,23 @@ TEST(VRemapper, ExtentBeyondTheDoubleRangeThrowsForBothRules) {
 
 TEST(RemapSelected, RangeWithAZeroExtentChangesNothing) {
   ShapePtr shape = loadText("obj suf a {\natr x\nprim uvpoly (\n0 0 0 0 5\n1 0 0 0 5\n)\n}\n");
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   UVRange range;
-  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  ASSERT_TRUE(ComputeUVRange(rows, range));
   EXPECT_TRUE(VRemapper(sphereOfRange(range, SphereExtent::kRange)).changesNothing());
-  RemapSelected(rows, index, sphereOfRange(range, SphereExtent::kRange));
+  RemapSelected(rows, sphereOfRange(range, SphereExtent::kRange));
   EXPECT_EQ(VValues(shape.get()), (std::vector<double>{5, 5}));
 }
 
 TEST(RemapSelected, RangeConvertsTheSelectionWithTheWholeRange) {
   ShapePtr shape = loadText(kTwoAttributes);
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   UVRange range;
-  ASSERT_TRUE(ComputeUVRange(rows, index, range));
+  ASSERT_TRUE(ComputeUVRange(rows, range));
   rows.setRowSelected(1, false);
-  RemapSelected(rows, index, sphereOfRange(range, SphereExtent::kRange));
+  RemapSelected(rows, sphereOfRange(range, SphereExtent::kRange));
   const std::vector<double> v = VValues(shape.get());
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0], 64);

@@ -38,17 +38,16 @@ using Point = std::array<double, 3>;
 // A model opened as convert opens it, with the sphere convert would take.
 struct Opened {
   ShapePtr shape;
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
+  AttributeRows rows;
   SphereFit fit;
 };
 
 void open(std::string_view text, Opened& opened, const SphereOptions& options = {}) {
   opened.shape = loadText(text);
-  FillAttributeList(opened.shape.get(), opened.rows, opened.index);
+  FillAttributeList(opened.shape.get(), opened.rows);
   UVRange range;
-  ComputeUVRange(opened.rows, opened.index, range);
-  opened.fit = fitSphere(opened.rows, opened.index, range, options);
+  ComputeUVRange(opened.rows, range);
+  opened.fit = fitSphere(opened.rows, range, options);
 }
 
 ExportRequest requestFor(const Opened& opened, ExportFormat format, unsigned passes = 1) {
@@ -71,11 +70,10 @@ TEST(ShapeExport, GlbHoldsTheSufConversionsPositionsAndUvs) {
   Opened exported, expected;
   open(text, exported);
   open(text, expected);
-  convertSelected(expected.rows, expected.index, expected.fit.sphere, 1);
+  convertSelected(expected.rows, expected.fit.sphere, 1);
 
-  const ExportResult result =
-      exportShape(dir.file("globe.glb"), exported.shape.get(), exported.rows, exported.index,
-                  requestFor(exported, ExportFormat::kGlb));
+  const ExportResult result = exportShape(dir.file("globe.glb"), exported.shape.get(),
+                                          exported.rows, requestFor(exported, ExportFormat::kGlb));
   ASSERT_TRUE(result.ok());
   const Glb glb = readGlb(readFile(dir.file("globe.glb")));
 
@@ -116,7 +114,7 @@ TEST(ShapeExport, PositionBoundsAreThoseOfTheFloatsWritten) {
   TempDir dir;
   Opened opened;
   open("obj suf a {\natr s\nprim poly (\n0.1 0.2 0.3\n1.1 -0.7 0.3\n0.3 0.9 2.7\n)\n}\n", opened);
-  ASSERT_TRUE(exportShape(dir.file("a.glb"), opened.shape.get(), opened.rows, opened.index,
+  ASSERT_TRUE(exportShape(dir.file("a.glb"), opened.shape.get(), opened.rows,
                           requestFor(opened, ExportFormat::kGlb, 0))
                   .ok());
   const Glb glb = readGlb(readFile(dir.file("a.glb")));
@@ -160,9 +158,7 @@ TEST(ShapeExport, TexelUnitsAreDividedByThePictureSize) {
       request.pictures.push_back(picture);
       request.pictureForAll = 0;
     }
-    ASSERT_TRUE(
-        exportShape(dir.file("t.glb"), opened.shape.get(), opened.rows, opened.index, request)
-            .ok());
+    ASSERT_TRUE(exportShape(dir.file("t.glb"), opened.shape.get(), opened.rows, request).ok());
     const Glb glb = readGlb(readFile(dir.file("t.glb")));
     const std::vector<float> uv = floats(glb, 1);
     ASSERT_EQ(uv.size(), 8U);
@@ -187,7 +183,7 @@ prim shade (
 }
 )",
        opened);
-  ASSERT_TRUE(exportShape(dir.file("n.glb"), opened.shape.get(), opened.rows, opened.index,
+  ASSERT_TRUE(exportShape(dir.file("n.glb"), opened.shape.get(), opened.rows,
                           requestFor(opened, ExportFormat::kGlb, 0))
                   .ok());
   const Glb glb = readGlb(readFile(dir.file("n.glb")));
@@ -232,7 +228,7 @@ obj suf)",
        opened);
   ExportRequest request = requestFor(opened, ExportFormat::kGlb, 0);
   const ExportResult result =
-      exportShape(dir.file("s.glb"), opened.shape.get(), opened.rows, opened.index, request);
+      exportShape(dir.file("s.glb"), opened.shape.get(), opened.rows, request);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.stats.leftOut, 2U);
   EXPECT_EQ(result.stats.triangles, 3U);
@@ -253,7 +249,7 @@ TEST(ShapeExport, ShiftJisNamesAreWrittenAsUtf8) {
   // "地球" in Shift-JIS for the object, "海" for the attribute.
   open("obj suf \x92\x6e\x8b\x85 {\natr \x8a\x43\nprim poly (\n0 0 0\n1 0 0\n0 1 0\n)\n}\n",
        opened);
-  ASSERT_TRUE(exportShape(dir.file("j.glb"), opened.shape.get(), opened.rows, opened.index,
+  ASSERT_TRUE(exportShape(dir.file("j.glb"), opened.shape.get(), opened.rows,
                           requestFor(opened, ExportFormat::kGlb, 0))
                   .ok());
   const Glb glb = readGlb(readFile(dir.file("j.glb")));
@@ -274,7 +270,7 @@ TEST(ShapeExport, IndicesWidenBeyondSixteenBits) {
     TempDir dir;
     Opened opened;
     open(text, opened);
-    ASSERT_TRUE(exportShape(dir.file("c.glb"), opened.shape.get(), opened.rows, opened.index,
+    ASSERT_TRUE(exportShape(dir.file("c.glb"), opened.shape.get(), opened.rows,
                             requestFor(opened, ExportFormat::kGlb, 0))
                     .ok());
     const Glb glb = readGlb(readFile(dir.file("c.glb")));
@@ -298,9 +294,7 @@ TEST(ShapeExport, GltfAndObjWriteTheirCompanionFiles) {
   picture.width = picture.height = 2;
   request.pictures.push_back(picture);
   request.pictureOfAttribute["left"] = 0;
-  ASSERT_TRUE(
-      exportShape(dir.file("out/h a.gltf"), opened.shape.get(), opened.rows, opened.index, request)
-          .ok());
+  ASSERT_TRUE(exportShape(dir.file("out/h a.gltf"), opened.shape.get(), opened.rows, request).ok());
   const json doc = json::parse(readFile(dir.file("out/h a.gltf")));
   EXPECT_EQ(doc["buffers"][0]["uri"], "h%20a.bin");
   EXPECT_EQ(doc["images"][0]["uri"], "../grid.png");
@@ -308,9 +302,7 @@ TEST(ShapeExport, GltfAndObjWriteTheirCompanionFiles) {
             doc["buffers"][0]["byteLength"].get<std::size_t>());
 
   request.format = ExportFormat::kObj;
-  ASSERT_TRUE(
-      exportShape(dir.file("out/h.obj"), opened.shape.get(), opened.rows, opened.index, request)
-          .ok());
+  ASSERT_TRUE(exportShape(dir.file("out/h.obj"), opened.shape.get(), opened.rows, request).ok());
   EXPECT_EQ(readFile(dir.file("out/h.obj")), R"(# Vemu test
 mtllib h.mtl
 o halves
@@ -353,7 +345,7 @@ TEST(ShapeExport, FarPointsAreClampedAndFailuresLeaveNothingBehind) {
       "1\n)\n}\n",
       opened);
   const ExportResult far = exportShape(dir.file("big.glb"), opened.shape.get(), opened.rows,
-                                       opened.index, requestFor(opened, ExportFormat::kGlb, 0));
+                                       requestFor(opened, ExportFormat::kGlb, 0));
   ASSERT_TRUE(far.ok());
   EXPECT_EQ(far.stats.clamped, 1U);
   const Glb glb = readGlb(readFile(dir.file("big.glb")));
@@ -365,9 +357,8 @@ TEST(ShapeExport, FarPointsAreClampedAndFailuresLeaveNothingBehind) {
 
   Opened square;
   open(testing::kOneSquare, square);
-  const ExportResult missing =
-      exportShape(dir.file("no/such/folder/s.obj"), square.shape.get(), square.rows, square.index,
-                  requestFor(square, ExportFormat::kObj, 0));
+  const ExportResult missing = exportShape(dir.file("no/such/folder/s.obj"), square.shape.get(),
+                                           square.rows, requestFor(square, ExportFormat::kObj, 0));
   EXPECT_EQ(missing.problem, ExportProblem::kSaveFailed);
   EXPECT_EQ(missing.why.cause, SaveFailureCause::kFolderMissing);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -24,25 +24,22 @@ using testing::sphereLinearInHeight;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A model with its list and index, every row selected, and the range the
+// A model with its rows, every row selected, and the range the
 // open computes.
 struct Opened {
   ShapePtr shape;
-  PlainAttributeRows rows;
-  AttributeRowIndex index;  // after `shape`: released before it
+  AttributeRows rows;
   UVRange fileRange;
 
   explicit Opened(const std::string& text) : shape(loadText(text)) {
-    FillAttributeList(shape.get(), rows, index);
-    ComputeUVRange(rows, index, fileRange);
+    FillAttributeList(shape.get(), rows);
+    ComputeUVRange(rows, fileRange);
   }
   void selectOnly(const std::string& name) {
     for (std::size_t r = 0; r < rows.rowCount(); ++r)
       rows.setRowSelected(r, rows.rowName(r) == name);
   }
-  SphereFit fit(const SphereOptions& options) const {
-    return fitSphere(rows, index, fileRange, options);
-  }
+  SphereFit fit(const SphereOptions& options) const { return fitSphere(rows, fileRange, options); }
   std::vector<double> vs() const {
     std::vector<double> values;
     forEachVertex(shape.get(),
@@ -105,19 +102,19 @@ TEST(TexturedRange, CountsOnlyPrimitivesWithUAndVWithinTheScope) {
   opened.selectOnly("wall");
   EXPECT_EQ(opened.fileRange.RangeVMin, 0.0);  // the window's range counts the poly's V = 0
   UVRange range;
-  ASSERT_TRUE(computeTexturedRange(opened.rows, opened.index, RangeScope::kSelected, range));
+  ASSERT_TRUE(computeTexturedRange(opened.rows, RangeScope::kSelected, range));
   EXPECT_EQ(range.RangeVMin, 100.0);
   EXPECT_EQ(range.RangeVMax, 200.0);
   EXPECT_EQ(range.RangeUMax, 1.0);
   // The file's scope takes every listed attribute, selected or not.
-  ASSERT_TRUE(computeTexturedRange(opened.rows, opened.index, RangeScope::kFile, range));
+  ASSERT_TRUE(computeTexturedRange(opened.rows, RangeScope::kFile, range));
   EXPECT_EQ(range.RangeVMin, 100.0);
   EXPECT_EQ(range.RangeVMax, 2000.0);
 
   // Nothing textured: no range, and the one given stays.
   Opened plain("obj suf a {\natr p\nprim poly (\n0 0 0\n1 0 0\n1 1 0\n)\n}\n");
   range = UVRange{1, 2, 3, 4};
-  EXPECT_FALSE(computeTexturedRange(plain.rows, plain.index, RangeScope::kFile, range));
+  EXPECT_FALSE(computeTexturedRange(plain.rows, RangeScope::kFile, range));
   EXPECT_EQ(range.RangeVMax, 4.0);
 }
 
@@ -139,7 +136,7 @@ TEST(FitSphere, SelectedRangeKeepsTheMiddleOfWhatIsConverted) {
     const SphereFit fit = opened.fit(c.options);
     EXPECT_EQ(fit.sphere.bottom, c.bottom);
     EXPECT_EQ(fit.sphere.d, c.d);
-    RemapSelected(opened.rows, opened.index, fit.sphere);
+    RemapSelected(opened.rows, fit.sphere);
     const std::vector<double> vs = opened.vs();
     ASSERT_EQ(vs.size(), 7u);
     EXPECT_EQ(NumberText(vs[1], '.'), c.middle);
@@ -206,7 +203,7 @@ TEST(FitSphere, TheHintKnowsWhenTheSelectionSpansLessVThanTheFile) {
   ASSERT_TRUE(fit.narrowerSelection);
   EXPECT_EQ(fit.narrowerSelection->RangeVMin, 0.1);
   EXPECT_EQ(fit.narrowerSelection->RangeVMax, 0.9);
-  EXPECT_EQ(summarizeConversion(opened.rows, opened.index, fit).narrowerSelection->RangeVMin, 0.1);
+  EXPECT_EQ(summarizeConversion(opened.rows, fit).narrowerSelection->RangeVMin, 0.1);
   // Not where the hint is not said, nor where the selection spans the file's V.
   EXPECT_FALSE(opened.fit(extentOf(ExtentChoice::kRange)).narrowerSelection);
   EXPECT_FALSE(
@@ -237,7 +234,7 @@ TEST(FitSphere, AutoOrUnitPolesMakeVLinearInThePolarAngle) {
     const SphereFit fit = opened.fit(options);
     EXPECT_EQ(fit.sphere.bottom, 0.0);
     EXPECT_EQ(fit.sphere.d, 1.0);
-    RemapSelected(opened.rows, opened.index, fit.sphere);
+    RemapSelected(opened.rows, fit.sphere);
     // theta from the top pole, where V = 1.
     forEachVertex(opened.shape.get(), [](const TZARK_Primitive&, const TZARK_Vertex& v) {
       const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, v.Z)));
@@ -259,10 +256,10 @@ TEST(FitSphere, PolesZeroToTwoAreTheClassicSphereOfTheUnitRange) {
 TEST(FitSphere, PolesCountTheValuesOutsideThem) {
   Opened opened(kBesideUntextured);
   // V 100, 150, 200, 200: two above 160, one below 120; the poly's V does not count.
-  EXPECT_EQ(countOutsidePoles(opened.rows, opened.index, Poles{120, 160}), 3u);
-  EXPECT_EQ(countOutsidePoles(opened.rows, opened.index, Poles{100, 200}), 0u);
+  EXPECT_EQ(countOutsidePoles(opened.rows, Poles{120, 160}), 3u);
+  EXPECT_EQ(countOutsidePoles(opened.rows, Poles{100, 200}), 0u);
   // Held at the nearest pole when converted.
-  RemapSelected(opened.rows, opened.index, opened.fit(polesOf(120, 160)).sphere);
+  RemapSelected(opened.rows, opened.fit(polesOf(120, 160)).sphere);
   const std::vector<double> vs = opened.vs();
   EXPECT_EQ(vs[0], 120.0);
   EXPECT_EQ(vs[2], 160.0);

@@ -151,7 +151,7 @@ class TextureCommandsTest : public ::testing::Test {
   MainCommands main{mainView};
   bool mainGone = false;
   FakeTextureView view;
-  TextureCommands textures{view, [this] { return mainGone ? nullptr : &main; }, mainView.list};
+  TextureCommands textures{view, [this] { return mainGone ? nullptr : &main; }};
 };
 
 TEST_F(TextureCommandsTest, WithoutShapeSaysSoAndDrawsBlack) {

@@ -22,17 +22,16 @@ constexpr std::uint32_t kOutlineWhite = 0xffffffffu;  // the UV layout's polygon
 constexpr std::uint32_t kPictureEdge = 0xffffb000u;   // and the picture's edges
 constexpr double kPi = 3.14159265358979323846;
 
-// A model with its list and index, every row selected.
+// A model with its rows, every row selected.
 struct Scene {
   ShapePtr shape;
-  PlainAttributeRows rows;
-  AttributeRowIndex index;  // after `shape`: released before it
+  AttributeRows rows;
   UVRange range;
   SphereExtent extent = SphereExtent::kClassic;  // "after" converts onto the sphere of the range
 
   explicit Scene(const std::string& text) : shape(loadText(text)) {
-    FillAttributeList(shape.get(), rows, index);
-    ComputeUVRange(rows, index, range);
+    FillAttributeList(shape.get(), rows);
+    ComputeUVRange(rows, range);
   }
   void selectOnly(const std::string& name) {
     for (std::size_t r = 0; r < rows.rowCount(); ++r)
@@ -48,8 +47,7 @@ PixelImage renderScene(const Scene& scene, const PixelImage& texture,
   target.height = height;
   TextureRenderOptions withSphere = options;
   withSphere.sphere = sphereOfRange(scene.range, scene.extent);
-  const TextureRenderStats s =
-      renderTextureView(target, scene.rows, scene.index, texture, withSphere);
+  const TextureRenderStats s = renderTextureView(target, scene.rows, texture, withSphere);
   if (stats != nullptr) *stats = s;
   return target;
 }
@@ -146,7 +144,7 @@ TEST_P(BandedSphereTest, BandEdgesSitWhereVCrossesThem) {
   TextureRenderOptions options;  // XZ, seen from -Y
   options.source = c.source;
   const PixelImage texture = c.texels ? fourBandsOf256Rows() : kFourBands;
-  const SphereFit fit = fitSphere(scene.rows, scene.index, scene.range, SphereOptions{});
+  const SphereFit fit = fitSphere(scene.rows, scene.range, SphereOptions{});
   ASSERT_EQ(fit.units, c.texels ? UvUnits::kTexels : UvUnits::kNormalized);
   options.period =
       uvPeriodFor(uvUnitsFor(UvUnitsChoice::kAuto, fit.units), &texture, fit.texturedRange);
@@ -208,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Views, BandedSphereTest, ::testing::ValuesIn(kBandCases
 TEST(TextureView, TheModelIsNeverChanged) {
   const Scene scene(bandedSphere(6, 8));
   std::vector<double> before;
-  forEachSelectedVertex(scene.rows, scene.index,
-                        [&](const TZARK_Vertex& v) { before.push_back(v.V); });
+  forEachSelectedVertex(scene.rows, [&](const TZARK_Vertex& v) { before.push_back(v.V); });
   TextureRenderOptions options;
   options.source = UvSource::kConverted;
   for (const TextureViewKind view : {TextureViewKind::kXZ, TextureViewKind::kUV}) {
@@ -217,8 +214,7 @@ TEST(TextureView, TheModelIsNeverChanged) {
     renderScene(scene, kFourBands, options);
   }
   std::vector<double> after;
-  forEachSelectedVertex(scene.rows, scene.index,
-                        [&](const TZARK_Vertex& v) { after.push_back(v.V); });
+  forEachSelectedVertex(scene.rows, [&](const TZARK_Vertex& v) { after.push_back(v.V); });
   EXPECT_EQ(after, before);
 }
 
@@ -590,8 +586,7 @@ TEST(BuiltinTexture, HasBandsThatDifferFromPoleToPole) {
 ConversionSummary summaryOf(const Scene& scene, const UVRange& range, ExtentChoice extent) {
   SphereOptions options;
   options.extent = extent;
-  return summarizeConversion(scene.rows, scene.index,
-                             fitSphere(scene.rows, scene.index, range, options));
+  return summarizeConversion(scene.rows, fitSphere(scene.rows, range, options));
 }
 
 TEST(SummarizeConversion, NamesTheSelectionAndItsSphere) {

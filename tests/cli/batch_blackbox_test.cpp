@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +60,103 @@ std::string convertedBytes(const std::string& input, const std::string& output) 
   return readFile(output);
 }
 
+// Holds a file so that another's open of it waits until the holder lets
+// go: a write lease, which an open for reading breaks. The opener then waits
+// for the holder (for at most /proc/sys/fs/lease-break-time), and the holder
+// sees that it does. The break is announced by SIGWINCH, which nobody here
+// minds, rather than SIGIO, which would end the test. No open of the file
+// by this process either, while it is held.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ >= 0 &&
+        (::fcntl(fd_, F_SETSIG, SIGWINCH) != 0 || ::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)) {
+      error_ = errno;
+      release();
+    } else if (fd_ < 0) {
+      error_ = errno;
+    }
+  }
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  int error() const { return error_; }
+  const std::string& path() const { return path_; }
+  bool held() const { return fd_ >= 0; }
+  // Whether an open of the file has come and waits for the holder.
+  bool awaited() const { return fd_ >= 0 && ::fcntl(fd_, F_GETLEASE) != F_WRLCK; }
+  void release() {
+    if (fd_ < 0) return;
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  int error_ = 0;
+};
+
+// Waits until `done` holds, looking again every few milliseconds, or until
+// `deadline`; returns whether it holds. The pause only spaces the looks:
+// what is waited for is a state the process under test cannot leave by
+// itself (a worker held in open, a write blocked on a full pipe).
+template <typename Condition>
+bool waitUntil(Condition&& done, Clock::time_point deadline) {
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The path of /proc/PID/task/TID/`file` for each thread of `pid`.
+std::vector<std::string> threadFiles(pid_t pid, const char* file) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    paths.push_back((task.path() / file).string());
+  }
+  return paths;
+}
+
+// Whether a thread of `pid` is inside write(2) on descriptor `fd` and
+// waits there (/proc/PID/task/TID/syscall names the call a blocked thread
+// is in, with its arguments).
+bool waitsWritingTo(pid_t pid, int fd) {
+  for (const std::string& path : threadFiles(pid, "syscall")) {
+    std::istringstream call(readFile(path));
+    long number = -1;
+    std::string first;
+    if (call >> number >> first && number == SYS_write &&
+        std::strtoul(first.c_str(), nullptr, 16) == static_cast<unsigned long>(fd)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `signal` was sent to `pid` and none of its threads has taken it
+// yet (the masks of /proc/PID/status: ShdPnd for the process, SigPnd for
+// each thread).
+bool signalPending(pid_t pid, int signal) {
+  std::vector<std::string> paths = threadFiles(pid, "status");
+  paths.push_back("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (const std::string& path : paths) {
+    std::istringstream status(readFile(path));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+        if ((std::strtoull(line.c_str() + 7, nullptr, 16) & bit) != 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
 TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
   TempDir dir;
   fs::create_directories(dir.path() / "in" / "a b");
@@ -83,6 +182,10 @@ TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
 
 // Ctrl-C reaches the whole process group, workers included. The run starts
 // no new file, the files under way finish, and only complete outputs remain.
+// The test decides where the stop lands: it holds every file from the
+// fourth in the order of work on, so the two workers, having converted the
+// three largest, wait in the open of the fourth and the fifth; the signal
+// comes then, and only once the run has taken it do those two go on.
 TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   TempDir dir;
   const fs::path in = dir.path() / "in";
@@ -90,8 +193,16 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   fs::create_directories(in);
   fs::create_directories(out);
   constexpr int kFiles = 16;
+  constexpr int kConvertedFirst = 3;  // the files before the held ones
+  // Largest first is the order of work: f0, f1, ... f15.
   for (int i = 0; i < kFiles; ++i) {
-    writeFile((in / ("f" + std::to_string(i) + ".suf")).string(), shapeText(20000, i));
+    writeFile((in / ("f" + std::to_string(i) + ".suf")).string(), shapeText(400 - 10 * i, i));
+  }
+  std::vector<std::unique_ptr<HeldFile>> held;
+  for (int i = kConvertedFirst; i < kFiles; ++i) {
+    held.push_back(std::make_unique<HeldFile>((in / ("f" + std::to_string(i) + ".suf")).string()));
+    ASSERT_TRUE(held.back()->held())
+        << "cannot hold " << held.back()->path() << ": " << std::strerror(held.back()->error());
   }
 
   posix_spawn_file_actions_t actions;
@@ -115,33 +226,41 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   ASSERT_EQ(posix_spawn(&pid, VEMU_CLI_EXE, &actions, &attributes, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-
-  const auto completeOutputs = [&out] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) {
-      const std::string name = entry.path().filename().string();
-      if (!name.starts_with(".")) names.push_back(name);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
     }
-    return names;
-  };
-  // A finished file appears by its rename, so its name means it is whole.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
-  while (completeOutputs().empty() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(completeOutputs().empty()) << "no file was converted in time";
-  ASSERT_EQ(::kill(-pid, SIGINT), 0);
+  } reaper{pid};
 
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  ASSERT_TRUE(waitUntil([&] { return held[0]->awaited() && held[1]->awaited(); }, deadline))
+      << "the workers never came to the held files";
+  ASSERT_EQ(::kill(-pid, SIGINT), 0);
+  ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, SIGINT); }, deadline))
+      << "vemu-cli never took SIGINT";
+  held[0]->release();
+  held[1]->release();
+
+  // Let go of any other file a worker took before the stop reached it: it
+  // is under way, and finishes.
   int status = 0;
   pid_t waited = 0;
-  while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (waited == 0) {
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "vemu-cli did not stop after SIGINT";
-  }
+  const bool ended = waitUntil(
+      [&] {
+        for (const auto& file : held) {
+          if (file->awaited()) file->release();
+        }
+        waited = ::waitpid(pid, &status, WNOHANG);
+        return waited != 0;
+      },
+      deadline);
+  held.clear();
+  ASSERT_TRUE(ended) << "vemu-cli did not stop after SIGINT";
+  ASSERT_EQ(waited, pid);
+  reaper.pid = -1;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), vemu::cli::kExitInterrupted);
   const std::string err = readFile(dir.file("err.txt"));
@@ -156,6 +275,8 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
               convertedBytes((in / name).string(), dir.file("expected.suf")));
     ++present;
   }
+  // The files converted before the stop, and the two under way when it came.
+  EXPECT_GE(present, static_cast<std::size_t>(kConvertedFirst + 2));
   EXPECT_LT(present, static_cast<std::size_t>(kFiles));
   EXPECT_NE(err.find("vemu-cli: " + std::to_string(present) + " converted, 0 failed, "),
             std::string::npos)
@@ -190,21 +311,24 @@ TEST(VemuCliArchive, InterruptWhileStderrIsBlockedKeepsEveryLine) {
   ::close(pipeFds[1]);
   ASSERT_EQ(spawned, 0);
 
-  // Wait until the pipe is full and nothing more comes: the tool is then
-  // blocked writing to it.
+  // The pipe is full once the tool waits in a write to it; it stays so, as
+  // nothing reads it, until the signal has been taken.
   const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ);
   ASSERT_GT(capacity, 0);
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   int queued = 0;
-  for (int last = -1, still = 0; still < 20 && Clock::now() < deadline;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(::ioctl(pipeFds[0], FIONREAD, &queued), 0);
-    still = queued == last && queued > capacity / 2 ? still + 1 : 0;
-    last = queued;
-  }
+  const auto waitsOnFullPipe = [&] {
+    return ::ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued > capacity / 2 &&
+           waitsWritingTo(pid, 2);
+  };
+  ASSERT_TRUE(waitUntil(waitsOnFullPipe, deadline)) << "vemu-cli never waited on stderr";
   ASSERT_GT(queued, capacity / 2) << "stderr never filled up";
   ASSERT_EQ(::kill(pid, SIGINT), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, SIGINT); }, deadline))
+      << "vemu-cli never took SIGINT";
+  // The write the signal came upon goes on waiting for the pipe.
+  ASSERT_TRUE(waitUntil([&] { return waitsWritingTo(pid, 2); }, deadline))
+      << "vemu-cli no longer waits on stderr";
 
   std::string err;
   char buffer[65536];

@@ -340,6 +340,7 @@ TEST_F(CliTest, ConvertAndGoWriteTheSameBytes) {
   ASSERT_EQ(view.rowNames(), (std::vector<std::string>{"-dash", "cloth", "skin"}));
   view.list.setRowSelected(0, false);
   view.list.setRowSelected(1, false);
+  commands.AttributeListClick();
   const std::string byWindow = dir.file("window.suf");
   view.saveAnswers.push_back(byWindow);
   commands.GoClick();

@@ -79,12 +79,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 // as convert converts it.
 ShapePtr convertedModel(const std::string& text, unsigned passes) {
   ShapePtr shape(loadShapeFromBytes(text));
-  app::PlainAttributeRows rows;
-  app::AttributeRowIndex index;
+  app::AttributeRows rows;
   app::UVRange range;
-  app::FillAttributeList(shape.get(), rows, index);
-  app::ComputeUVRange(rows, index, range);
-  app::convertSelected(rows, index, app::sphereOfRange(range, app::SphereExtent::kClassic), passes);
+  app::FillAttributeList(shape.get(), rows);
+  app::ComputeUVRange(rows, range);
+  app::convertSelected(rows, app::sphereOfRange(range, app::SphereExtent::kClassic), passes);
   return shape;
 }
 

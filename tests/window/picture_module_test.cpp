@@ -39,13 +39,12 @@ TEST(PictureModule, DrawsTheViewsAsTheWindowLaysThemOut) {
   Workbench bench;
   ShapePtr shape(LoadShape(bench.write("square.suf", kFlatSquare).toStdString()));
   ASSERT_NE(shape, nullptr);
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
-  FillAttributeList(shape.get(), rows, index);
+  AttributeRows rows;
+  FillAttributeList(shape.get(), rows);
   for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-    RenderView(sheet->viewCanvas(kind), rows, index, kind);
+    RenderView(sheet->viewCanvas(kind), rows, kind);
   }
-  index.clear();
+  rows.clear();
   shape.reset();
   finalizeZarkSource();
 

@@ -258,21 +258,20 @@ TEST(WholePreviews, EqualPlainQPainterDrawingOnEveryView) {
     const std::unique_ptr<TZARK_Object, void (*)(TZARK_Object*)> shape(
         loadShapeFromBytes(c.text), [](TZARK_Object* s) { FreeShape(s); });
     ASSERT_NE(shape, nullptr);
-    PlainAttributeRows rows;
-    AttributeRowIndex index;
-    FillAttributeList(shape.get(), rows, index);
+    AttributeRows rows;
+    FillAttributeList(shape.get(), rows);
     // All rows, then the second alone: a new scale on canvases drawn before.
     QImageCanvas xy(kPreviewSize, kPreviewSize), xz(kPreviewSize, kPreviewSize),
         yz(kPreviewSize, kPreviewSize);
     for (const bool secondOnly : {false, true}) {
       if (secondOnly && rows.rowCount() < 2) continue;
       if (secondOnly) rows.setRowSelected(0, false);
-      RenderViews({&xy, &xz, &yz}, rows, index);
+      RenderViews({&xy, &xz, &yz}, rows);
       const QImageCanvas* drawn[] = {&xy, &xz, &yz};
       for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
         SCOPED_TRACE(static_cast<int>(kind));
         ReferenceCanvas reference(kPreviewSize, kPreviewSize);
-        RenderView(reference, rows, index, kind);
+        RenderView(reference, rows, kind);
         EXPECT_FALSE(isAllBlack(reference.image()));
         EXPECT_EQ(firstDifference(drawn[kind]->image(), reference.image()), "");
       }

@@ -44,41 +44,8 @@ QImage solid(int width, int height, QColor colour) {
   return image;
 }
 
-class TextureWindowTest : public ::testing::Test {
+class TextureWindowTest : public MainFormFixture<> {
  protected:
-  void SetUp() override {
-    initializeZarkSource();
-    form = makeShownMainForm(bench);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void TearDown() override {
-    form.reset();
-    finalizeZarkSource();
-  }
-
-  template <typename T>
-  T* control(QWidget* parent, const char* name) {
-    T* widget = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  void open(const QString& path) {
-    bench.answers.push_back(path);
-    QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
-  }
-  // Opens the texture-check window with Ctrl+T on the main window.
-  TextureWindow* openWindow() {
-    // The offscreen platform hands activation back to no window on a close.
-    QApplication::setActiveWindow(form.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
-    TextureWindow* window = form->textureWindow();
-    EXPECT_NE(window, nullptr);
-    if (window != nullptr) {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    return window;
-  }
   // What a pane shows now, drawn afresh if stale.
   QImage shown(TextureWindow& window, const char* pane) {
     return control<QWidget>(&window, pane)->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -86,9 +53,6 @@ class TextureWindowTest : public ::testing::Test {
   void choose(TextureWindow& window, const char* combo, int index) {
     control<QComboBox>(&window, combo)->setCurrentIndex(index);
   }
-
-  Workbench bench;
-  std::unique_ptr<TVemu_mainform> form;
 };
 
 TEST_F(TextureWindowTest, OpensFromEachPreviewsContextMenuAndWithCtrlT) {
@@ -122,7 +86,7 @@ TEST_F(TextureWindowTest, OpensFromEachPreviewsContextMenuAndWithCtrlT) {
 
   // Ctrl+T shows the same window again, beside the main window.
   TextureWindow* first = form->textureWindow();
-  EXPECT_EQ(openWindow(), first);
+  EXPECT_EQ(openTextureWindow(), first);
   EXPECT_TRUE(first->isVisible());
   EXPECT_GT(first->x(), form->x() + form->width() - 1);
   // The main window keeps its size.
@@ -130,7 +94,7 @@ TEST_F(TextureWindowTest, OpensFromEachPreviewsContextMenuAndWithCtrlT) {
 }
 
 TEST_F(TextureWindowTest, OpensEmptyAndSaysSoWithoutShape) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->summaryText(), QStringLiteral("形状データが開かれていません"));
   for (const char* pane : {"BeforePane", "AfterPane"}) {
@@ -142,10 +106,10 @@ TEST_F(TextureWindowTest, OpensEmptyAndSaysSoWithoutShape) {
 }
 
 TEST_F(TextureWindowTest, FollowsNewFileSelectionAndGo) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   choose(*window, "PlaneChoice", 0);  // XY: the square faces the viewer
-  open(bench.write("halves.suf", kTwoHalves));
+  openThroughDialog(bench.write("halves.suf", kTwoHalves));
   const QString bothSummary = window->summaryText();
   EXPECT_EQ(bothSummary, QStringLiteral("Go: right, left の 8 頂点、V 0 ～ 1、d = 2"));
   const QImage bothBefore = shown(*window, "BeforePane");
@@ -159,22 +123,22 @@ TEST_F(TextureWindowTest, FollowsNewFileSelectionAndGo) {
   EXPECT_NE(shown(*window, "BeforePane"), bothBefore);
 
   // A new file: new pictures, new line.
-  open(bench.write("one.suf", kOneSquare));
+  openThroughDialog(bench.write("one.suf", kOneSquare));
   EXPECT_EQ(window->summaryText(), QStringLiteral("Go: only の 8 頂点、V 0 ～ 1、d = 2"));
   const QImage afterBeforeGo = shown(*window, "AfterPane");
   EXPECT_NE(shown(*window, "BeforePane"), afterBeforeGo);  // the conversion moves V
 
   // After Go, "before" is what the model now holds: the former "after".
   bench.answers.push_back(bench.path("converted.suf"));
-  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  click("Go");
   EXPECT_TRUE(bench.messages.empty());
   EXPECT_EQ(shown(*window, "BeforePane"), afterBeforeGo);
 }
 
 TEST_F(TextureWindowTest, ViewsTurnTogetherAndResetOnDoubleClick) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
-  open(examplePath("globe.suf"));
+  openThroughDialog(examplePath("globe.suf"));
   const QImage before = shown(*window, "BeforePane");
   const QImage after = shown(*window, "AfterPane");
 
@@ -205,9 +169,9 @@ TEST_F(TextureWindowTest, ViewsTurnTogetherAndResetOnDoubleClick) {
 // While held back (the main window's long step may be changing V), the
 // panes show their last pictures; once let go, they draw anew.
 TEST_F(TextureWindowTest, HeldBackPanesKeepTheirLastPictures) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
-  open(examplePath("globe.suf"));
+  openThroughDialog(examplePath("globe.suf"));
   const QImage after = shown(*window, "AfterPane");
   bool heldBack = true;
   window->setHeldBack([&heldBack] { return heldBack; });
@@ -218,16 +182,16 @@ TEST_F(TextureWindowTest, HeldBackPanesKeepTheirLastPictures) {
 }
 
 TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   choose(*window, "PlaneChoice", 0);
-  open(bench.write("one.suf", kOneSquare));
+  openThroughDialog(bench.write("one.suf", kOneSquare));
   const QImage builtinPicture = shown(*window, "BeforePane");
 
   const QString red = writeImage(bench, "red.png", solid(4, 2, QColor(255, 0, 0)));
   bench.requests.clear();
   bench.answers.push_back(red);
-  QTest::mouseClick(control<QPushButton>(window, "PickTexture"), Qt::LeftButton);
+  click("PickTexture", window);
   ASSERT_EQ(bench.requests.size(), 1u);
   EXPECT_EQ(bench.requests[0].mode, FileDialogRequest::Mode::kOpen);
   EXPECT_TRUE(bench.requests[0].nameFilter.contains(QStringLiteral("*.png")));
@@ -240,18 +204,18 @@ TEST_F(TextureWindowTest, PicksTextureThroughDialogAndGoesBackToBuiltin) {
 
   // The dialog starts from the last choice.
   bench.answers.push_back(std::nullopt);
-  QTest::mouseClick(control<QPushButton>(window, "PickTexture"), Qt::LeftButton);
+  click("PickTexture", window);
   ASSERT_EQ(bench.requests.size(), 2u);
   EXPECT_EQ(bench.requests[1].proposedPath, red);
   EXPECT_EQ(window->texture().width, 4);
 
-  QTest::mouseClick(control<QPushButton>(window, "BuiltinTexture"), Qt::LeftButton);
+  click("BuiltinTexture", window);
   EXPECT_EQ(window->texture().width, builtinTexture().width);
   EXPECT_EQ(shown(*window, "BeforePane"), builtinPicture);
 }
 
 TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->loadTexture(writeImage(bench, "red.png", solid(4, 2, Qt::red))));
 
@@ -311,14 +275,14 @@ TEST_F(TextureWindowTest, BadTextureIsRefusedWithMessageAndOldOneKept) {
 }
 
 TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_NE(form->commands(), nullptr);
   EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kClassic);
   EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 0);
 
   choose(*window, "PlaneChoice", 0);
-  open(bench.write("halves.suf", kTwoHalves));
+  openThroughDialog(bench.write("halves.suf", kTwoHalves));
   const QImage classicAfter = shown(*window, "AfterPane");
   choose(*window, "ExtentChoice", 1);
   EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kRange);
@@ -327,7 +291,7 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
 
   const QString output = bench.path("range.suf");
   bench.answers.push_back(output);
-  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  click("Go");
   EXPECT_TRUE(bench.messages.empty());
 
   // On the unit range V becomes 1 - theta / pi: 0.25 (a height of -1/2) is
@@ -353,14 +317,14 @@ TEST_F(TextureWindowTest, GoConvertsWithTheExtentTheWindowShows) {
 
   // The window follows the extent Go holds, also when closed and shown again.
   window->close();
-  EXPECT_EQ(openWindow(), window);
+  EXPECT_EQ(openTextureWindow(), window);
   EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 1);
 }
 
 TEST_F(TextureWindowTest, PolesOfOnesOwnAreWhatGoAndItsMenuUse) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
-  open(bench.write("halves.suf", kTwoHalves));
+  openThroughDialog(bench.write("halves.suf", kTwoHalves));
   auto* box = control<QCheckBox>(window, "PolesBox");
   auto* bottom = control<QLineEdit>(window, "PoleBottom");
   auto* top = control<QLineEdit>(window, "PoleTop");
@@ -385,7 +349,7 @@ TEST_F(TextureWindowTest, PolesOfOnesOwnAreWhatGoAndItsMenuUse) {
 
   const QString output = bench.path("poles.suf");
   bench.answers.push_back(output);
-  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  click("Go");
   EXPECT_TRUE(bench.messages.empty());
   const QString cli = bench.path("poles.cli.suf");
   std::ostringstream out, err;
@@ -404,12 +368,12 @@ TEST_F(TextureWindowTest, PolesOfOnesOwnAreWhatGoAndItsMenuUse) {
 }
 
 TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRange) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: なし"));
   EXPECT_EQ(window->hintText(), QString());
 
-  open(bench.write("halves.suf", kTwoHalves));
+  openThroughDialog(bench.write("halves.suf", kTwoHalves));
   EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: 正規化"));
   // The classic extent on V from 0 to 1: the hint under the summary.
   EXPECT_TRUE(window->hintText().startsWith(QStringLiteral("V 0 ～ 1 は正規化された単位ですが、")))
@@ -446,7 +410,7 @@ TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRang
   // Go writes what convert writes with the same choices.
   const QString output = bench.path("auto-selected.suf");
   bench.answers.push_back(output);
-  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  click("Go");
   EXPECT_TRUE(bench.messages.empty());
   const QString cli = bench.path("auto-selected.cli.suf");
   std::ostringstream out, err;
@@ -461,7 +425,7 @@ TEST_F(TextureWindowTest, ShowsTheUnitsAndTheHintAndGoUsesAutoAndTheSelectedRang
 }
 
 TEST_F(TextureWindowTest, TexelUnitsLayOnePixelOfThePicturePerTexel) {
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   choose(*window, "PlaneChoice", 0);  // XY: the square faces the viewer
   // Left half red, right half blue, 4 x 2 pixels; the square's U runs 0..4.
@@ -472,7 +436,7 @@ TEST_F(TextureWindowTest, TexelUnitsLayOnePixelOfThePicturePerTexel) {
     halves.setPixel(3, y, qRgb(0, 0, 255));
   }
   ASSERT_TRUE(window->loadTexture(writeImage(bench, "halves.png", halves)));
-  open(bench.write("texels.suf", kTexelSquare));
+  openThroughDialog(bench.write("texels.suf", kTexelSquare));
   EXPECT_EQ(window->detectedUnitsText(), QStringLiteral("UV: テクセル"));
   EXPECT_EQ(window->hintText(), QString());
   // Changes of colour along the middle row, black aside.
@@ -518,10 +482,8 @@ TEST(TextureWindowSummary, SaysWhatGoWillDoInOneLine) {
 // byte for byte what convert writes with --passes 0 and the same picture.
 TEST_F(TextureWindowTest, CtrlEExportsWhatConvertWritesWithoutPasses) {
   // No shape: a message, no dialog, nothing written; the menu entry is off.
-  QApplication::setActiveWindow(form.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   bench.answers.push_back(bench.path("none.glb"));
-  QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+  pressOnForm(Qt::Key_E);
   ASSERT_EQ(bench.messages.size(), 1u);
   EXPECT_EQ(bench.messages[0],
             QStringLiteral("エクスポートする形状がありません。先に形状データを開いてください。"));
@@ -550,14 +512,12 @@ TEST_F(TextureWindowTest, CtrlEExportsWhatConvertWritesWithoutPasses) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   };
   const auto exportTo = [&](const QString& output) {
-    QApplication::setActiveWindow(form.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     bench.answers.push_back(output);
-    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    pressOnForm(Qt::Key_E);
     EXPECT_TRUE(bench.messages.empty()) << bench.messages.front().toStdString();
   };
 
-  open(examplePath("globe.suf"));
+  openThroughDialog(examplePath("globe.suf"));
   const QString plain = bench.path("plain.glb");
   exportTo(plain);
   ASSERT_FALSE(bench.requests.empty());
@@ -566,7 +526,7 @@ TEST_F(TextureWindowTest, CtrlEExportsWhatConvertWritesWithoutPasses) {
   convert(bench.path("plain.cli.glb"), {});
   EXPECT_TRUE(readBytes(plain) == readBytes(bench.path("plain.cli.glb")));
 
-  TextureWindow* window = openWindow();
+  TextureWindow* window = openTextureWindow();
   ASSERT_NE(window, nullptr);
   const QString picture = writeImage(bench, "bands.png", solid(8, 4, Qt::green));
   ASSERT_TRUE(window->loadTexture(picture));

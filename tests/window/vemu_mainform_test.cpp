@@ -69,35 +69,11 @@ prim poly (
 }
 )";
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public MainFormFixture<> {
  protected:
-  void SetUp() override {
-    initializeZarkSource();
-    form = makeShownMainForm(bench);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void TearDown() override {
-    form.reset();
-    finalizeZarkSource();
-  }
-
-  template <typename T>
-  T* control(const char* name) {
-    T* widget = form->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
   QListWidget* list() { return control<QListWidget>("AttributeList"); }
   QString field(const char* name) { return control<QLineEdit>(name)->text(); }
 
-  void click(const char* button) {
-    QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
-  }
-  // Opens `path` through the open button and the dialog.
-  void openThroughDialog(const QString& path) {
-    bench.answers.push_back(path);
-    click("OpenSuf");
-  }
   void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
     const QRect rect = list()->visualItemRect(list()->item(row));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center());
@@ -108,9 +84,6 @@ class MainFormTest : public ::testing::Test {
     return rows;
   }
   QImage shown(const char* box) { return control<QWidget>(box)->grab().toImage(); }
-
-  Workbench bench;
-  std::unique_ptr<TVemu_mainform> form;
 };
 
 TEST_F(MainFormTest, StartsWithDesignedCaptionGoOffAndBlackPreviews) {
@@ -318,7 +291,9 @@ TEST_F(MainFormTest, UserSelectionRedrawsButProgramSelectionDoesNot) {
 
   // A selection set by the program raises no redraw.
   form->viewCanvas(vkXY).fill(0x0000FF);
-  form->attributeList().setRowSelected(1, false);
+  AttributeRows shown = form->commands()->state().Rows;
+  shown.setRowSelected(1, false);
+  form->showAttributeSelection(shown);
   EXPECT_EQ(pixelAt(form->bitmap(vkXY), 128, 128), qRgb(255, 0, 0));
 
   // A click selects that row alone; the view rescales to it.
@@ -694,11 +669,8 @@ TEST_F(MainFormTest, RecentFilesListTheLastOpenedAndForgetTheMissing) {
   EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).value("recentFiles").toStringList(),
             QStringList{globe});
 
-  // Ctrl+R shows the list under the open button. (The offscreen platform
-  // hands activation back to no window once another has closed.)
-  QApplication::setActiveWindow(form.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+  // Ctrl+R shows the list under the open button.
+  pressOnForm(Qt::Key_R);
   QMenu* shown = nullptr;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {

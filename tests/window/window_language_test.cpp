@@ -184,37 +184,10 @@ struct Texts {
 };
 
 // The windows made in one language, as main makes them after choosing it.
-class WindowInLanguage : public ::testing::TestWithParam<Language> {
+class WindowInLanguage : public MainFormFixture<::testing::TestWithParam<Language>> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(setWindowLanguage(GetParam()));
-    initializeZarkSource();
-    form = makeShownMainForm(bench);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void TearDown() override {
-    form.reset();
-    finalizeZarkSource();
-    // The other tests see the designed Japanese.
-    EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
-  }
-
+  Language formLanguage() const override { return GetParam(); }
   Language language() const { return GetParam(); }
-  template <typename T>
-  T* control(QWidget* parent, const char* name) {
-    T* widget = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  void pressOnForm(Qt::Key key) {
-    // The offscreen platform gives no window the focus by itself.
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(form.get(), key, Qt::ControlModifier);
-  }
-
-  Workbench bench;
-  std::unique_ptr<TVemu_mainform> form;
 };
 
 TEST_P(WindowInLanguage, MainWindowSpeaksTheLanguageAndKeepsItsCaption) {
@@ -241,9 +214,9 @@ TEST_P(WindowInLanguage, MainWindowSpeaksTheLanguageAndKeepsItsCaption) {
 
   // The dialogs' filters.
   bench.answers.push_back(examplePath("globe.suf"));
-  QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
+  click("OpenSuf");
   bench.answers.push_back(std::nullopt);
-  QTest::mouseClick(control<QPushButton>(form.get(), "Go"), Qt::LeftButton);
+  click("Go");
   ASSERT_EQ(bench.requests.size(), 2u);
   const Texts openFilter = {"Fenro KVL SYSTEM 形状データ (*.suf)",
                             "Fenro KVL SYSTEM shape data (*.suf)"};
@@ -295,7 +268,7 @@ TEST_P(WindowInLanguage, FailedLoadIsToldInTheLanguage) {
     bench.messages.clear();
     const QString bad = c.bytes ? bench.write("bad.suf", *c.bytes) : bench.path("missing.suf");
     bench.answers.push_back(bad);
-    QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
+    click("OpenSuf");
     ASSERT_EQ(bench.messages.size(), 1u);
     const Texts whole = {QStringLiteral("「%1」を開けませんでした。\n%2").arg(bad, c.reason.ja),
                          QStringLiteral("Could not open \"%1\".\n%2").arg(bad, c.reason.en)};
@@ -367,7 +340,7 @@ TEST_P(WindowInLanguage, TextureWindowAndTestBenchSpeakTheLanguageToo) {
 // no control below the size its text needs, and the long lines wrapped.
 TEST_P(WindowInLanguage, TextureWindowFitsBesideTheMainWindowWithEveryTextWhole) {
   bench.answers.push_back(examplePath("globe.suf"));
-  QTest::mouseClick(control<QPushButton>(form.get(), "OpenSuf"), Qt::LeftButton);
+  click("OpenSuf");
   form->showTextureWindow();
   TextureWindow* window = form->textureWindow();
   ASSERT_NE(window, nullptr);

@@ -1,20 +1,29 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/language.h"
 #include "file_dialogs.h"
+#include "texture_window.h"
 #include "vemu_mainform.h"
+#include "window_language.h"
+#include "zark/zark_source.h"
 
 namespace vemu::app::testing {
 
@@ -139,5 +148,77 @@ inline std::unique_ptr<TVemu_mainform> makeShownMainForm(Workbench& bench) {
   form->show();
   return form;
 }
+
+// A main window made for one test, as main makes it: in a language (the
+// designed Japanese unless the test says another), with the reader's state
+// made before it and released after it, its dialogs, questions and
+// messages answered through `bench`, and shown on the offscreen screen.
+// After the test the windows speak the designed Japanese again. `Base` is
+// ::testing::Test, or a ::testing::TestWithParam for a parameterised test.
+template <typename Base = ::testing::Test>
+class MainFormFixture : public Base {
+ protected:
+  // The language the window is made in.
+  virtual Language formLanguage() const { return Language::kJapanese; }
+
+  void SetUp() override {
+    ASSERT_TRUE(setWindowLanguage(formLanguage()));
+    initializeZarkSource();
+    form = makeShownMainForm(bench);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void TearDown() override {
+    form.reset();
+    finalizeZarkSource();
+    EXPECT_TRUE(setWindowLanguage(Language::kJapanese));
+  }
+
+  // The child of `parent` named `name`; the test fails when there is none.
+  template <typename T>
+  T* control(QWidget* parent, const char* name) {
+    T* widget = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  // The main window's control named `name`.
+  template <typename T>
+  T* control(const char* name) {
+    return control<T>(form.get(), name);
+  }
+  // Clicks the button `name` of `parent`, the main window unless given. A
+  // command it starts runs to its end, long step and all, before this
+  // returns.
+  void click(const char* button, QWidget* parent = nullptr) {
+    QTest::mouseClick(control<QPushButton>(parent != nullptr ? parent : form.get(), button),
+                      Qt::LeftButton);
+  }
+  // Opens `path` through the open button and the dialog.
+  void openThroughDialog(const QString& path) {
+    bench.answers.push_back(path);
+    click("OpenSuf");
+  }
+  // Presses Ctrl+`key` on the main window, made the active one first: the
+  // offscreen platform gives no window the focus by itself, and hands
+  // activation back to no window once another has closed.
+  void pressOnForm(Qt::Key key) {
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), key, Qt::ControlModifier);
+  }
+  // Opens the texture-check window with Ctrl+T on the main window, and
+  // waits until it shows.
+  TextureWindow* openTextureWindow() {
+    pressOnForm(Qt::Key_T);
+    TextureWindow* window = form->textureWindow();
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    return window;
+  }
+
+  Workbench bench;
+  std::unique_ptr<TVemu_mainform> form;
+};
 
 }  // namespace vemu::app::testing

@@ -9,24 +9,8 @@
 
 namespace vemu::app {
 
-void PlainAttributeRows::clearRows() {
-  names_.clear();
-  selected_.clear();
-}
-
-void PlainAttributeRows::addRow(const std::string& name) {
-  names_.push_back(name);
-  selected_.push_back(false);
-}
-
-void PlainAttributeRows::setRowSelected(std::size_t row, bool selected) {
-  selected_.at(row) = selected;
-}
-
-bool PlainAttributeRows::isRowSelected(std::size_t row) const { return selected_.at(row); }
-
-void AttributeRowIndex::clear() noexcept {
-  records_.clear();
+void AttributeRows::clear() noexcept {
+  rows_.clear();
   rowStart_.assign(1, 0);
   primitives_.clear();
 }
@@ -62,8 +46,8 @@ class RowLookup {
 
 }  // namespace
 
-void AttributeRowIndex::build(const TZARK_Object* shape) {
-  clear();
+void FillAttributeList(const TZARK_Object* shape, AttributeRows& rows) {
+  rows.clear();
   if (shape == nullptr) return;
 
   std::vector<TZARK_Attribute*> records;
@@ -88,38 +72,26 @@ void AttributeRowIndex::build(const TZARK_Object* shape) {
     if (row != kNoRow) primitives[next[row]++] = &prim;
   });
 
-  records_ = std::move(records);
-  rowStart_ = std::move(rowStart);
-  primitives_ = std::move(primitives);
+  rows.rows_.reserve(records.size());
+  for (TZARK_Attribute* record : records) rows.rows_.push_back({record, true});
+  rows.rowStart_ = std::move(rowStart);
+  rows.primitives_ = std::move(primitives);
 }
 
-void FillAttributeList(const TZARK_Object* shape, AttributeRows& list, AttributeRowIndex& index) {
-  list.clearRows();
-  index.clear();
-  index.build(shape);
-  for (std::size_t i = 0; i < index.size(); ++i) {
-    list.addRow(index[i]->Name);
-    list.setRowSelected(i, true);
-  }
+void SelectAllRows(AttributeRows& rows) {
+  const std::size_t count = rows.rowCount();
+  for (std::size_t r = 0; r < count; ++r) rows.setRowSelected(r, true);
 }
 
-void SelectAllRows(AttributeRows& list) {
-  const std::size_t rows = list.rowCount();
-  for (std::size_t r = 0; r < rows; ++r) list.setRowSelected(r, true);
-}
-
-bool ComputeUVRange(const AttributeRows& list, const AttributeRowIndex& index, UVRange& range,
-                    unsigned coresShare) {
+bool ComputeUVRange(const AttributeRows& rows, UVRange& range, unsigned coresShare) {
   try {
-    const detail::SelectionChunks chunks(&list, index);
-    if (chunks.worthTwoThreads(coresShare)) {
-      return detail::uvRangeOnTwoThreads(chunks, false, range);
-    }
+    const detail::SelectionChunks chunks(rows, true);
+    if (chunks.worthTwoThreads(coresShare)) return detail::uvRangeOnTwoThreads(chunks, false, range);
   } catch (const std::bad_alloc&) {
     // No memory for the chunks: one walk needs none.
   }
   bool seen = false;
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { widenUVRange(range, seen, v); });
+  forEachSelectedVertex(rows, [&](const TZARK_Vertex& v) { widenUVRange(range, seen, v); });
   return seen;
 }
 

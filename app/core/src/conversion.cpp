@@ -12,8 +12,7 @@
 
 namespace vemu::app {
 
-OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowIndex& index,
-                     unsigned coresShare) {
+OpenResult openShape(const std::string& path, AttributeRows& list, unsigned coresShare) {
   OpenResult result;
   try {
     result.shape.reset(LoadShape(path, coresShare));
@@ -30,26 +29,25 @@ OpenResult openShape(const std::string& path, AttributeRows& list, AttributeRowI
     result.failure = openFailureOf(source);
     return result;
   }
-  FillAttributeList(result.shape.get(), list, index);
+  FillAttributeList(result.shape.get(), list);
   result.status = OpenStatus::kOpened;
   return result;
 }
 
-bool selectionCarriesUV(const AttributeRows& list, const AttributeRowIndex& index) {
+bool selectionCarriesUV(const AttributeRows& list) {
   bool carries = false;
-  forEachSelectedPrimitive(list, index,
+  forEachSelectedPrimitive(list,
                            [&](const TZARK_Primitive& prim) { carries |= carriesUV(prim.Kind); });
   return carries;
 }
 
-ConversionSummary summarizeConversion(const AttributeRows& list, const AttributeRowIndex& index,
-                                      const SphereFit& fit) {
+ConversionSummary summarizeConversion(const AttributeRows& list, const SphereFit& fit) {
   ConversionSummary summary;
-  const std::size_t rows = std::min(list.rowCount(), index.size());
+  const std::size_t rows = list.rowCount();
   for (std::size_t r = 0; r < rows; ++r) {
-    if (list.isRowSelected(r)) summary.attributes.push_back(index[r]->Name);
+    if (list.isRowSelected(r)) summary.attributes.push_back(list.rowName(r));
   }
-  forEachSelectedVertex(list, index, [&](const TZARK_Vertex&) { ++summary.vertices; });
+  forEachSelectedVertex(list, [&](const TZARK_Vertex&) { ++summary.vertices; });
   summary.vMin = fit.range.RangeVMin;
   summary.vMax = fit.range.RangeVMax;
   summary.d = fit.sphere.d;
@@ -57,8 +55,7 @@ ConversionSummary summarizeConversion(const AttributeRows& list, const Attribute
   summary.units = fit.units;
   summary.fromPoles = fit.fromPoles;
   if (fit.fromPoles) {
-    summary.outsidePoles =
-        countOutsidePoles(list, index, Poles{fit.range.RangeVMin, fit.range.RangeVMax});
+    summary.outsidePoles = countOutsidePoles(list, Poles{fit.range.RangeVMin, fit.range.RangeVMax});
   }
   summary.classicOnNormalizedV = fit.classicOnNormalizedV();
   summary.narrowerSelection = fit.narrowerSelection;
@@ -71,17 +68,16 @@ namespace {
 // was committed; walk order is stable while the selection does not change.
 class SavedVValues {
  public:
-  SavedVValues(const AttributeRows& list, const AttributeRowIndex& index, bool active)
-      : list_(list), index_(index), committed_(!active) {
+  SavedVValues(const AttributeRows& list, bool active) : list_(list), committed_(!active) {
     if (!active) return;
-    forEachSelectedVertex(list_, index_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
+    forEachSelectedVertex(list_, [this](const TZARK_Vertex& v) { values_.push_back(v.V); });
   }
   SavedVValues(const SavedVValues&) = delete;
   SavedVValues& operator=(const SavedVValues&) = delete;
   ~SavedVValues() {
     if (committed_) return;
     std::size_t i = 0;
-    forEachSelectedVertex(list_, index_, [&](TZARK_Vertex& v) {
+    forEachSelectedVertex(list_, [&](TZARK_Vertex& v) {
       if (i < values_.size()) v.V = values_[i++];
     });
   }
@@ -89,16 +85,15 @@ class SavedVValues {
 
  private:
   const AttributeRows& list_;
-  const AttributeRowIndex& index_;
   std::vector<double> values_;
   bool committed_;
 };
 
 }  // namespace
 
-void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const Sphere& sphere, unsigned passes, unsigned coresShare) {
-  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, index, sphere, coresShare);
+void convertSelected(const AttributeRows& list, const Sphere& sphere, unsigned passes,
+                     unsigned coresShare) {
+  for (unsigned pass = 0; pass < passes; ++pass) RemapSelected(list, sphere, coresShare);
 }
 
 namespace {
@@ -106,12 +101,11 @@ namespace {
 // Converts, then runs `save` (true: written); with kRestore the V values
 // are back unless it wrote. See convertAndSave.
 template <typename Save>
-bool convertThenSave(const AttributeRows& list, const AttributeRowIndex& index,
-                     const Sphere& sphere, unsigned passes, OnSaveFailure onFailure,
-                     StepProgress* progress, Save&& save) {
-  SavedVValues saved(list, index, onFailure == OnSaveFailure::kRestore && passes > 0);
+bool convertThenSave(const AttributeRows& list, const Sphere& sphere, unsigned passes,
+                     OnSaveFailure onFailure, StepProgress* progress, Save&& save) {
+  SavedVValues saved(list, onFailure == OnSaveFailure::kRestore && passes > 0);
   if (progress != nullptr && progress->watch.stopRequested) throw WorkStopped();
-  convertSelected(list, index, sphere, passes);
+  convertSelected(list, sphere, passes);
   if (progress != nullptr) {
     progress->watch.done = progress->total.load();
     // The last moment nothing is written yet; `saved` puts V back.
@@ -126,21 +120,21 @@ bool convertThenSave(const AttributeRows& list, const AttributeRowIndex& index,
 }  // namespace
 
 bool convertAndSave(const std::string& path, const TZARK_Object* shape, const AttributeRows& list,
-                    const AttributeRowIndex& index, const Sphere& sphere, unsigned passes,
-                    SaveFailure& why, OnSaveFailure onFailure, SaveGroup* group,
-                    std::size_t groupTag, StepProgress* progress) {
-  return convertThenSave(list, index, sphere, passes, onFailure, progress, [&] {
+                    const Sphere& sphere, unsigned passes, SaveFailure& why,
+                    OnSaveFailure onFailure, SaveGroup* group, std::size_t groupTag,
+                    StepProgress* progress) {
+  return convertThenSave(list, sphere, passes, onFailure, progress, [&] {
     return group != nullptr ? group->add(groupTag, path, shape, why) : SaveShape(path, shape, why);
   });
 }
 
 bool convertAndSaveKeepingLayout(const std::string& path, const KeptLayoutInput& input,
                                  const TZARK_Object* shape, const AttributeRows& list,
-                                 const AttributeRowIndex& index, const Sphere& sphere,
-                                 unsigned passes, SaveFailure& why, KeptLayoutResult& copied,
-                                 OnSaveFailure onFailure, StepProgress* progress) {
+                                 const Sphere& sphere, unsigned passes, SaveFailure& why,
+                                 KeptLayoutResult& copied, OnSaveFailure onFailure,
+                                 StepProgress* progress) {
   copied = KeptLayoutResult{};
-  return convertThenSave(list, index, sphere, passes, onFailure, progress,
+  return convertThenSave(list, sphere, passes, onFailure, progress,
                          [&] { return saveKeptLayout(path, input, shape, why, copied); });
 }
 

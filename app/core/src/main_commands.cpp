@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/messages.h"
@@ -41,7 +42,7 @@ std::string noObjectMessage() { return text(TextId::kNoObject, Language::kJapane
 MainCommands::MainCommands(MainView& view) : view_(view) {}
 
 MainCommands::~MainCommands() {
-  state_.AttributeIndex.clear();
+  state_.Rows.clear();
   state_.CurrentShape.reset();
 }
 
@@ -94,9 +95,9 @@ void MainCommands::OpenFile(const std::string& path) {
 }
 
 void MainCommands::releaseModel() {
-  // The list and the index point into the model: they go first.
-  state_.AttributeIndex.clear();
-  view_.attributeList().clearRows();
+  // The rows point into the model: they go first.
+  state_.Rows.clear();
+  view_.showAttributeRows(state_.Rows);
   state_.CurrentShape.reset();
   state_.OpenedText.reset();
   state_.OpenedFileName.clear();
@@ -113,10 +114,9 @@ void MainCommands::releaseModel() {
 }
 
 void MainCommands::openFileSteps(const std::string& path) {
-  // The load fills a list and an index of its own, so that a cancelled load
-  // leaves the window as it was; they take the old model's place after.
-  PlainAttributeRows rows;
-  AttributeRowIndex index;
+  // The load fills rows of its own, so that a cancelled load leaves the
+  // window as it was; they take the old model's place after.
+  AttributeRows rows;
   OpenResult opened;
   std::optional<KeptLayoutInput> text;
   std::error_code sizeError;
@@ -137,7 +137,7 @@ void MainCommands::openFileSteps(const std::string& path) {
       // from, whichever choice is made after the open.
       text.emplace(KeptLayoutInput::file(path));
       const KeptLayoutRecording recording(*text);
-      opened = openShape(text->error() == 0 ? text->loadPath() : path, rows, index);
+      opened = openShape(text->error() == 0 ? text->loadPath() : path, rows);
     });
   } catch (const WorkStopped&) {
     cancelled_ = true;  // nothing changes
@@ -150,12 +150,8 @@ void MainCommands::openFileSteps(const std::string& path) {
     view_.showMessage(loadFailedMessage(path, opened, language_));
     return;
   }
-  AttributeRows& list = view_.attributeList();
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    list.addRow(rows.rowName(r));
-    list.setRowSelected(r, true);
-  }
-  state_.AttributeIndex = std::move(index);
+  state_.Rows = std::move(rows);
+  view_.showAttributeRows(state_.Rows);
   state_.CurrentShape = std::move(opened.shape);
   state_.convertedHere = false;
   state_.OpenedText = std::move(text);
@@ -170,13 +166,20 @@ void MainCommands::openFileSteps(const std::string& path) {
 
 void MainCommands::AllSelectClick() {
   runCommand([this] {
-    SelectAllRows(view_.attributeList());
+    SelectAllRows(state_.Rows);
+    view_.showAttributeSelection(state_.Rows);
     RenderPreviews();
   });
 }
 
 void MainCommands::AttributeListClick() {
-  runCommand([this] { RenderPreviews(); });
+  runCommand([this] {
+    const std::vector<bool> chosen = view_.attributeSelection();
+    for (std::size_t r = 0; r < state_.Rows.rowCount(); ++r) {
+      state_.Rows.setRowSelected(r, r < chosen.size() && chosen[r]);
+    }
+    RenderPreviews();
+  });
 }
 
 void MainCommands::GoClick() {
@@ -197,8 +200,7 @@ void MainCommands::goSteps() {
   // The range stays that of the open, so a second Go converts again with it.
   const SphereFit fit = fitSphere();
   // Counted before the V values change: the status line says what was done.
-  const ConversionSummary summary =
-      summarizeConversion(view_.attributeList(), state_.AttributeIndex, fit);
+  const ConversionSummary summary = summarizeConversion(state_.Rows, fit);
   SaveFailure why;
   KeptLayoutResult copied;
   bool saved = false;
@@ -207,13 +209,12 @@ void MainCommands::goSteps() {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
       if (!keepLayout_) {
-        saved = convertAndSave(path, state_.CurrentShape.get(), view_.attributeList(),
-                               state_.AttributeIndex, fit.sphere, 1, why, OnSaveFailure::kRestore,
-                               nullptr, 0, &progress);
+        saved = convertAndSave(path, state_.CurrentShape.get(), state_.Rows, fit.sphere, 1, why,
+                               OnSaveFailure::kRestore, nullptr, 0, &progress);
       } else if (state_.OpenedText && state_.OpenedText->error() == 0) {
-        saved = convertAndSaveKeepingLayout(
-            path, *state_.OpenedText, state_.CurrentShape.get(), view_.attributeList(),
-            state_.AttributeIndex, fit.sphere, 1, why, copied, OnSaveFailure::kRestore, &progress);
+        saved = convertAndSaveKeepingLayout(path, *state_.OpenedText, state_.CurrentShape.get(),
+                                            state_.Rows, fit.sphere, 1, why, copied,
+                                            OnSaveFailure::kRestore, &progress);
       } else {
         // The open could not keep a copy of its input (a pipe's bytes).
         copied.problem = KeptLayoutProblem::kInputUnreadable;
@@ -301,8 +302,7 @@ void MainCommands::exportSteps(const ExportChoices& choices) {
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
-      result = exportShape(path, state_.CurrentShape.get(), view_.attributeList(),
-                           state_.AttributeIndex, request, &files, 0);
+      result = exportShape(path, state_.CurrentShape.get(), state_.Rows, request, &files, 0);
       if (!result.ok()) return;
       if (progress.watch.stopRequested) throw WorkStopped();
       progress.phase = StepPhase::kSaving;
@@ -325,17 +325,16 @@ void MainCommands::exportSteps(const ExportChoices& choices) {
 }
 
 SphereFit MainCommands::fitSphere() const {
-  return vemu::app::fitSphere(view_.attributeList(), state_.AttributeIndex, state_.Range,
-                              sphereOptions_);
+  return vemu::app::fitSphere(state_.Rows, state_.Range, sphereOptions_);
 }
 
 std::optional<ConversionSummary> MainCommands::sphereSummary() const {
   if (!state_.CurrentShape) return std::nullopt;
-  return summarizeConversion(view_.attributeList(), state_.AttributeIndex, fitSphere());
+  return summarizeConversion(state_.Rows, fitSphere());
 }
 
 void MainCommands::ComputeUVRange() {
-  vemu::app::ComputeUVRange(view_.attributeList(), state_.AttributeIndex, state_.Range);
+  vemu::app::ComputeUVRange(state_.Rows, state_.Range);
   const UVRange& r = state_.Range;
   view_.setRangeText(RangeField::kUMin, NumberText(r.RangeUMin, decimalSeparator_));
   view_.setRangeText(RangeField::kVMin, NumberText(r.RangeVMin, decimalSeparator_));
@@ -350,7 +349,7 @@ void MainCommands::RenderPreviews() {
   StepProgress drawing(StepPhase::kDrawing, 0);
   view_.runLongStep(drawing, [this] {
     RenderViews({&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
-                view_.attributeList(), state_.AttributeIndex);
+                state_.Rows);
   });
   ShowXY();
   ShowXZ();

@@ -77,11 +77,10 @@ class BoundsWalk {
 
 }  // namespace
 
-void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index,
-                    TViewBounds& Bounds) {
+void SelectedBounds(const AttributeRows& list, TViewBounds& Bounds) {
   BoundsWalk walk;
   if (list.rowCount() != 0)
-    forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) { walk.add(v); });
+    forEachSelectedVertex(list, [&](const TZARK_Vertex& v) { walk.add(v); });
   Bounds = walk.bounds();
 }
 
@@ -234,19 +233,19 @@ struct Gathered {
   std::vector<double> coordinates;
 };
 
-void gather(const AttributeRows& list, const AttributeRowIndex& index, Gathered& out) {
+void gather(const AttributeRows& list, Gathered& out) {
   BoundsWalk walk;
   if (list.rowCount() != 0) {
     // Room for as many quads as there are primitives: growing a vector of
     // this size step by step costs as much as the walk itself.
     std::size_t primitives = 0;
-    const std::size_t rows = std::min(list.rowCount(), index.size());
+    const std::size_t rows = list.rowCount();
     for (std::size_t r = 0; r < rows; ++r) {
-      if (list.isRowSelected(r)) primitives += index.primitivesOf(r).size();
+      if (list.isRowSelected(r)) primitives += list.primitivesOf(r).size();
     }
     out.counts.reserve(primitives);
     out.coordinates.reserve(primitives * 4 * 3);
-    forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+    forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
       std::uint32_t n = 0;
       for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
         walk.add(*v);
@@ -287,11 +286,10 @@ void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered&
   for (ViewDraw& view : views) view.flush();
 }
 
-void renderViews(std::span<ViewDraw> views, const AttributeRows& list,
-                 const AttributeRowIndex& index) {
+void renderViews(std::span<ViewDraw> views, const AttributeRows& list) {
   for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
   Gathered gathered;
-  gather(list, index, gathered);
+  gather(list, gathered);
   Frame frame;
   if (!frameOf(gathered.bounds, frame)) return;
   for (ViewDraw& view : views) {
@@ -303,19 +301,17 @@ void renderViews(std::span<ViewDraw> views, const AttributeRows& list,
 
 }  // namespace
 
-void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
-                TViewKind ViewKind) {
+void RenderView(Canvas& bitmap, const AttributeRows& list, TViewKind ViewKind) {
   std::array<ViewDraw, 1> views;
   views[0].canvas = &bitmap;
   views[0].kind = ViewKind;
-  renderViews(views, list, index);
+  renderViews(views, list);
 }
 
-void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
-                 const AttributeRowIndex& index) {
+void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list) {
   // One canvas behind two views ends as the last view drawn on it.
   if (bitmaps[0] == bitmaps[1] || bitmaps[0] == bitmaps[2] || bitmaps[1] == bitmaps[2]) {
-    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) RenderView(*bitmaps[kind], list, index, kind);
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) RenderView(*bitmaps[kind], list, kind);
     return;
   }
   std::array<ViewDraw, 3> views;
@@ -323,7 +319,7 @@ void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& lis
     views[kind].canvas = bitmaps[kind];
     views[kind].kind = kind;
   }
-  renderViews(views, list, index);
+  renderViews(views, list);
 }
 
 }  // namespace vemu::app

@@ -47,11 +47,10 @@ namespace {
 // The remap of a large selection on two threads; every vertex gets the same
 // arithmetic as on one. False, having changed nothing, when the selection
 // is small or there is no memory for the list of chunks.
-bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
-                     const VRemapper& remap, unsigned coresShare) {
+bool remapInParallel(const AttributeRows& list, const VRemapper& remap, unsigned coresShare) {
   std::optional<detail::SelectionChunks> chunks;
   try {
-    chunks.emplace(&list, index);
+    chunks.emplace(list, true);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -66,17 +65,15 @@ bool remapInParallel(const AttributeRows& list, const AttributeRowIndex& index,
 
 }  // namespace
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
-                   unsigned coresShare) {
+void RemapSelected(const AttributeRows& list, const Sphere& sphere, unsigned coresShare) {
   const VRemapper remap(sphere);
   if (remap.changesNothing()) return;
-  if (remapInParallel(list, index, remap, coresShare)) return;
-  forEachSelectedVertex(list, index, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
+  if (remapInParallel(list, remap, coresShare)) return;
+  forEachSelectedVertex(list, [&](TZARK_Vertex& v) { v.V = remap(v.V); });
 }
 
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                   const UVRange& range) {
-  RemapSelected(list, index, sphereOfRange(range, SphereExtent::kClassic));
+void RemapSelected(const AttributeRows& list, const UVRange& range) {
+  RemapSelected(list, sphereOfRange(range, SphereExtent::kClassic));
 }
 
 }  // namespace vemu::app

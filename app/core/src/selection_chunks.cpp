@@ -29,7 +29,7 @@ std::atomic<std::size_t> chunkPrimitivesOverride{0};
 
 }  // namespace
 
-SelectionChunks::SelectionChunks(const AttributeRows* list, const AttributeRowIndex& index) {
+SelectionChunks::SelectionChunks(const AttributeRows& rows, bool selectedOnly) {
   const std::size_t forcedChunk = chunkPrimitivesOverride.load(std::memory_order_relaxed);
   chunk_ = forcedChunk != 0 ? forcedChunk : kChunkPrimitives;
   const auto add = [this](PrimitiveRun run) {
@@ -37,10 +37,10 @@ SelectionChunks::SelectionChunks(const AttributeRows* list, const AttributeRowIn
     runs_.push_back(run);
     runEnds_.push_back(total() + run.size());
   };
-  if (list != nullptr) {
-    forEachSelectedRow(*list, index, add);
+  if (selectedOnly) {
+    forEachSelectedRow(rows, add);
   } else {
-    for (std::size_t r = 0; r < index.size(); ++r) add(index.primitivesOf(r));
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) add(rows.primitivesOf(r));
   }
   chunks_ = (total() + chunk_ - 1) / chunk_;
 }

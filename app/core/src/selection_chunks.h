@@ -18,10 +18,9 @@ namespace vemu::app::detail {
 
 class SelectionChunks {
  public:
-  // The primitives of the selected rows of `list` (null: of every row of
-  // `index`). The rows are asked here, on the calling thread: the list may
-  // be a window's, which no other thread may touch. Throws std::bad_alloc.
-  SelectionChunks(const AttributeRows* list, const AttributeRowIndex& index);
+  // The primitives of the selected rows of `rows` (or of every row, when not
+  // `selectedOnly`). Throws std::bad_alloc.
+  SelectionChunks(const AttributeRows& rows, bool selectedOnly);
 
   // Whether the walk is worth a second thread: the process may use two
   // cores within `coresShare` (see vemu::coresWithin) and the primitives

@@ -20,9 +20,9 @@ using exporter::ObjText;
 using exporter::Plan;
 
 ExportResult exportShape(const std::string& path, const TZARK_Object* shape,
-                         const AttributeRows& list, const AttributeRowIndex& index,
-                         const ExportRequest& request, SaveGroup* group, std::size_t groupTag) {
-  if (request.passes > 0) convertSelected(list, index, request.sphere, request.passes);
+                         const AttributeRows& list, const ExportRequest& request, SaveGroup* group,
+                         std::size_t groupTag) {
+  if (request.passes > 0) convertSelected(list, request.sphere, request.passes);
   const Plan plan = makePlan(shape, request);
   ExportResult result;
   result.stats = plan.stats;

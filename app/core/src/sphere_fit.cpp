@@ -36,10 +36,10 @@ Sphere sphereOfPoles(const Poles& poles) noexcept {
   return sphereSpanning(poles.bottom, static_cast<long double>(poles.top) - poles.bottom);
 }
 
-bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
-                          RangeScope scope, UVRange& range, unsigned coresShare) {
+bool computeTexturedRange(const AttributeRows& list, RangeScope scope, UVRange& range,
+                          unsigned coresShare) {
   try {
-    const detail::SelectionChunks chunks(scope == RangeScope::kSelected ? &list : nullptr, index);
+    const detail::SelectionChunks chunks(list, scope == RangeScope::kSelected);
     if (chunks.worthTwoThreads(coresShare)) return detail::uvRangeOnTwoThreads(chunks, true, range);
   } catch (const std::bad_alloc&) {
     // No memory for the chunks: one walk needs none.
@@ -53,10 +53,10 @@ bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& in
     }
   };
   if (scope == RangeScope::kSelected) {
-    forEachSelectedPrimitive(list, index, visit);
+    forEachSelectedPrimitive(list, visit);
   } else {
-    for (std::size_t r = 0; r < index.size(); ++r) {
-      for (const TZARK_Primitive* prim : index.primitivesOf(r)) visit(*prim);
+    for (std::size_t r = 0; r < list.rowCount(); ++r) {
+      for (const TZARK_Primitive* prim : list.primitivesOf(r)) visit(*prim);
     }
   }
   if (seen) range = found;
@@ -69,10 +69,10 @@ UvUnits uvUnitsOf(const UVRange& texturedRange) noexcept {
              : UvUnits::kTexels;
 }
 
-SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
-                    const UVRange& fileRange, const SphereOptions& options, unsigned coresShare) {
+SphereFit fitSphere(const AttributeRows& list, const UVRange& fileRange,
+                    const SphereOptions& options, unsigned coresShare) {
   SphereFit fit;
-  if (computeTexturedRange(list, index, options.range, fit.texturedRange, coresShare)) {
+  if (computeTexturedRange(list, options.range, fit.texturedRange, coresShare)) {
     fit.units = options.units.value_or(uvUnitsOf(fit.texturedRange));
   }
   if (options.poles) {
@@ -108,7 +108,7 @@ SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
   // Only the hint needs it: one more walk over the selection, only then.
   if (options.range == RangeScope::kFile && fit.classicOnNormalizedV()) {
     UVRange selected;
-    if (computeTexturedRange(list, index, RangeScope::kSelected, selected, coresShare) &&
+    if (computeTexturedRange(list, RangeScope::kSelected, selected, coresShare) &&
         (selected.RangeVMin > fit.range.RangeVMin || selected.RangeVMax < fit.range.RangeVMax)) {
       fit.narrowerSelection = selected;
     }
@@ -116,10 +116,9 @@ SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
   return fit;
 }
 
-std::size_t countOutsidePoles(const AttributeRows& list, const AttributeRowIndex& index,
-                              const Poles& poles) {
+std::size_t countOutsidePoles(const AttributeRows& list, const Poles& poles) {
   std::size_t outside = 0;
-  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
     if (!carriesUV(prim.Kind)) return;
     for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
       if (v->V < poles.bottom || v->V > poles.top) ++outside;

@@ -10,9 +10,8 @@
 
 namespace vemu::app {
 
-TextureCommands::TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main,
-                                 const AttributeRows& rows)
-    : view_(view), main_(std::move(main)), rows_(rows), builtin_(builtinTexture()) {}
+TextureCommands::TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main)
+    : view_(view), main_(std::move(main)), builtin_(builtinTexture()) {}
 
 void TextureCommands::refresh() {
   const MainCommands* main = main_();
@@ -23,8 +22,7 @@ void TextureCommands::refresh() {
   } else {
     const SphereFit fit = main->fitSphere();
     view_.showUvUnits(uvUnits_, fit.units);
-    view_.showSummary(summarizeConversion(rows_, main->state().AttributeIndex, fit),
-                      main->decimalSeparator());
+    view_.showSummary(summarizeConversion(main->state().Rows, fit), main->decimalSeparator());
   }
   view_.redrawPictures();
 }
@@ -47,7 +45,7 @@ TexturePicture TextureCommands::render(PixelImage& target, UvSource source) cons
   options.period = uvPeriodFor(uvUnitsFor(uvUnits_, fit.units), picked_ ? &*picked_ : nullptr,
                                fit.texturedRange);
   try {
-    picture.stats = renderTextureView(target, rows_, state.AttributeIndex, texture(), options);
+    picture.stats = renderTextureView(target, state.Rows, texture(), options);
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
     picture.note = PictureNote::kCannotConvert;

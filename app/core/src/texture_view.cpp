@@ -55,7 +55,7 @@ UvPeriod uvPeriodFor(UvUnits units, const PixelImage* picture,
 }
 
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const AttributeRowIndex& index, const PixelImage& texture,
+                                     const PixelImage& texture,
                                      const TextureRenderOptions& options) {
   if (target.width < 0) target.width = 0;
   if (target.height < 0) target.height = 0;
@@ -73,13 +73,13 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   if (!(period.v > 0.0 && std::isfinite(period.v))) period.v = 1.0;
   const TextureSampler sampler(texture, options.bilinear, period);
   if (options.view == TextureViewKind::kUV) {
-    return texview::renderUvLayout(target, list, index, sampler, period, remap);
+    return texview::renderUvLayout(target, list, sampler, period, remap);
   }
 
   TextureRenderStats stats;
-  const auto transform = ViewTransform::fit(list, index, options, target.width, target.height);
+  const auto transform = ViewTransform::fit(list, options, target.width, target.height);
   if (!transform) {
-    forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+    forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
       ++stats.primitives;
       if (!carriesUV(prim.Kind)) ++stats.untexturedPrimitives;
     });
@@ -88,7 +88,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
 
   Rasteriser rasteriser(target, sampler);
   std::vector<ScreenVertex> polygon;
-  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
     const bool textured = carriesUV(prim.Kind);
     if (!textured) ++stats.untexturedPrimitives;

@@ -20,13 +20,13 @@
 namespace vemu::app {
 
 // Opens the shape file at `path` as the window's open command and vemu-cli
-// both do: loads it and, when it holds an object, fills `list` and `index`
-// with its attributes, every row selected. On any other outcome `list` and
-// `index` are left as they were and no model remains. Errors the reader
+// both do: loads it and, when it holds an object, fills `list` with its
+// attributes, every row selected. On any other outcome `list` is left as it
+// was and no model remains. Errors the reader
 // passes on end here, as kFailed; other errors (exhausted memory outside
 // the reader) pass on to the caller.
 [[nodiscard]] OpenResult openShape(const std::string& path, AttributeRows& list,
-                                   AttributeRowIndex& index, unsigned coresShare = 0);
+                                   unsigned coresShare = 0);
 
 // Whether a primitive of `kind` carries U and V in the file (uvpoly, uvshade):
 // the kinds a texture lies on.
@@ -36,7 +36,7 @@ namespace vemu::app {
 
 // Whether any primitive of the selected rows carries U and V: without one a
 // conversion changes no V.
-[[nodiscard]] bool selectionCarriesUV(const AttributeRows& list, const AttributeRowIndex& index);
+[[nodiscard]] bool selectionCarriesUV(const AttributeRows& list);
 
 // What a conversion of the selection does, in numbers: the texture check's
 // line under Go and vemu-cli's --verbose line both say it.
@@ -58,11 +58,10 @@ struct ConversionSummary {
 
 // Summarises the conversion of the selection onto the sphere `fit` (as
 // fitSphere made it for this selection); the names are those
-// of the records `index` holds for the selected rows, in list order. Never
+// of the selected rows, in list order. Never
 // throws for a sphere beyond the double range, so a summary can be made
 // before anything is converted or written.
 [[nodiscard]] ConversionSummary summarizeConversion(const AttributeRows& list,
-                                                    const AttributeRowIndex& index,
                                                     const SphereFit& fit);
 
 // What becomes of the converted V values when the file cannot be written.
@@ -77,8 +76,8 @@ enum class OnSaveFailure {
 // caller that writes the model elsewhere, within `coresShare` of the cores
 // (see RemapSelected). Throws OverflowError (before any V changes) for a
 // sphere beyond the double range.
-void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
-                     const Sphere& sphere, unsigned passes, unsigned coresShare = 0);
+void convertSelected(const AttributeRows& list, const Sphere& sphere, unsigned passes,
+                     unsigned coresShare = 0);
 
 // Converts the V of the selected-vertex walk `passes` times (0: none) with
 // RemapSelected onto `sphere`, then saves the whole model to `path`
@@ -94,8 +93,8 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // nothing written (and, with kRestore, the V values back); from the save
 // on, the phase is kSaving and a stop is no longer heard.
 [[nodiscard]] bool convertAndSave(const std::string& path, const TZARK_Object* shape,
-                                  const AttributeRows& list, const AttributeRowIndex& index,
-                                  const Sphere& sphere, unsigned passes, SaveFailure& why,
+                                  const AttributeRows& list, const Sphere& sphere, unsigned passes,
+                                  SaveFailure& why,
                                   OnSaveFailure onFailure = OnSaveFailure::kRestore,
                                   SaveGroup* group = nullptr, std::size_t groupTag = 0,
                                   StepProgress* progress = nullptr);
@@ -107,10 +106,12 @@ void convertSelected(const AttributeRows& list, const AttributeRowIndex& index,
 // `copied.problem` why the input could not be copied (it changed on disk
 // since the load, or can no longer be read), and nothing was written.
 // kRestore, `progress` and the errors as for convertAndSave.
-[[nodiscard]] bool convertAndSaveKeepingLayout(
-    const std::string& path, const KeptLayoutInput& input, const TZARK_Object* shape,
-    const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
-    unsigned passes, SaveFailure& why, KeptLayoutResult& copied,
-    OnSaveFailure onFailure = OnSaveFailure::kRestore, StepProgress* progress = nullptr);
+[[nodiscard]] bool convertAndSaveKeepingLayout(const std::string& path,
+                                               const KeptLayoutInput& input,
+                                               const TZARK_Object* shape, const AttributeRows& list,
+                                               const Sphere& sphere, unsigned passes,
+                                               SaveFailure& why, KeptLayoutResult& copied,
+                                               OnSaveFailure onFailure = OnSaveFailure::kRestore,
+                                               StepProgress* progress = nullptr);
 
 }  // namespace vemu::app

@@ -32,11 +32,11 @@ inline constexpr const char* kVersionText = " Version 1.0e-37 By T.Ubarek/Fenro 
 
 // The main window's state.
 struct MainState {
-  ShapePtr CurrentShape;             // the model shown and converted, or null
-  std::string CurrentFileName;       // the file last opened, or last written by Go
-  std::string BaseCaption;           // the designed caption, taken by FormCreate
-  AttributeRowIndex AttributeIndex;  // parallels the rows of the attribute list
-  UVRange Range;                     // computed on open; Go converts with it
+  ShapePtr CurrentShape;        // the model shown and converted, or null
+  std::string CurrentFileName;  // the file last opened, or last written by Go
+  std::string BaseCaption;      // the designed caption, taken by FormCreate
+  AttributeRows Rows;           // the attribute list; the view shows it
+  UVRange Range;                // computed on open; Go converts with it
   // Go has converted CurrentShape's V since it was opened: a next Go asks.
   bool convertedHere = false;
   // The file CurrentShape was read from, held open with the places of its V
@@ -105,7 +105,7 @@ class MainCommands {
   void FormShow();            // once, at first show: caption, previews cleared to black
   void OpenSufClick();        // open command: dialog, then OpenFile
   void AllSelectClick();      // selects every row, redraws the previews
-  void AttributeListClick();  // the user changed the selection: redraws the previews
+  void AttributeListClick();  // the user changed the selection: takes it, redraws the previews
   // Converts the selected attributes' V and saves; then the status line
   // says what was converted and where. On a model Go converted already, it
   // first asks whether to convert again, and does nothing on No. Keeping

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/attribute_selection.h"
 #include "core/canvas.h"
@@ -63,11 +64,16 @@ class MainView {
   // The Go button.
   virtual void setGoEnabled(bool enabled) = 0;
 
-  // The attribute list (AttributeList). Its selection changes made through
-  // this interface raise no event; a change the user makes calls
-  // MainCommands::AttributeListClick.
-  virtual AttributeRows& attributeList() = 0;
-  virtual const AttributeRows& attributeList() const = 0;
+  // The attribute list (AttributeList) shows the commands' rows
+  // (MainState::Rows): showAttributeRows shows every row anew, its name and
+  // whether it is selected; showAttributeSelection only which rows are
+  // selected. Neither raises an event. A change the user makes to the
+  // selection calls MainCommands::AttributeListClick, which reads it back
+  // through attributeSelection.
+  virtual void showAttributeRows(const AttributeRows& rows) = 0;
+  virtual void showAttributeSelection(const AttributeRows& rows) = 0;
+  // Whether each row shown is selected in the list now, one entry per row.
+  virtual std::vector<bool> attributeSelection() const = 0;
 
   // Writes `text` into one of the four range fields; empty text empties it
   // (no shape open). The view shows the whole text, if need be in a tooltip.

@@ -13,7 +13,7 @@
 namespace vemu::app {
 
 enum class OpenStatus {
-  kOpened,    // `shape` holds the model; the list and index show it
+  kOpened,    // `shape` holds the model; the list shows it
   kNoObject,  // the file holds no object: nothing to show or convert
   kRejected,  // the reader refused the file; `reason` is its message, with the line
   kFailed,    // the reader passed on an error; `reason` is its text (see loadErrorText)

@@ -43,7 +43,7 @@ void ClearBitmap(Canvas& bitmap, Color color);
 // later one replaces a bound when its coordinate (a double) is strictly below
 // the minimum or above the maximum (floats). All zero when no vertex is
 // selected. Coordinates beyond the float range are held at +-FLT_MAX.
-void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index, TViewBounds& Bounds);
+void SelectedBounds(const AttributeRows& list, TViewBounds& Bounds);
 
 // Draws one view of the selection into `bitmap`: clears it to black; unless
 // the selection's extent is no longer than 1e-7, sets the brush to clGreen
@@ -52,14 +52,12 @@ void SelectedBounds(const AttributeRows& list, const AttributeRowIndex& index, T
 // points). Each axis is scaled on its own, the smallest coordinate going to
 // column 0 / bottom row H-1 and the largest to column W / row -1.
 // Scaled values beyond the int32 range are held at its ends.
-void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowIndex& index,
-                TViewKind ViewKind);
+void RenderView(Canvas& bitmap, const AttributeRows& list, TViewKind ViewKind);
 
 // Draws the three views, bitmaps[vkXY], [vkXZ] and [vkYZ], each exactly as
 // RenderView draws it (the same calls on each canvas), the bounds and each
 // vertex's points computed once for all three.
-void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
-                 const AttributeRowIndex& index);
+void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list);
 
 namespace detail {
 

@@ -16,7 +16,7 @@ inline constexpr long double kExtendedPi = 3.14159265358979323851L;
 static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x87 80-bit format");
 
 // Rewrites in place the V of every vertex of the selected-vertex walk of
-// `list` and `index` onto `sphere` (its bottom pole b and extent d, as
+// `list` onto `sphere` (its bottom pole b and extent d, as
 // fitSphere gives them): a value V maps onto
 // b + d * (1 - arccos(2 (V - b) / d - 1) / pi), a value outside the poles
 // onto the nearest pole. The map is increasing and keeps b, b + d/2 and
@@ -29,12 +29,11 @@ static_assert(kExtendedPi == 0xc.90fdaa22168c235p-2L, "long double must be the x
 // threads when the process may use two cores within `coresShare` (see
 // vemu::coresWithin; 0: no share), each vertex with the same arithmetic;
 // the list is only asked from the calling thread.
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const Sphere& sphere,
-                   unsigned coresShare = 0);
+void RemapSelected(const AttributeRows& list, const Sphere& sphere, unsigned coresShare = 0);
 
 // The conversion as designed: onto the sphere of `range` with the classic
 // extent, bottom pole RangeVMin and d = (RangeVMax - RangeVMin) + 1.
-void RemapSelected(const AttributeRows& list, const AttributeRowIndex& index, const UVRange& range);
+void RemapSelected(const AttributeRows& list, const UVRange& range);
 
 // The value RemapSelected writes for one V, with the very same arithmetic:
 // what the converted V of a vertex will be, without touching the model.

@@ -119,7 +119,7 @@ struct ExportResult {
   [[nodiscard]] bool ok() const noexcept { return problem == ExportProblem::kNone; }
 };
 
-// Converts the selected rows of `list` and `index` as `request` says
+// Converts the selected rows of `list` as `request` says
 // (convertSelected), then writes the whole model (`shape`, first object) to
 // `path` in request.format, with its companion file. Nothing is put in place
 // unless everything was written: the files go to temporary files and are
@@ -128,9 +128,8 @@ struct ExportResult {
 // data; the targets are then untouched. Throws OverflowError (before
 // anything changes) for a sphere beyond the double range, std::bad_alloc.
 [[nodiscard]] ExportResult exportShape(const std::string& path, const TZARK_Object* shape,
-                                       const AttributeRows& list, const AttributeRowIndex& index,
-                                       const ExportRequest& request, SaveGroup* group = nullptr,
-                                       std::size_t groupTag = 0);
+                                       const AttributeRows& list, const ExportRequest& request,
+                                       SaveGroup* group = nullptr, std::size_t groupTag = 0);
 
 // The .glb bytes of `shape` (already converted) into `sink`, for outputs
 // that are streams; kSinkFailed when the sink refused them.

@@ -101,8 +101,8 @@ struct Sphere {
 // false, and leaves `range` as it was, when there is no such vertex. A
 // large selection is walked on two threads within `coresShare` (as
 // ComputeUVRange), with the same result.
-bool computeTexturedRange(const AttributeRows& list, const AttributeRowIndex& index,
-                          RangeScope scope, UVRange& range, unsigned coresShare = 0);
+bool computeTexturedRange(const AttributeRows& list, RangeScope scope, UVRange& range,
+                          unsigned coresShare = 0);
 
 // The units of texture coordinates whose range is `texturedRange`: normalised
 // when both bounds of V lie within [-kNormalizedTolerance,
@@ -139,20 +139,18 @@ struct SphereFit {
   }
 };
 
-// Fits the sphere for converting the selection of `list` and `index` with
+// Fits the sphere for converting the selection of `list` with
 // `options`. `fileRange` is the range over every listed attribute, as the
 // open computed it (ComputeUVRange with every row selected); kFile takes
 // the sphere from it. kSelected takes the range over the selected textured
 // vertices instead, and makes no sphere (d = 0) when there is none. Never
 // throws: a sphere beyond the double range has an infinite d. Its walks
 // over the selection keep within `coresShare` (see computeTexturedRange).
-[[nodiscard]] SphereFit fitSphere(const AttributeRows& list, const AttributeRowIndex& index,
-                                  const UVRange& fileRange, const SphereOptions& options,
-                                  unsigned coresShare = 0);
+[[nodiscard]] SphereFit fitSphere(const AttributeRows& list, const UVRange& fileRange,
+                                  const SphereOptions& options, unsigned coresShare = 0);
 
 // How many vertices of the selected textured primitives have a V outside
 // [poles.bottom, poles.top]: the conversion holds them at the nearest pole.
-[[nodiscard]] std::size_t countOutsidePoles(const AttributeRows& list,
-                                            const AttributeRowIndex& index, const Poles& poles);
+[[nodiscard]] std::size_t countOutsidePoles(const AttributeRows& list, const Poles& poles);
 
 }  // namespace vemu::app

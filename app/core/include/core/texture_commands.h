@@ -41,10 +41,8 @@ inline constexpr double kMaxTextureZoom = 100.0;
 class TextureCommands {
  public:
   // `main` gives the main window's commands, or null once they are gone;
-  // `rows` is the main window's attribute list. `view` and `rows` must
-  // outlive the commands; `main` is called on every use.
-  TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main,
-                  const AttributeRows& rows);
+  // `view` must outlive the commands; `main` is called on every use.
+  TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main);
   TextureCommands(const TextureCommands&) = delete;
   TextureCommands& operator=(const TextureCommands&) = delete;
 
@@ -100,7 +98,6 @@ class TextureCommands {
  private:
   TextureCheckView& view_;
   std::function<MainCommands*()> main_;
-  const AttributeRows& rows_;
   TextureRenderOptions options_;
   UvUnitsChoice uvUnits_ = UvUnitsChoice::kAuto;
   PixelImage builtin_;

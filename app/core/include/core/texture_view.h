@@ -79,7 +79,7 @@ struct TextureRenderStats {
 };
 
 // Clears `target` to opaque black and draws the selected-vertex walk of
-// `list` and `index` into it. The caller sets target.width and target.height
+// `list` into it. The caller sets target.width and target.height
 // (any size, 0 allowed); `pixels` is resized to match.
 //
 // The 3D views are orthographic, turned by yaw then pitch about the centre of
@@ -101,7 +101,7 @@ struct TextureRenderStats {
 // never changed. Throws OverflowError only where RemapSelected would, and
 // only for kConverted. NaN or infinite coordinates leave their triangles out.
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const AttributeRowIndex& index, const PixelImage& texture,
+                                     const PixelImage& texture,
                                      const TextureRenderOptions& options);
 
 // The built-in texture, 1024 x 512 (U across, V up): a latitude/longitude

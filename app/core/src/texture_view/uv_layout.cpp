@@ -58,8 +58,8 @@ void drawLine(PixelImage& target, double xa, double ya, double xb, double yb,
 }  // namespace
 
 TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
-                                  const AttributeRowIndex& index, const TextureSampler& sampler,
-                                  const UvPeriod& period, const std::optional<VRemapper>& remap) {
+                                  const TextureSampler& sampler, const UvPeriod& period,
+                                  const std::optional<VRemapper>& remap) {
   TextureRenderStats stats;
   // One period, its shape kept: the unit square, or the picture's shape in
   // texels.
@@ -91,7 +91,7 @@ TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
   const double spanUp = up > 1 ? up - 1 : 0;
   const auto toX = [&](double u) { return left + u / period.u * spanAcross; };
   const auto toY = [&](double v) { return top + (1.0 - v / period.v) * spanUp; };
-  forEachSelectedPrimitive(list, index, [&](const TZARK_Primitive& prim) {
+  forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
     ++stats.primitives;
     if (!carriesUV(prim.Kind)) {
       ++stats.untexturedPrimitives;

@@ -12,7 +12,7 @@
 namespace vemu::app::texview {
 
 TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
-                                  const AttributeRowIndex& index, const TextureSampler& sampler,
-                                  const UvPeriod& period, const std::optional<VRemapper>& remap);
+                                  const TextureSampler& sampler, const UvPeriod& period,
+                                  const std::optional<VRemapper>& remap);
 
 }  // namespace vemu::app::texview

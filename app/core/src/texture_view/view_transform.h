@@ -20,12 +20,12 @@ inline constexpr double kPi = 3.14159265358979323846;
 class ViewTransform {
  public:
   // Returns nothing when no selected vertex has finite coordinates.
-  static std::optional<ViewTransform> fit(const AttributeRows& list, const AttributeRowIndex& index,
+  static std::optional<ViewTransform> fit(const AttributeRows& list,
                                           const TextureRenderOptions& options, int width,
                                           int height) {
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool any = false;
-    forEachSelectedVertex(list, index, [&](const TZARK_Vertex& v) {
+    forEachSelectedVertex(list, [&](const TZARK_Vertex& v) {
       if (!std::isfinite(v.X) || !std::isfinite(v.Y) || !std::isfinite(v.Z)) return;
       const double p[3] = {v.X, v.Y, v.Z};
       for (int k = 0; k < 3; ++k) {
