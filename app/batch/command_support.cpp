@@ -130,8 +130,8 @@ std::string unknownNamesText(const std::set<std::string>& unknown, app::Language
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,
                      app::Language language, OpenedShape& opened, MissingAttributes missing,
                      const std::string& readFrom, unsigned coresShare) {
-  app::OpenResult result = app::openShape(readFrom.empty() ? readablePath(input) : readFrom,
-                                          opened.rows, coresShare);
+  app::OpenResult result =
+      app::openShape(readFrom.empty() ? readablePath(input) : readFrom, opened.rows, coresShare);
   switch (result.status) {
     case app::OpenStatus::kOpened:
       break;

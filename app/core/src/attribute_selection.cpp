@@ -86,7 +86,8 @@ void SelectAllRows(AttributeRows& rows) {
 bool ComputeUVRange(const AttributeRows& rows, UVRange& range, unsigned coresShare) {
   try {
     const detail::SelectionChunks chunks(rows, true);
-    if (chunks.worthTwoThreads(coresShare)) return detail::uvRangeOnTwoThreads(chunks, false, range);
+    if (chunks.worthTwoThreads(coresShare))
+      return detail::uvRangeOnTwoThreads(chunks, false, range);
   } catch (const std::bad_alloc&) {
     // No memory for the chunks: one walk needs none.
   }
