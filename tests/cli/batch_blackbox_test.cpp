@@ -201,6 +201,10 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   std::vector<std::unique_ptr<HeldFile>> held;
   for (int i = kConvertedFirst; i < kFiles; ++i) {
     held.push_back(std::make_unique<HeldFile>((in / ("f" + std::to_string(i) + ".suf")).string()));
+    // A file system without leases (or leases turned off) cannot hold a file.
+    if (held.back()->error() == EINVAL) {
+      GTEST_SKIP() << "no file leases here: " << std::strerror(EINVAL);
+    }
     ASSERT_TRUE(held.back()->held())
         << "cannot hold " << held.back()->path() << ": " << std::strerror(held.back()->error());
   }
