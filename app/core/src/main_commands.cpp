@@ -18,6 +18,14 @@
 namespace vemu::app {
 namespace {
 
+// The size of the file at `path` for a reading step's progress; 0 when not
+// known.
+std::uint64_t openedSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 // Tells the view a long step is under way for as long as it lives.
 class BusyScope {
  public:
@@ -28,6 +36,16 @@ class BusyScope {
 
  private:
   MainView& view_;
+};
+
+// The reader counts its bytes, and stops, for this watch alone while it
+// lives.
+class LoadWatching {
+ public:
+  explicit LoadWatching(WorkWatch& watch) { setLoadWatch(&watch); }
+  ~LoadWatching() { setLoadWatch(nullptr); }
+  LoadWatching(const LoadWatching&) = delete;
+  LoadWatching& operator=(const LoadWatching&) = delete;
 };
 
 }  // namespace
@@ -119,24 +137,16 @@ void MainCommands::openFileSteps(const std::string& path) {
   AttributeRowIndex index;
   OpenResult opened;
   std::optional<KeptLayoutInput> text;
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-  StepProgress progress(StepPhase::kReading, sizeError ? 0 : size);
+  StepProgress progress(StepPhase::kReading, openedSize(path));
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
-      // The reader counts its bytes, and stops, for this watch alone.
-      struct Watching {
-        explicit Watching(WorkWatch& watch) { setLoadWatch(&watch); }
-        ~Watching() { setLoadWatch(nullptr); }
-        Watching(const Watching&) = delete;
-        Watching& operator=(const Watching&) = delete;
-      } watching(progress.watch);
-      // The file is held open and the places of its V numbers noted, so
-      // that a Go keeping the layout copies the very text the model came
-      // from, whichever choice is made after the open.
+      const LoadWatching watching(progress.watch);
+      // The file is held open, so that a Go keeping the layout copies the
+      // very text the model came from, whichever choice is made after the
+      // open. The places of its V numbers are noted only by such a Go: the
+      // open is a plain load.
       text.emplace(KeptLayoutInput::file(path));
-      const KeptLayoutRecording recording(*text);
       opened = openShape(text->error() == 0 ? text->loadPath() : path, rows, index);
     });
   } catch (const WorkStopped&) {
@@ -202,7 +212,12 @@ void MainCommands::goSteps() {
   SaveFailure why;
   KeptLayoutResult copied;
   bool saved = false;
-  StepProgress progress(StepPhase::kConverting, summary.vertices);
+  // Keeping the layout, the first Go reads the file again to note where its
+  // V numbers stand, as the first part of its step.
+  const bool noteFirst = keepLayout_ && state_.OpenedText && state_.OpenedText->error() == 0 &&
+                         state_.OpenedText->vNumbersNoted() == 0;
+  StepProgress progress(noteFirst ? StepPhase::kReading : StepPhase::kConverting,
+                        noteFirst ? openedSize(state_.OpenedFileName) : summary.vertices);
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
@@ -211,6 +226,16 @@ void MainCommands::goSteps() {
                                state_.AttributeIndex, fit.sphere, 1, why, OnSaveFailure::kRestore,
                                nullptr, 0, &progress);
       } else if (state_.OpenedText && state_.OpenedText->error() == 0) {
+        if (noteFirst) {
+          {
+            const LoadWatching watching(progress.watch);
+            copied.problem = noteVNumbersAgain(*state_.OpenedText, copied);
+          }
+          if (copied.problem != KeptLayoutProblem::kNone) return;
+          progress.watch.done = 0;
+          progress.total = summary.vertices;
+          progress.phase = StepPhase::kConverting;
+        }
         saved = convertAndSaveKeepingLayout(
             path, *state_.OpenedText, state_.CurrentShape.get(), view_.attributeList(),
             state_.AttributeIndex, fit.sphere, 1, why, copied, OnSaveFailure::kRestore, &progress);

@@ -39,8 +39,9 @@ struct MainState {
   UVRange Range;                     // computed on open; Go converts with it
   // Go has converted CurrentShape's V since it was opened: a next Go asks.
   bool convertedHere = false;
-  // The file CurrentShape was read from, held open with the places of its V
-  // numbers noted, for a Go that keeps the layout; null without a model.
+  // The file CurrentShape was read from, held open for a Go that keeps the
+  // layout, which notes the places of its V numbers when it first needs
+  // them; null without a model.
   std::optional<KeptLayoutInput> OpenedText;
   std::string OpenedFileName;  // its path as the user named it
 };
