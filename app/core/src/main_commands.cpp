@@ -173,8 +173,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   state_.CurrentFileName = path;
   UpdateCaption();
   view_.setGoEnabled(true);
-  RenderPreviews();
-  ComputeUVRange();
+  renderPreviewsAndRange();
   view_.fileOpened(path);
 }
 
@@ -361,6 +360,10 @@ std::optional<ConversionSummary> MainCommands::sphereSummary() const {
 
 void MainCommands::ComputeUVRange() {
   vemu::app::ComputeUVRange(view_.attributeList(), state_.AttributeIndex, state_.Range);
+  showRange();
+}
+
+void MainCommands::showRange() {
   const UVRange& r = state_.Range;
   view_.setRangeText(RangeField::kUMin, NumberText(r.RangeUMin, decimalSeparator_));
   view_.setRangeText(RangeField::kVMin, NumberText(r.RangeVMin, decimalSeparator_));
@@ -380,6 +383,23 @@ void MainCommands::RenderPreviews() {
   ShowXY();
   ShowXZ();
   ShowYZ();
+}
+
+void MainCommands::renderPreviewsAndRange() {
+  // One walk over the model draws the previews and takes the range, which
+  // is shown after them, as RenderPreviews and ComputeUVRange show them.
+  UVRange range = state_.Range;
+  StepProgress drawing(StepPhase::kDrawing, 0);
+  view_.runLongStep(drawing, [this, &range] {
+    RenderViewsWithUVRange(
+        {&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)},
+        view_.attributeList(), state_.AttributeIndex, range);
+  });
+  ShowXY();
+  ShowXZ();
+  ShowYZ();
+  state_.Range = range;
+  showRange();
 }
 
 void MainCommands::ClearViews() {

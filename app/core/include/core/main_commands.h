@@ -147,6 +147,10 @@ class MainCommands {
   void goSteps();
   void exportSteps(const ExportChoices& choices);
   void releaseModel();
+  // RenderPreviews then ComputeUVRange, both in one walk over the model.
+  void renderPreviewsAndRange();
+  // Writes state_.Range into the four fields.
+  void showRange();
 
   MainView& view_;
   MainState state_;

@@ -61,6 +61,12 @@ void RenderView(Canvas& bitmap, const AttributeRows& list, const AttributeRowInd
 void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
                  const AttributeRowIndex& index);
 
+// RenderViews, taking the UV range of the selection in the same walk over
+// the model as ComputeUVRange takes it: `range` is widened by widenUVRange
+// and left as it was when no vertex is visited. Returns whether one was.
+bool RenderViewsWithUVRange(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
+                            const AttributeRowIndex& index, UVRange& range);
+
 namespace detail {
 
 // `value` rounded to a float, to nearest with ties to even; magnitudes beyond
