@@ -369,6 +369,7 @@ bool TextureWindow::drawPictures() {
       TexturePicture picture;
     };
     std::vector<Pane> panes;
+    panes.reserve(2);
     for (TexturePane* pane : {before_, after_}) {
       if (!pane->isStale()) continue;
       pane->startDrawing();
@@ -378,6 +379,7 @@ bool TextureWindow::drawPictures() {
       panes.push_back(std::move(drawing));
     }
     std::vector<PictureRequest> requests;
+    requests.reserve(panes.size());
     for (Pane& p : panes) requests.push_back({p.pane->source(), &p.pixels, &p.picture});
     drawn = commands_.drawPictures(requests);
     if (drawn) {
