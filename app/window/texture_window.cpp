@@ -14,12 +14,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/messages.h"
 #include "display_text.h"
@@ -96,20 +98,19 @@ TexturePane::TexturePane(TextureWindow& window, UvSource source, QWidget* parent
 
 void TexturePane::invalidate() {
   stale_ = true;
+  window_.scheduleDrawing();
+}
+
+void TexturePane::setPicture(PixelImage pixels, const QString& note) {
+  pixels_ = std::move(pixels);
+  note_ = note;
+  picture_ = wrapPixels(pixels_);  // valid until the next picture
   update();
 }
 
-void TexturePane::renderIfStale() {
-  if (!stale_ || window_.isHeldBack()) return;
-  stale_ = false;
-  pixels_.width = width();
-  pixels_.height = height();
-  note_ = window_.render(pixels_, source_).note;
-  picture_ = wrapPixels(pixels_);  // valid until the next render
-}
-
 void TexturePane::paintEvent(QPaintEvent*) {
-  renderIfStale();
+  // Drawn outside the paint: a long step turns the event loop.
+  if (stale_) window_.scheduleDrawing();
   QPainter painter(this);
   if (picture_.size() == size()) {
     painter.drawImage(0, 0, picture_);
@@ -124,7 +125,7 @@ void TexturePane::paintEvent(QPaintEvent*) {
 
 void TexturePane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  stale_ = true;  // the repaint that follows a resize draws it anew
+  stale_ = true;  // the repaint that follows a resize has it drawn anew
 }
 
 void TexturePane::mousePressEvent(QMouseEvent* event) {
@@ -133,6 +134,9 @@ void TexturePane::mousePressEvent(QMouseEvent* event) {
 
 void TexturePane::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;
+  // The options stay as they are while the pictures are drawn from them;
+  // the next move after the drawing turns by the whole way.
+  if (window_.isDrawing()) return;
   const QPoint at = event->position().toPoint();
   const QPoint moved = at - dragFrom_;
   dragFrom_ = at;
@@ -327,24 +331,90 @@ const TexturePane& TextureWindow::pane(UvSource source) const {
   return source == UvSource::kModel ? *before_ : *after_;
 }
 
-TextureWindow::Picture TextureWindow::render(PixelImage& target, UvSource source) const {
-  const TexturePicture drawn = commands_.render(target, source);
-  Picture picture;
-  picture.stats = drawn.stats;
-  switch (drawn.note) {
+QString TextureWindow::noteOf(const TexturePicture& picture) const {
+  switch (picture.note) {
     case PictureNote::kNone:
       break;
     case PictureNote::kNoShape:
-      picture.note = tr("形状データが開かれていません");
-      break;
+      return tr("形状データが開かれていません");
     case PictureNote::kNoSelection:
-      picture.note = tr("選択されたアトリビュートがありません");
-      break;
+      return tr("選択されたアトリビュートがありません");
     case PictureNote::kCannotConvert:
-      picture.note = tr("変換できません: %1").arg(messageToDisplay(drawn.reason));
-      break;
+      return tr("変換できません: %1").arg(messageToDisplay(picture.reason));
   }
-  return picture;
+  return {};
+}
+
+bool TextureWindow::isDrawPending() const { return before_->isStale() || after_->isStale(); }
+
+void TextureWindow::scheduleDrawing() {
+  if (drawingScheduled_) return;
+  drawingScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    drawingScheduled_ = false;
+    drawPictures();
+  });
+}
+
+bool TextureWindow::drawPictures() {
+  if (drawing_ || !isVisible() || isHeldBack()) return true;
+  drawing_ = true;
+  bool drawn = true;
+  // A pane resized while its picture was drawn is stale again.
+  while (drawn && isDrawPending()) {
+    struct Pane {
+      TexturePane* pane;
+      PixelImage pixels;
+      TexturePicture picture;
+    };
+    std::vector<Pane> panes;
+    panes.reserve(2);
+    for (TexturePane* pane : {before_, after_}) {
+      if (!pane->isStale()) continue;
+      pane->startDrawing();
+      Pane drawing{pane, {}, {}};
+      drawing.pixels.width = pane->width();
+      drawing.pixels.height = pane->height();
+      panes.push_back(std::move(drawing));
+    }
+    std::vector<PictureRequest> requests;
+    requests.reserve(panes.size());
+    for (Pane& p : panes) requests.push_back({p.pane->source(), &p.pixels, &p.picture});
+    drawn = commands_.drawPictures(requests);
+    if (drawn) {
+      for (Pane& p : panes) p.pane->setPicture(std::move(p.pixels), noteOf(p.picture));
+    }
+  }
+  if (!drawn) {
+    // The pictures stay; so do the choices they were drawn with, which the
+    // commands have put back.
+    before_->startDrawing();
+    after_->startDrawing();
+  }
+  drawing_ = false;
+  return drawn;
+}
+
+void TextureWindow::runLongStep(StepProgress& progress, const std::function<void()>& work) {
+  if (runStep_) {
+    runStep_(progress, work);
+  } else {
+    work();
+  }
+}
+
+void TextureWindow::showDrawOptions(const TextureRenderOptions& options) {
+  const QSignalBlocker viewBlocker(viewChoice_);
+  const QSignalBlocker planeBlocker(planeChoice_);
+  const QSignalBlocker bilinearBlocker(bilinearBox_);
+  viewChoice_->setCurrentIndex(options.view == TextureViewKind::kUV ? 1 : 0);
+  planeChoice_->setEnabled(options.view != TextureViewKind::kUV);
+  if (options.view != TextureViewKind::kUV) {
+    planeChoice_->setCurrentIndex(options.view == TextureViewKind::kXY   ? 0
+                                  : options.view == TextureViewKind::kXZ ? 1
+                                                                         : 2);
+  }
+  bilinearBox_->setChecked(options.bilinear);
 }
 
 std::optional<std::string> TextureWindow::runTextureDialog(const std::string& proposedPath) {

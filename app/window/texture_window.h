@@ -4,7 +4,9 @@
 // the conversion, side by side, or its UV layout. Its logic is
 // TextureCommands; the window implements TextureCheckView, forwards its
 // controls' signals, and draws a picture only when it is stale: after a new
-// file, a selection, Go, a turn, a new size.
+// file, a selection, Go, a turn, a new size. The stale pictures are drawn
+// together as one long step, once the event that made them stale is over;
+// until then the panes show what they showed.
 
 #include <QImage>
 #include <QString>
@@ -37,20 +39,26 @@ QString sphereHintText(const ConversionSummary& summary, char decimalSeparator);
 
 class TextureWindow;
 
-// One of the two pictures: draws itself from the main window's state when
-// its picture is stale, and turns both pictures on a drag.
+// One of the two pictures: shows the picture drawn last, asks the window
+// to draw it anew when it is stale, and turns both pictures on a drag.
 class TexturePane final : public QWidget {
   Q_OBJECT
 
  public:
   TexturePane(TextureWindow& window, UvSource source, QWidget* parent);
 
-  // The picture drawn last (its size is the pane's).
+  // The picture drawn last (its size is the pane's, unless the pane was
+  // resized since).
   const QImage& picture() const noexcept { return picture_; }
-  // Marks the picture stale and asks for a repaint.
+  UvSource source() const noexcept { return source_; }
+  // Marks the picture stale and asks the window to draw it.
   void invalidate();
-  // Draws the picture now if it is stale.
-  void renderIfStale();
+  bool isStale() const noexcept { return stale_; }
+  // The drawing of a new picture begins: changes from now on make it stale
+  // again.
+  void startDrawing() { stale_ = false; }
+  // Shows `pixels` (which the pane keeps) with `note` over them.
+  void setPicture(PixelImage pixels, const QString& note);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -86,6 +94,20 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   void setHeldBack(std::function<bool()> heldBack) { heldBack_ = std::move(heldBack); }
   bool isHeldBack() const { return heldBack_ && heldBack_(); }
 
+  // Runs the drawing of the pictures as a long step (the main window's
+  // runLongStep); until set, here and now.
+  using LongStepRunner = std::function<void(StepProgress&, const std::function<void()>&)>;
+  void setLongStepRunner(LongStepRunner runner) { runStep_ = std::move(runner); }
+
+  // Draws the stale pictures now, as one long step, unless the window is
+  // hidden, held back or drawing already. False when the user cancelled it:
+  // the pictures and the choices stay as they were before.
+  bool drawPictures();
+  // Whether a stale picture waits to be drawn.
+  bool isDrawPending() const;
+  // Whether the pictures are being drawn (a long step under way).
+  bool isDrawing() const noexcept { return drawing_; }
+
   // The texture check's state and commands.
   TextureCommands& commands() noexcept { return commands_; }
   const TextureCommands& commands() const noexcept { return commands_; }
@@ -108,12 +130,8 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   const TexturePane& pane(UvSource source) const;
   const TextureRenderOptions& options() const noexcept { return commands_.options(); }
 
-  // Rendering of one pane, for the panes.
-  struct Picture {
-    TextureRenderStats stats;
-    QString note;  // empty, or why nothing is drawn
-  };
-  Picture render(PixelImage& target, UvSource source) const;
+  // Asks for the stale pictures to be drawn once the event loop is back.
+  void scheduleDrawing();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -128,13 +146,20 @@ class TextureWindow final : public QWidget, private TextureCheckView {
   void showUvUnits(UvUnitsChoice choice, std::optional<UvUnits> detected) override;
   void showSummary(const std::optional<ConversionSummary>& summary, char decimalSeparator) override;
   void redrawPictures() override;
+  void showDrawOptions(const TextureRenderOptions& options) override;
+  void runLongStep(StepProgress& progress, const std::function<void()>& work) override;
 
+  // Why a picture shows nothing, or empty.
+  QString noteOf(const TexturePicture& picture) const;
   void createControls();
   void viewChanged();
 
   FileDialogRunner runDialog_;
   MessageSink showMessage_;
   std::function<bool()> heldBack_;
+  LongStepRunner runStep_;
+  bool drawing_ = false;
+  bool drawingScheduled_ = false;
   TextureCommands commands_;
 
   QComboBox* viewChoice_ = nullptr;

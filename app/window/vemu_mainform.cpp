@@ -178,6 +178,8 @@ QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
       return TVemu_mainform::tr("保存しています...");
     case StepPhase::kDrawing:
       return TVemu_mainform::tr("プレビューを描いています...");
+    case StepPhase::kDrawingTexture:
+      return TVemu_mainform::tr("テクスチャ確認の絵を描いています...");
   }
   return {};
 }
@@ -446,6 +448,12 @@ void TVemu_mainform::showTextureWindow() {
     textureWindow_ = new TextureWindow([this] { return commands_.get(); }, this);
     // A conversion running beside the window changes V under its pictures.
     textureWindow_->setHeldBack([this] { return stepRunning_; });
+    // Its pictures are drawn as this window's long steps: the same progress
+    // box, and no command starts meanwhile.
+    textureWindow_->setLongStepRunner(
+        [this](StepProgress& progress, const std::function<void()>& work) {
+          runLongStep(progress, work);
+        });
     // Through this window's runner and sink, so tests answer for both.
     textureWindow_->setFileDialogRunner([this](const FileDialogRequest& request) {
       return runDialog_ ? runDialog_(request) : runFileDialog(textureWindow_, request);

@@ -54,6 +54,11 @@ class VSpanLog final : public VSpanRecorder {
   void clear() {
     memory_.clear();
     memory_.reserve(kChunkBytes + kMaxNoteBytes);
+    // Spills append at the file's end and are read back from its start:
+    // notes taken anew go to a new file.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    spillFailed_ = false;
     spilled_ = 0;
     count_ = 0;
     previousEnd_ = 0;

@@ -10,6 +10,7 @@
 
 #include "app_test_support.h"
 #include "core/texts.h"
+#include "zark/shape_reader.h"
 
 namespace vemu::app {
 namespace {
@@ -217,6 +218,19 @@ constexpr const char* kLaidOutBall =
     "atr cloth\n"
     "prim uvpoly ( 0 0 1  0 192 )\n"
     "}\n";
+// Converted by Go keeping the layout.
+constexpr const char* kLaidOutBallKept =
+    "/* a ball, laid out by hand */\n"
+    "obj suf ball {\n"
+    "atr skin\n"
+    "prim uvpoly (\n"
+    "  0 0 0    0.5 0.0      /* bottom */\n"
+    "  1 0 0    0.5 85.3333333333333\n"
+    "  1 1 0    0.25 245.807440502124\n"
+    ")\n"
+    "atr cloth\n"
+    "prim uvpoly ( 0 0 1  0 170.666666666667 )\n"
+    "}\n";
 
 // Keeping the layout, Go writes the opened file's own text with only the
 // converted V numbers written anew, whenever the choice is made; a file
@@ -229,18 +243,7 @@ TEST_F(MainCommandsTest, GoKeepingTheLayoutCopiesTheOpenedText) {
   commands.setKeepLayout(true);  // after the open
   go(dir.file("kept.suf"));
   EXPECT_TRUE(view.messages.empty());
-  EXPECT_EQ(readFile(dir.file("kept.suf")),
-            "/* a ball, laid out by hand */\n"
-            "obj suf ball {\n"
-            "atr skin\n"
-            "prim uvpoly (\n"
-            "  0 0 0    0.5 0.0      /* bottom */\n"
-            "  1 0 0    0.5 85.3333333333333\n"
-            "  1 1 0    0.25 245.807440502124\n"
-            ")\n"
-            "atr cloth\n"
-            "prim uvpoly ( 0 0 1  0 170.666666666667 )\n"
-            "}\n");
+  EXPECT_EQ(readFile(dir.file("kept.suf")), kLaidOutBallKept);
   EXPECT_EQ(view.statuses.size(), 1u);
   // Go again (Yes): the opened text with the values converted twice.
   view.yesNoAnswers.push_back(true);
@@ -282,6 +285,41 @@ TEST_F(MainCommandsTest, GoKeepingTheLayoutCopiesTheOpenedText) {
     commands.setKeepLayout(true);
     writeFile(laidOut, kLaidOutBall);
   }
+}
+
+// The open is a plain load, which may take two threads, and notes nothing
+// for the kept layout; the first Go that keeps it reads the file again to
+// note its V numbers, within its own long step, which a cancel stops with
+// nothing written and nothing noted.
+TEST_F(MainCommandsTest, OpenLoadsPlainlyAndGoKeepingTheLayoutNotesTheVNumbers) {
+  const std::string laidOut = dir.file("laid-out.suf");
+  writeFile(laidOut, kLaidOutBall);
+  const std::size_t joined = vemu::detail::joinedSplitLoads();
+  vemu::detail::setSplitLoadForTesting(std::string_view(kLaidOutBall).find("atr cloth"));
+  open(laidOut);
+  vemu::detail::setSplitLoadForTesting(0);
+  EXPECT_EQ(vemu::detail::joinedSplitLoads(), joined + 1);
+  ASSERT_TRUE(commands.state().OpenedText);
+  EXPECT_EQ(commands.state().OpenedText->vNumbersNoted(), 0u);
+
+  commands.setKeepLayout(true);
+  view.cancelSteps = true;
+  go(dir.file("cancelled.suf"));
+  EXPECT_TRUE(commands.wasCancelled());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.suf")));
+  EXPECT_EQ(commands.state().OpenedText->vNumbersNoted(), 0u);
+  EXPECT_FALSE(commands.state().convertedHere);
+
+  view.cancelSteps = false;
+  view.steps.clear();
+  go(dir.file("kept.suf"));
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(readFile(dir.file("kept.suf")), kLaidOutBallKept);
+  EXPECT_EQ(commands.state().OpenedText->vNumbersNoted(), 4u);
+  ASSERT_EQ(view.steps.size(), 1u);
+  EXPECT_EQ(view.steps[0].first, StepPhase::kReading);
+  EXPECT_EQ(view.steps[0].last, StepPhase::kSaving);
+  EXPECT_EQ(view.steps[0].total, 4u);  // the vertices converted
 }
 
 // Go on a model Go converted already asks, No the default: No writes

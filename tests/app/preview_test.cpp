@@ -235,6 +235,65 @@ prim poly ( 0 2 0  2 2 3 )
   EXPECT_EQ(shared.polygons.back(), one[vkYZ].polygons.back());
 }
 
+// The open draws the previews and takes the UV range in one walk: the same
+// calls on each canvas as RenderViews, and the range ComputeUVRange takes,
+// also with rows unselected, primitives of no row, many batches, nothing
+// selected (the range left as it was) and one canvas behind every view.
+TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
+  std::string many = "obj suf m {\natr a\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    many += "prim uvpoly ( 0 0 0 " + n + " -" + n + "  1 " + n + " 2 0.5 " + n + ".25 )\n";
+  }
+  many += "}\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<bool> selected;  // by row; empty: all
+  };
+  const Case cases[] = {
+      {"mixed kinds",
+       "obj suf x {\nprim uvpoly ( 9 9 9 -50 50 )\natr a\nprim uvpoly ( 0 0 0 0.5 -1  1 2 3 4 7 )\n"
+       "prim poly ( 5 5 5 )\natr b\nprim uvshade ( 1 1 1 0 0 1 -2 3 )\n}\n",
+       {}},
+      {"one row unselected",
+       "obj suf x {\natr a\nprim uvpoly ( 0 0 0 0.5 -1  1 2 3 4 7 )\n"
+       "atr b\nprim uvpoly ( 1 1 1 -2 30 )\n}\n",
+       {true, false}},
+      {"nothing selected",
+       "obj suf x {\natr a\nprim uvpoly ( 0 0 0 0.5 -1  1 2 3 4 7 )\n}\n",
+       {false}},
+      {"many batches", many, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listed l(c.text);
+    for (std::size_t r = 0; r < c.selected.size(); ++r) l.rows.setRowSelected(r, c.selected[r]);
+    RecordingCanvas together[3], alone[3];
+    const UVRange before{-7, 7, -8, 8};
+    UVRange range = before, expected = before;
+    const bool seen =
+        RenderViewsWithUVRange({&together[0], &together[1], &together[2]}, l.rows, l.index, range);
+    RenderViews({&alone[0], &alone[1], &alone[2]}, l.rows, l.index);
+    EXPECT_EQ(seen, ComputeUVRange(l.rows, l.index, expected));
+    EXPECT_EQ(range.RangeUMin, expected.RangeUMin);
+    EXPECT_EQ(range.RangeUMax, expected.RangeUMax);
+    EXPECT_EQ(range.RangeVMin, expected.RangeVMin);
+    EXPECT_EQ(range.RangeVMax, expected.RangeVMax);
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+      EXPECT_EQ(together[kind].calls, alone[kind].calls);
+      EXPECT_EQ(together[kind].polygons, alone[kind].polygons);
+    }
+    RecordingCanvas shared, sharedAlone;
+    UVRange sharedRange = before;
+    EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, l.index, sharedRange),
+              seen);
+    RenderViews({&sharedAlone, &sharedAlone, &sharedAlone}, l.rows, l.index);
+    EXPECT_EQ(shared.calls, sharedAlone.calls);
+    EXPECT_EQ(sharedRange.RangeVMax, expected.RangeVMax);
+  }
+}
+
 TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
   Listed l("obj suf x {\natr a\nprim poly ( 0.1 -3 1e-50  2.5 7 -1e-50 )\n}\n");
   TViewBounds b;

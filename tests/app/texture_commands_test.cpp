@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -78,6 +79,13 @@ class FakeTextureView final : public TextureCheckView {
     ++summariesShown;
   }
   void redrawPictures() override { ++redraws; }
+  void showDrawOptions(const TextureRenderOptions& options) override { drawOptions = options; }
+  // Each long step is recorded; with cancelSteps the user cancels it at once.
+  void runLongStep(StepProgress& progress, const std::function<void()>& work) override {
+    steps.push_back({progress.phase, progress.total});
+    if (cancelSteps) progress.watch.stopRequested = true;
+    work();
+  }
 
   // Dialog answers, taken front first; nullopt or an empty queue cancels.
   std::deque<std::optional<std::string>> dialogAnswers;
@@ -97,6 +105,13 @@ class FakeTextureView final : public TextureCheckView {
   char decimalSeparator = 0;
   int summariesShown = 0;
   int redraws = 0;
+  std::optional<TextureRenderOptions> drawOptions;
+  struct Step {
+    StepPhase phase;
+    std::uint64_t total;
+  };
+  std::vector<Step> steps;
+  bool cancelSteps = false;
 };
 
 PixelImage solid(int width, int height, std::uint32_t argb) {
@@ -443,6 +458,83 @@ TEST_F(TextureCommandsTest, ConversionBeyondDoublesIsNotedOnAfterOnly) {
     EXPECT_EQ(drawn.reason, errorText(OverflowError(), language));
     EXPECT_FALSE(drawn.reason.empty());
   }
+}
+
+// Both pictures are drawn in one long step, in the order asked, each as
+// render draws it alone.
+TEST_F(TextureCommandsTest, PicturesAreDrawnInOneStepAsRenderDrawsThem) {
+  open("halves.suf", kTwoHalves);
+  PixelImage before, after;
+  before.width = after.width = 64;
+  before.height = after.height = 48;
+  TexturePicture drawnBefore, drawnAfter;
+  const PictureRequest requests[] = {{UvSource::kModel, &before, &drawnBefore},
+                                     {UvSource::kConverted, &after, &drawnAfter}};
+  EXPECT_TRUE(textures.drawPictures(requests));
+  ASSERT_EQ(view.steps.size(), 1u);
+  EXPECT_EQ(view.steps[0].phase, StepPhase::kDrawingTexture);
+  EXPECT_EQ(view.steps[0].total, 4u);  // two primitives, twice
+  EXPECT_TRUE(before.pixels == picture(UvSource::kModel).pixels);
+  EXPECT_TRUE(after.pixels == picture(UvSource::kConverted).pixels);
+  EXPECT_FALSE(before.pixels == after.pixels);
+  EXPECT_EQ(drawnBefore.stats.primitives, 2u);
+  EXPECT_EQ(drawnAfter.note, PictureNote::kNone);
+}
+
+// A cancelled drawing takes back what the texture check changed since its
+// pictures were last drawn in full, and nothing the main window chose.
+TEST_F(TextureCommandsTest, CancelledDrawingPutsTheTextureChecksChoicesBack) {
+  open("halves.suf", kTwoHalves);
+  PixelImage target;
+  target.width = target.height = 32;
+  TexturePicture drawn;
+  const PictureRequest request[] = {{UvSource::kConverted, &target, &drawn}};
+  ASSERT_TRUE(textures.drawPictures(request));
+
+  // Go's own menu chooses the range extent; the window refreshes.
+  SphereOptions chosenByGo = main.sphereOptions();
+  chosenByGo.extent = ExtentChoice::kRange;
+  main.setSphereOptions(chosenByGo);
+  textures.refresh();
+  // Then the texture check turns, zooms, picks a picture, the units and the
+  // selected range, and the user cancels the drawing.
+  view.pictures["red.png"] = solid(2, 2, kOpaqueRed);
+  ASSERT_TRUE(textures.loadTexture("red.png"));
+  textures.setView(TextureViewKind::kUV);
+  textures.setBilinear(true);
+  textures.zoomBy(2.0);
+  textures.setUvUnits(UvUnitsChoice::kTexels);
+  textures.setRangeScope(RangeScope::kSelected);
+  view.cancelSteps = true;
+  EXPECT_FALSE(textures.drawPictures(request));
+
+  EXPECT_EQ(textures.options().view, TextureViewKind::kXY);
+  EXPECT_FALSE(textures.options().bilinear);
+  EXPECT_EQ(textures.options().zoom, 1.0);
+  EXPECT_EQ(textures.uvUnits(), UvUnitsChoice::kAuto);
+  EXPECT_EQ(textures.texturePath(), "");
+  EXPECT_EQ(textures.texture().width, builtinTexture().width);
+  EXPECT_EQ(main.sphereOptions().extent, ExtentChoice::kRange);
+  EXPECT_EQ(main.sphereOptions().range, RangeScope::kFile);
+  // ... and shown so.
+  ASSERT_TRUE(view.drawOptions);
+  EXPECT_EQ(view.drawOptions->view, TextureViewKind::kXY);
+  EXPECT_EQ(view.texturePath, "");
+  EXPECT_EQ(view.uvUnitsChoice, UvUnitsChoice::kAuto);
+  ASSERT_TRUE(view.sphereOptions);
+  EXPECT_EQ(view.sphereOptions->range, RangeScope::kFile);
+  ASSERT_TRUE(view.summary);
+  EXPECT_EQ(view.summary->d, 1.0);
+
+  // A drawing done in full is the new point to come back to.
+  view.cancelSteps = false;
+  textures.setBilinear(true);
+  ASSERT_TRUE(textures.drawPictures(request));
+  textures.zoomBy(2.0);
+  view.cancelSteps = true;
+  EXPECT_FALSE(textures.drawPictures(request));
+  EXPECT_TRUE(textures.options().bilinear);
+  EXPECT_EQ(textures.options().zoom, 1.0);
 }
 
 }  // namespace

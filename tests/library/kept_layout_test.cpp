@@ -22,6 +22,7 @@
 #include "zark/number_parse.h"
 #include "zark/number_text.h"
 #include "zark/shape_reader.h"
+#include "zark/work_watch.h"
 
 namespace vemu {
 namespace {
@@ -365,6 +366,89 @@ TEST_F(KeptLayoutTest, EditWithItsModificationTimeSetBackIsRefused) {
   EXPECT_FALSE(saveKeptLayout(output.string(), kept, shape.get(), why, result));
   EXPECT_EQ(result.problem, KeptLayoutProblem::kInputChanged);
   EXPECT_EQ(readFile(output), "old");
+}
+
+// A model loaded plainly gets its notes afterwards from a second load of the
+// file held open: the same text as when the load noted them, also with the
+// notes spilled to their file, after a second load that stopped half-way
+// and after notes of another text; a file changed since it was
+// opened is refused unread.
+TEST_F(KeptLayoutTest, NotesTakenAfterAPlainLoadWriteTheSameText) {
+  const fs::path input = dir_ / "in.suf";
+  // Enough vertices for the notes to leave memory for their file.
+  std::string text = "obj suf big {\r\natr a\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    text +=
+        "prim uvpoly ( 0 0 0  0 0." + std::to_string(i % 97 + 1) + "  /* v */ 1 0 0 1 0.5 )\r\n";
+  }
+  text += "}\r\n";
+  writeFile(input, text);
+  const auto convert = [](TZARK_Object* shape) {
+    for (TZARK_Vertex* v : vVertices(shape)) v->V = v->V / 2;
+  };
+  std::string expected;
+  {
+    KeptLayoutInput recorded = KeptLayoutInput::file(input.string());
+    ShapePtr shape;
+    {
+      KeptLayoutRecording recording(recorded);
+      shape.reset(LoadShape(recorded.loadPath()));
+    }
+    ASSERT_NE(shape, nullptr);
+    convert(shape.get());
+    StringSink sink;
+    KeptLayoutResult result;
+    ASSERT_TRUE(writeKeptLayoutText(recorded, shape.get(), sink, result));
+    expected = sink.text;
+  }
+  ASSERT_NE(expected, text);
+
+  KeptLayoutInput kept = KeptLayoutInput::file(input.string());
+  ShapePtr shape(LoadShape(kept.loadPath()));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(kept.vNumbersNoted(), 0u);
+  // A second load stopped at the watch's request leaves no notes behind.
+  {
+    WorkWatch watch;
+    watch.stopRequested = true;
+    setLoadWatch(&watch);
+    KeptLayoutResult result;
+    EXPECT_THROW((void)noteVNumbersAgain(kept, result), WorkStopped);
+    setLoadWatch(nullptr);
+    EXPECT_EQ(kept.vNumbersNoted(), 0u);
+  }
+  // Notes of another text, spilled to the notes' file, are all replaced.
+  {
+    const fs::path other = dir_ / "other.suf";
+    std::string spaced = text;
+    for (std::size_t at = spaced.find("0.5"); at != std::string::npos;
+         at = spaced.find("0.5", at + 4)) {
+      spaced.insert(at, " ");
+    }
+    writeFile(other, spaced);
+    KeptLayoutRecording recording(kept);
+    const ShapePtr dropped(LoadShape(other.string()));
+    EXPECT_EQ(kept.vNumbersNoted(), 60000u);
+  }
+  KeptLayoutResult noted;
+  ASSERT_EQ(noteVNumbersAgain(kept, noted), KeptLayoutProblem::kNone);
+  EXPECT_EQ(kept.vNumbersNoted(), 60000u);
+  convert(shape.get());
+  StringSink sink;
+  KeptLayoutResult result;
+  ASSERT_TRUE(writeKeptLayoutText(kept, shape.get(), sink, result));
+  EXPECT_TRUE(sink.text == expected);
+
+  writeFile(input, text + "\r\n");
+  KeptLayoutInput changed = KeptLayoutInput::file(input.string());
+  writeFile(input, text);
+  EXPECT_EQ(noteVNumbersAgain(changed, result), KeptLayoutProblem::kInputChanged);
+  EXPECT_EQ(changed.vNumbersNoted(), 0u);
+
+  // Bytes in memory are noted the same way.
+  KeptLayoutInput inMemory = KeptLayoutInput::bytes(text);
+  EXPECT_EQ(noteVNumbersAgain(inMemory, result), KeptLayoutProblem::kNone);
+  EXPECT_EQ(inMemory.vNumbersNoted(), 60000u);
 }
 
 TEST_F(KeptLayoutTest, ModelOfAnotherTextIsRefused) {

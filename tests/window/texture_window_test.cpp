@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "cli.h"
 #include "core/picture_module.h"
@@ -46,8 +50,10 @@ QImage solid(int width, int height, QColor colour) {
 
 class TextureWindowTest : public MainFormFixture<> {
  protected:
-  // What a pane shows now, drawn afresh if stale.
+  // What a pane shows now, drawn afresh if stale (the window draws once
+  // the event that made a picture stale is over; the test does not wait).
   QImage shown(TextureWindow& window, const char* pane) {
+    window.drawPictures();
     return control<QWidget>(&window, pane)->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
   void choose(TextureWindow& window, const char* combo, int index) {
@@ -178,6 +184,80 @@ TEST_F(TextureWindowTest, HeldBackPanesKeepTheirLastPictures) {
   window->commands().turnBy(30, 10);
   EXPECT_EQ(shown(*window, "AfterPane"), after);
   heldBack = false;
+  EXPECT_NE(shown(*window, "AfterPane"), after);
+}
+
+// The pictures are drawn off the window's thread as a long step of the main
+// window: its progress box shows, and Cancel keeps the pictures and takes
+// back the choices made since they were drawn. The step is held by a hook
+// until the test has cancelled it.
+TEST_F(TextureWindowTest, SlowDrawingShowsProgressAndCancelKeepsThePictures) {
+  TextureWindow* window = openTextureWindow();
+  ASSERT_NE(window, nullptr);
+  openThroughDialog(examplePath("globe.suf"));
+  const QImage before = shown(*window, "BeforePane");
+  const QImage after = shown(*window, "AfterPane");
+  const QString summary = window->summaryText();
+  EXPECT_FALSE(window->isDrawPending());
+
+  window->setLongStepRunner([this](StepProgress& progress, const std::function<void()>& work) {
+    form->runLongStep(progress, [&] {
+      while (!progress.watch.stopRequested) std::this_thread::yield();
+      work();
+    });
+  });
+  QString shownLine;
+  bool cancelled = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QProgressDialog* box = form->progressBox();
+    if (box == nullptr || !box->isVisible() || cancelled) return;
+    shownLine = box->labelText();
+    QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+    cancelled = true;
+  });
+  watcher.start();
+  choose(*window, "ExtentChoice", 1);  // range: another "after"
+  window->commands().turnBy(30, 0);
+  EXPECT_TRUE(window->isDrawPending());
+  EXPECT_FALSE(window->drawPictures());
+  watcher.stop();
+
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(shownLine, QStringLiteral("テクスチャ確認の絵を描いています..."));
+  EXPECT_EQ(form->progressBox(), nullptr);
+  EXPECT_TRUE(bench.messages.empty());
+  EXPECT_FALSE(window->isDrawPending());
+  EXPECT_EQ(form->commands()->sphereOptions().extent, ExtentChoice::kClassic);
+  EXPECT_EQ(control<QComboBox>(window, "ExtentChoice")->currentIndex(), 0);
+  EXPECT_EQ(window->options().yawDegrees, 0.0);
+  EXPECT_EQ(window->summaryText(), summary);
+  EXPECT_EQ(shown(*window, "BeforePane"), before);
+  EXPECT_EQ(shown(*window, "AfterPane"), after);
+
+  // Let through, a turn draws both pictures anew.
+  window->setLongStepRunner([this](StepProgress& progress, const std::function<void()>& work) {
+    form->runLongStep(progress, work);
+  });
+  window->commands().turnBy(30, 0);
+  EXPECT_TRUE(window->drawPictures());
+  EXPECT_FALSE(window->isDrawPending());
+  EXPECT_EQ(window->options().yawDegrees, 30.0);
+  EXPECT_NE(shown(*window, "BeforePane"), before);
+  EXPECT_NE(shown(*window, "AfterPane"), after);
+}
+
+// Pictures made stale by an event are drawn once the event loop is back,
+// with no call from outside.
+TEST_F(TextureWindowTest, StalePicturesAreDrawnWhenTheEventIsOver) {
+  TextureWindow* window = openTextureWindow();
+  ASSERT_NE(window, nullptr);
+  openThroughDialog(examplePath("globe.suf"));
+  const QImage after = shown(*window, "AfterPane");
+  choose(*window, "ExtentChoice", 1);
+  EXPECT_TRUE(window->isDrawPending());
+  QTRY_VERIFY(!window->isDrawPending());
   EXPECT_NE(shown(*window, "AfterPane"), after);
 }
 

@@ -19,6 +19,14 @@
 namespace vemu::app {
 namespace {
 
+// The size of the file at `path` for a reading step's progress; 0 when not
+// known.
+std::uint64_t openedSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 // Tells the view a long step is under way for as long as it lives.
 class BusyScope {
  public:
@@ -29,6 +37,16 @@ class BusyScope {
 
  private:
   MainView& view_;
+};
+
+// The reader counts its bytes, and stops, for this watch alone while it
+// lives.
+class LoadWatching {
+ public:
+  explicit LoadWatching(WorkWatch& watch) { setLoadWatch(&watch); }
+  ~LoadWatching() { setLoadWatch(nullptr); }
+  LoadWatching(const LoadWatching&) = delete;
+  LoadWatching& operator=(const LoadWatching&) = delete;
 };
 
 }  // namespace
@@ -119,24 +137,16 @@ void MainCommands::openFileSteps(const std::string& path) {
   AttributeRows rows;
   OpenResult opened;
   std::optional<KeptLayoutInput> text;
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-  StepProgress progress(StepPhase::kReading, sizeError ? 0 : size);
+  StepProgress progress(StepPhase::kReading, openedSize(path));
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
-      // The reader counts its bytes, and stops, for this watch alone.
-      struct Watching {
-        explicit Watching(WorkWatch& watch) { setLoadWatch(&watch); }
-        ~Watching() { setLoadWatch(nullptr); }
-        Watching(const Watching&) = delete;
-        Watching& operator=(const Watching&) = delete;
-      } watching(progress.watch);
-      // The file is held open and the places of its V numbers noted, so
-      // that a Go keeping the layout copies the very text the model came
-      // from, whichever choice is made after the open.
+      const LoadWatching watching(progress.watch);
+      // The file is held open, so that a Go keeping the layout copies the
+      // very text the model came from, whichever choice is made after the
+      // open. The places of its V numbers are noted only by such a Go: the
+      // open is a plain load.
       text.emplace(KeptLayoutInput::file(path));
-      const KeptLayoutRecording recording(*text);
       opened = openShape(text->error() == 0 ? text->loadPath() : path, rows);
     });
   } catch (const WorkStopped&) {
@@ -159,8 +169,7 @@ void MainCommands::openFileSteps(const std::string& path) {
   state_.CurrentFileName = path;
   UpdateCaption();
   view_.setGoEnabled(true);
-  RenderPreviews();
-  ComputeUVRange();
+  renderPreviewsAndRange();
   view_.fileOpened(path);
 }
 
@@ -204,7 +213,12 @@ void MainCommands::goSteps() {
   SaveFailure why;
   KeptLayoutResult copied;
   bool saved = false;
-  StepProgress progress(StepPhase::kConverting, summary.vertices);
+  // Keeping the layout, the first Go reads the file again to note where its
+  // V numbers stand, as the first part of its step.
+  const bool noteFirst = keepLayout_ && state_.OpenedText && state_.OpenedText->error() == 0 &&
+                         state_.OpenedText->vNumbersNoted() == 0;
+  StepProgress progress(noteFirst ? StepPhase::kReading : StepPhase::kConverting,
+                        noteFirst ? openedSize(state_.OpenedFileName) : summary.vertices);
   try {
     const BusyScope busy(view_);
     view_.runLongStep(progress, [&] {
@@ -212,6 +226,16 @@ void MainCommands::goSteps() {
         saved = convertAndSave(path, state_.CurrentShape.get(), state_.Rows, fit.sphere, 1, why,
                                OnSaveFailure::kRestore, nullptr, 0, &progress);
       } else if (state_.OpenedText && state_.OpenedText->error() == 0) {
+        if (noteFirst) {
+          {
+            const LoadWatching watching(progress.watch);
+            copied.problem = noteVNumbersAgain(*state_.OpenedText, copied);
+          }
+          if (copied.problem != KeptLayoutProblem::kNone) return;
+          progress.watch.done = 0;
+          progress.total = summary.vertices;
+          progress.phase = StepPhase::kConverting;
+        }
         saved = convertAndSaveKeepingLayout(path, *state_.OpenedText, state_.CurrentShape.get(),
                                             state_.Rows, fit.sphere, 1, why, copied,
                                             OnSaveFailure::kRestore, &progress);
@@ -335,6 +359,10 @@ std::optional<ConversionSummary> MainCommands::sphereSummary() const {
 
 void MainCommands::ComputeUVRange() {
   vemu::app::ComputeUVRange(state_.Rows, state_.Range);
+  showRange();
+}
+
+void MainCommands::showRange() {
   const UVRange& r = state_.Range;
   view_.setRangeText(RangeField::kUMin, NumberText(r.RangeUMin, decimalSeparator_));
   view_.setRangeText(RangeField::kVMin, NumberText(r.RangeVMin, decimalSeparator_));
@@ -354,6 +382,23 @@ void MainCommands::RenderPreviews() {
   ShowXY();
   ShowXZ();
   ShowYZ();
+}
+
+void MainCommands::renderPreviewsAndRange() {
+  // One walk over the model draws the previews and takes the range, which
+  // is shown after them, as RenderPreviews and ComputeUVRange show them.
+  UVRange range = state_.Range;
+  StepProgress drawing(StepPhase::kDrawing, 0);
+  view_.runLongStep(drawing, [this, &range] {
+    RenderViewsWithUVRange(
+        {&view_.viewCanvas(vkXY), &view_.viewCanvas(vkXZ), &view_.viewCanvas(vkYZ)}, state_.Rows,
+        range);
+  });
+  ShowXY();
+  ShowXZ();
+  ShowYZ();
+  state_.Range = range;
+  showRange();
 }
 
 void MainCommands::ClearViews() {

@@ -167,8 +167,12 @@ bool frameOf(const TViewBounds& B, Frame& frame) {
 Axis acrossAxis(TViewKind kind) { return kind == vkYZ ? Axis::kY : Axis::kX; }
 Axis upAxis(TViewKind kind) { return kind == vkXY ? Axis::kY : Axis::kZ; }
 
-// Polygons are handed to the canvases in batches of about this many points.
+// Polygons are handed to the canvases in batches of about this many points:
+// whole primitives, until the batch holds at least kBatchPoints points, each
+// empty primitive counting as one so that the counts never overflow. A batch
+// holds fewer than kBatchCapacity points.
 constexpr std::size_t kBatchPoints = 4096;
+constexpr std::size_t kBatchCapacity = kBatchPoints + kMaxPolygonPoints;
 
 // One view being drawn: its canvas and the batch under way.
 struct ViewDraw {
@@ -179,14 +183,6 @@ struct ViewDraw {
   std::size_t upSlot = 0;
   std::vector<Point> points;
   std::vector<std::uint32_t> counts;
-  std::size_t pointCount = 0;
-  std::size_t polygonCount = 0;
-
-  void flush() {
-    if (polygonCount != 0) canvas->polygons(points.data(), counts.data(), polygonCount);
-    pointCount = 0;
-    polygonCount = 0;
-  }
 };
 
 // The distinct axis mappings a set of views needs: views of one size share
@@ -212,16 +208,10 @@ Slots prepareViews(std::span<ViewDraw> views, const Frame& frame) {
     view.height = view.canvas->height();
     view.acrossSlot = slots.slotOf(frame, acrossAxis(view.kind), view.canvas->width());
     view.upSlot = slots.slotOf(frame, upAxis(view.kind), view.height);
-    view.points.resize(kBatchPoints + kMaxPolygonPoints);
+    view.points.resize(kBatchCapacity);
     view.counts.resize(kBatchPoints + 1);
   }
   return slots;
-}
-
-// Row 0 is the top of the bitmap, so larger coordinates go up.
-Point pointOf(const ViewDraw& view, const std::int32_t* values) {
-  return {values[view.acrossSlot],
-          clampToInt32(std::int64_t{view.height} - 1 - values[view.upSlot])};
 }
 
 // What the views draw, gathered in the walk that finds the bounds, so the
@@ -233,7 +223,13 @@ struct Gathered {
   std::vector<double> coordinates;
 };
 
-void gather(const AttributeRows& list, Gathered& out) {
+// The UV range taken in the same walk, by ComputeUVRange's rule.
+struct RangeWalk {
+  UVRange range;
+  bool seen = false;
+};
+
+void gather(const AttributeRows& list, Gathered& out, RangeWalk* uv) {
   BoundsWalk walk;
   if (list.rowCount() != 0) {
     // Room for as many quads as there are primitives: growing a vector of
@@ -249,6 +245,7 @@ void gather(const AttributeRows& list, Gathered& out) {
       std::uint32_t n = 0;
       for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
         walk.add(*v);
+        if (uv != nullptr) widenUVRange(uv->range, uv->seen, *v);
         if (n < kMaxPolygonPoints) {
           out.coordinates.insert(out.coordinates.end(), {v->X, v->Y, v->Z});
           ++n;
@@ -261,35 +258,50 @@ void gather(const AttributeRows& list, Gathered& out) {
 }
 
 // Draws the gathered primitives into each of `views`, each vertex scaled
-// once per slot for all of them.
+// once per slot for all of them. A batch is scaled slot by slot, then each
+// view takes its two slots' values as its points: short loops over plain
+// arrays, which the compiler keeps in registers.
 void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered& gathered) {
-  std::array<std::int32_t, 6> values{};
   std::array<std::size_t, 6> axes{};
   for (std::size_t s = 0; s < slots.count; ++s) {
     axes[s] = static_cast<std::size_t>(slots.scales[s].axis);
   }
+  std::vector<std::int32_t> values(slots.count * kBatchCapacity);
+  const std::uint32_t* count = gathered.counts.data();
+  const std::uint32_t* const countsEnd = count + gathered.counts.size();
   const double* c = gathered.coordinates.data();
-  std::size_t batched = 0;
-  for (const std::uint32_t n : gathered.counts) {
-    for (std::uint32_t i = 0; i < n; ++i, c += 3) {
-      for (std::size_t s = 0; s < slots.count; ++s) values[s] = scaled(c[axes[s]], slots.scales[s]);
-      for (ViewDraw& view : views) view.points[view.pointCount++] = pointOf(view, values.data());
+  while (count != countsEnd) {
+    const std::uint32_t* const batch = count;
+    std::size_t points = 0;
+    for (std::size_t batched = 0; count != countsEnd && batched < kBatchPoints; ++count) {
+      points += *count;
+      batched += *count + 1;
     }
-    for (ViewDraw& view : views) view.counts[view.polygonCount++] = n;
-    // Empty primitives count too, so that the counts never overflow.
-    batched += n + 1;
-    if (batched >= kBatchPoints) {
-      for (ViewDraw& view : views) view.flush();
-      batched = 0;
+    for (std::size_t s = 0; s < slots.count; ++s) {
+      const AxisScale& scale = slots.scales[s];
+      const double* from = c + axes[s];
+      std::int32_t* to = values.data() + s * kBatchCapacity;
+      for (std::size_t j = 0; j < points; ++j) to[j] = scaled(from[3 * j], scale);
     }
+    for (ViewDraw& view : views) {
+      // Row 0 is the top of the bitmap, so larger coordinates go up.
+      const std::int32_t* across = values.data() + view.acrossSlot * kBatchCapacity;
+      const std::int32_t* up = values.data() + view.upSlot * kBatchCapacity;
+      const std::int64_t bottom = std::int64_t{view.height} - 1;
+      Point* to = view.points.data();
+      for (std::size_t j = 0; j < points; ++j) to[j] = {across[j], clampToInt32(bottom - up[j])};
+      std::copy(batch, count, view.counts.data());
+      view.canvas->polygons(to, view.counts.data(), static_cast<std::size_t>(count - batch));
+    }
+    c += 3 * points;
   }
-  for (ViewDraw& view : views) view.flush();
 }
 
-void renderViews(std::span<ViewDraw> views, const AttributeRows& list) {
+// Draws `views` (and takes the UV range into `uv`, if given) in one walk.
+void renderViews(std::span<ViewDraw> views, const AttributeRows& list, RangeWalk* uv = nullptr) {
   for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
   Gathered gathered;
-  gather(list, gathered);
+  gather(list, gathered, uv);
   Frame frame;
   if (!frameOf(gathered.bounds, frame)) return;
   for (ViewDraw& view : views) {
@@ -320,6 +332,24 @@ void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& lis
     views[kind].kind = kind;
   }
   renderViews(views, list);
+}
+
+bool RenderViewsWithUVRange(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
+                            UVRange& range) {
+  if (bitmaps[0] == bitmaps[1] || bitmaps[0] == bitmaps[2] || bitmaps[1] == bitmaps[2]) {
+    RenderViews(bitmaps, list);
+    return ComputeUVRange(list, range);
+  }
+  std::array<ViewDraw, 3> views;
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    views[kind].canvas = bitmaps[kind];
+    views[kind].kind = kind;
+  }
+  // Until the first vertex, the range stays as it was.
+  RangeWalk walk{range, false};
+  renderViews(views, list, &walk);
+  range = walk.range;
+  return walk.seen;
 }
 
 }  // namespace vemu::app

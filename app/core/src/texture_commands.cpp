@@ -3,17 +3,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "core/messages.h"
+#include "zark/work_watch.h"
 
 namespace vemu::app {
 
 TextureCommands::TextureCommands(TextureCheckView& view, std::function<MainCommands*()> main)
-    : view_(view), main_(std::move(main)), builtin_(builtinTexture()) {}
+    : view_(view), main_(std::move(main)), builtin_(builtinTexture()) {
+  drawn_.options = options_;
+  drawn_.uvUnits = uvUnits_;
+  if (const MainCommands* commands = main_()) drawn_.sphere = commands->sphereOptions();
+}
 
 void TextureCommands::refresh() {
+  // The main window's choices are its own: a cancelled drawing keeps them.
+  if (const MainCommands* main = main_()) drawn_.sphere = main->sphereOptions();
+  update();
+}
+
+void TextureCommands::update() {
+  showState();
+  view_.redrawPictures();
+}
+
+void TextureCommands::showState() {
   const MainCommands* main = main_();
   view_.showSphereOptions(main ? main->sphereOptions() : SphereOptions{});
   if (main == nullptr || !main->state().CurrentShape) {
@@ -24,10 +43,10 @@ void TextureCommands::refresh() {
     view_.showUvUnits(uvUnits_, fit.units);
     view_.showSummary(summarizeConversion(main->state().Rows, fit), main->decimalSeparator());
   }
-  view_.redrawPictures();
 }
 
-TexturePicture TextureCommands::render(PixelImage& target, UvSource source) const {
+TexturePicture TextureCommands::render(PixelImage& target, UvSource source,
+                                       WorkWatch* watch) const {
   TexturePicture picture;
   const MainCommands* main = main_();
   if (main == nullptr || !main->state().CurrentShape) {
@@ -42,10 +61,12 @@ TexturePicture TextureCommands::render(PixelImage& target, UvSource source) cons
   TextureRenderOptions options = options_;
   options.source = source;
   options.sphere = fit.sphere;
-  options.period = uvPeriodFor(uvUnitsFor(uvUnits_, fit.units), picked_ ? &*picked_ : nullptr,
+  options.period = uvPeriodFor(uvUnitsFor(uvUnits_, fit.units), picked_ ? picked_.get() : nullptr,
                                fit.texturedRange);
   try {
-    picture.stats = renderTextureView(target, state.Rows, texture(), options);
+    picture.stats = renderTextureView(target, state.Rows, texture(), options, watch);
+  } catch (const WorkStopped&) {
+    throw;
   } catch (const std::exception& error) {
     // Only a range beyond the double range gets here; "before" still draws.
     picture.note = PictureNote::kCannotConvert;
@@ -54,6 +75,42 @@ TexturePicture TextureCommands::render(PixelImage& target, UvSource source) cons
   }
   if (picture.stats.primitives == 0) picture.note = PictureNote::kNoSelection;
   return picture;
+}
+
+bool TextureCommands::drawPictures(std::span<const PictureRequest> requests) {
+  std::uint64_t primitives = 0;
+  if (const MainCommands* main = main_(); main != nullptr && main->state().CurrentShape) {
+    forEachSelectedRow(main->state().Rows, [&primitives](std::span<TZARK_Primitive* const> run) {
+      primitives += run.size();
+    });
+  }
+  StepProgress progress(StepPhase::kDrawingTexture, primitives * requests.size());
+  try {
+    view_.runLongStep(progress, [&] {
+      for (const PictureRequest& request : requests) {
+        *request.picture = render(*request.target, request.source, &progress.watch);
+        // A small picture is done before it looks at the watch: a cancel
+        // still counts.
+        if (progress.watch.stopRequested) throw WorkStopped();
+      }
+    });
+  } catch (const WorkStopped&) {
+    options_ = drawn_.options;
+    uvUnits_ = drawn_.uvUnits;
+    picked_ = drawn_.picked;
+    texturePath_ = drawn_.texturePath;
+    if (MainCommands* main = main_()) main->setSphereOptions(drawn_.sphere);
+    view_.showDrawOptions(options_);
+    view_.showTexture(texturePath_);
+    showState();
+    return false;
+  }
+  drawn_.options = options_;
+  drawn_.uvUnits = uvUnits_;
+  drawn_.picked = picked_;
+  drawn_.texturePath = texturePath_;
+  if (const MainCommands* main = main_()) drawn_.sphere = main->sphereOptions();
+  return true;
 }
 
 void TextureCommands::setView(TextureViewKind view) {
@@ -85,36 +142,30 @@ void TextureCommands::resetTurn() {
   view_.redrawPictures();
 }
 
-void TextureCommands::setExtent(ExtentChoice extent) {
+void TextureCommands::setSphereOptions(const std::function<void(SphereOptions&)>& change) {
   if (MainCommands* main = main_()) {
     SphereOptions options = main->sphereOptions();
-    options.extent = extent;
+    change(options);
     main->setSphereOptions(options);
   }
-  refresh();
+  update();
+}
+
+void TextureCommands::setExtent(ExtentChoice extent) {
+  setSphereOptions([extent](SphereOptions& options) { options.extent = extent; });
 }
 
 void TextureCommands::setRangeScope(RangeScope scope) {
-  if (MainCommands* main = main_()) {
-    SphereOptions options = main->sphereOptions();
-    options.range = scope;
-    main->setSphereOptions(options);
-  }
-  refresh();
+  setSphereOptions([scope](SphereOptions& options) { options.range = scope; });
 }
 
 void TextureCommands::setPoles(const std::optional<Poles>& poles) {
-  if (MainCommands* main = main_()) {
-    SphereOptions options = main->sphereOptions();
-    options.poles = poles;
-    main->setSphereOptions(options);
-  }
-  refresh();
+  setSphereOptions([&poles](SphereOptions& options) { options.poles = poles; });
 }
 
 void TextureCommands::setUvUnits(UvUnitsChoice choice) {
   uvUnits_ = choice;
-  refresh();
+  update();
 }
 
 void TextureCommands::pickTexture() {
@@ -131,7 +182,7 @@ bool TextureCommands::loadTexture(const std::string& path) {
     view_.showTextureRefused(path, reason);
     return false;
   }
-  picked_ = std::move(loaded);
+  picked_ = std::make_shared<const PixelImage>(std::move(*loaded));
   texturePath_ = path;
   view_.showTexture(texturePath_);
   view_.redrawPictures();

@@ -9,6 +9,7 @@
 #include "texture_view/picture_style.h"
 #include "texture_view/rasteriser.h"
 #include "texture_view/sampler.h"
+#include "texture_view/stop_check.h"
 #include "texture_view/uv_layout.h"
 #include "texture_view/view_transform.h"
 
@@ -55,8 +56,8 @@ UvPeriod uvPeriodFor(UvUnits units, const PixelImage* picture,
 }
 
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const PixelImage& texture,
-                                     const TextureRenderOptions& options) {
+                                     const PixelImage& texture, const TextureRenderOptions& options,
+                                     WorkWatch* watch) {
   if (target.width < 0) target.width = 0;
   if (target.height < 0) target.height = 0;
   target.pixels.assign(
@@ -72,8 +73,9 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   if (!(period.u > 0.0 && std::isfinite(period.u))) period.u = 1.0;
   if (!(period.v > 0.0 && std::isfinite(period.v))) period.v = 1.0;
   const TextureSampler sampler(texture, options.bilinear, period);
+  texview::StopCheck stop(watch);
   if (options.view == TextureViewKind::kUV) {
-    return texview::renderUvLayout(target, list, sampler, period, remap);
+    return texview::renderUvLayout(target, list, sampler, period, remap, stop);
   }
 
   TextureRenderStats stats;
@@ -89,6 +91,7 @@ TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& li
   Rasteriser rasteriser(target, sampler);
   std::vector<ScreenVertex> polygon;
   forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
+    stop.primitiveDone();
     ++stats.primitives;
     const bool textured = carriesUV(prim.Kind);
     if (!textured) ++stats.untexturedPrimitives;

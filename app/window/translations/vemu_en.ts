@@ -213,6 +213,10 @@
         <source>エクスポートしています...</source>
         <translation>Exporting...</translation>
     </message>
+    <message>
+        <source>テクスチャ確認の絵を描いています...</source>
+        <translation>Drawing the texture check&apos;s pictures...</translation>
+    </message>
 </context>
 <context>
     <name>vemu::app::TZARK</name>

@@ -15,6 +15,9 @@
 //   }
 //   ... convert V ...
 //   saveKeptLayout(output, input, shape.get(), why, result);
+//
+// A model loaded plainly from input.loadPath() gets the notes afterwards
+// from noteVNumbersAgain.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +93,20 @@ struct KeptLayoutResult {
   std::uint64_t vNumbers = 0;   // V numbers of the input
   std::uint64_t rewritten = 0;  // of them, those written anew
 };
+
+// For a model loaded from `input` without a recording (a plain load, which
+// may use two threads): notes where each V number stands by loading the
+// input once more under a KeptLayoutRecording, into a model dropped at once.
+// Costs a second load, and for a moment the memory of a second model, so
+// that only a kept-layout write pays for the notes.
+//
+// kNone when noted. kInputChanged when the input is no longer the file it
+// was when opened (size, modification or change time), with nothing read;
+// kInputUnreadable with result.errnoValue when it cannot be looked at, its
+// bytes could not be kept, or the second load ran out of memory. An error
+// of the load itself is passed on as LoadShape passes it on (WorkStopped at
+// the load watch's request).
+[[nodiscard]] KeptLayoutProblem noteVNumbersAgain(KeptLayoutInput& input, KeptLayoutResult& result);
 
 // Writes into `sink` the text of `input` in which the text of each V number
 // whose value `Shape` holds changed (bit for bit: -0 and 0 differ) is

@@ -1,6 +1,7 @@
 #pragma once
 
-// A long step of a command (a load; a conversion with its save; an export), as the view
+// A long step of a command (a load; a conversion with its save; an export;
+// the texture check's pictures), as the view
 // that runs it sees it: what it is doing, how far it has come, and whether
 // it may still be cancelled. The step runs on a thread of the view's
 // choosing; these members are read and written across threads.
@@ -18,12 +19,15 @@ enum class StepPhase {
   kExporting,   // an export writes its files aside: a cancel takes them back
   kSaving,      // the file is being written: too late to cancel
   kDrawing,     // the previews are being drawn into their bitmaps: not cancelled
+  // The texture check's pictures are being drawn (watch.done counts the
+  // primitives, of `total`): cancelled, the window keeps the pictures it had.
+  kDrawingTexture,
 };
 
 // Whether the user may still cancel a step in `phase`.
 [[nodiscard]] constexpr bool isCancellable(StepPhase phase) noexcept {
   return phase == StepPhase::kReading || phase == StepPhase::kConverting ||
-         phase == StepPhase::kExporting;
+         phase == StepPhase::kExporting || phase == StepPhase::kDrawingTexture;
 }
 
 struct StepProgress {

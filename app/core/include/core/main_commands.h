@@ -39,8 +39,9 @@ struct MainState {
   UVRange Range;                // computed on open; Go converts with it
   // Go has converted CurrentShape's V since it was opened: a next Go asks.
   bool convertedHere = false;
-  // The file CurrentShape was read from, held open with the places of its V
-  // numbers noted, for a Go that keeps the layout; null without a model.
+  // The file CurrentShape was read from, held open for a Go that keeps the
+  // layout, which notes the places of its V numbers when it first needs
+  // them; null without a model.
   std::optional<KeptLayoutInput> OpenedText;
   std::string OpenedFileName;  // its path as the user named it
 };
@@ -146,6 +147,10 @@ class MainCommands {
   void goSteps();
   void exportSteps(const ExportChoices& choices);
   void releaseModel();
+  // RenderPreviews then ComputeUVRange, both in one walk over the model.
+  void renderPreviewsAndRange();
+  // Writes state_.Range into the four fields.
+  void showRange();
 
   MainView& view_;
   MainState state_;

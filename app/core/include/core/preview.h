@@ -59,6 +59,12 @@ void RenderView(Canvas& bitmap, const AttributeRows& list, TViewKind ViewKind);
 // vertex's points computed once for all three.
 void RenderViews(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list);
 
+// RenderViews, taking the UV range of the selection in the same walk over
+// the model as ComputeUVRange takes it: `range` is widened by widenUVRange
+// and left as it was when no vertex is visited. Returns whether one was.
+bool RenderViewsWithUVRange(const std::array<Canvas*, 3>& bitmaps, const AttributeRows& list,
+                            UVRange& range);
+
 namespace detail {
 
 // `value` rounded to a float, to nearest with ties to even; magnitudes beyond

@@ -6,9 +6,11 @@
 //
 // Paths are bytes as the file system takes them; other texts are UTF-8.
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/long_step.h"
 #include "core/sphere_fit.h"
 #include "core/texture_view.h"
 
@@ -51,9 +53,24 @@ class TextureCheckView {
   virtual void showSummary(const std::optional<ConversionSummary>& summary,
                            char decimalSeparator) = 0;
 
-  // Both pictures are stale: the view asks TextureCommands::render for each
-  // when it next shows them.
+  // Both pictures are stale: the view asks TextureCommands::drawPictures
+  // for them when it next shows them.
   virtual void redrawPictures() = 0;
+
+  // Shows the options the pictures are drawn with (the view, the plane,
+  // bilinear) as they are again after a cancelled drawing. Raises no
+  // TextureCommands::setView or setBilinear.
+  virtual void showDrawOptions(const TextureRenderOptions& options) { (void)options; }
+
+  // Runs `work`, the drawing of the pictures, to its end and passes on what
+  // it throws, as MainView::runLongStep does: possibly on another thread,
+  // with `progress` shown once it takes long enough to notice and its
+  // Cancel setting progress.watch.stopRequested. Nothing else may run
+  // commands meanwhile. By default it runs here and now.
+  virtual void runLongStep(StepProgress& progress, const std::function<void()>& work) {
+    (void)progress;
+    work();
+  }
 };
 
 }  // namespace vemu::app

@@ -10,7 +10,9 @@
 // the sphere (its extent and range scope).
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/attribute_selection.h"
@@ -34,6 +36,14 @@ struct TexturePicture {
   std::string reason;  // kCannotConvert: why, in the main commands' language
 };
 
+// One picture to draw: its target (width and height set by the caller),
+// which V it shows, and where to put what it shows.
+struct PictureRequest {
+  UvSource source = UvSource::kModel;
+  PixelImage* target = nullptr;
+  TexturePicture* picture = nullptr;
+};
+
 // The turn's limits: the zoom stays within these factors.
 inline constexpr double kMinTextureZoom = 0.05;
 inline constexpr double kMaxTextureZoom = 100.0;
@@ -53,8 +63,20 @@ class TextureCommands {
 
   // Draws one picture into `target` (its width and height set by the
   // caller) with the current options, texture and main-window state. Without
-  // a shape the picture is opaque black with kNoShape.
-  TexturePicture render(PixelImage& target, UvSource source) const;
+  // a shape the picture is opaque black with kNoShape. With a `watch`, the
+  // primitives drawn are counted into it and the drawing stops at its
+  // request by throwing WorkStopped.
+  TexturePicture render(PixelImage& target, UvSource source, WorkWatch* watch = nullptr) const;
+
+  // Draws `requests` in their order as one long step of the view
+  // (TextureCheckView::runLongStep), which may run it on another thread:
+  // nothing may change the commands' or the main window's state until it
+  // returns. True when every picture was drawn. When the user cancelled,
+  // returns false: the targets hold nothing of use, and what the texture
+  // check changed since its pictures were last drawn in full (the options,
+  // the units, the texture, the sphere's options it set) is put back and
+  // shown again, so the window is as those pictures show it.
+  bool drawPictures(std::span<const PictureRequest> requests);
 
   // The options both pictures are drawn with; each change redraws both.
   // Their sphere and period are set from the main window's state as each
@@ -96,14 +118,33 @@ class TextureCommands {
   const std::string& texturePath() const noexcept { return texturePath_; }
 
  private:
+  // What the pictures are drawn from, beside the main window's model and
+  // selection.
+  struct Drawn {
+    TextureRenderOptions options;
+    UvUnitsChoice uvUnits = UvUnitsChoice::kAuto;
+    std::shared_ptr<const PixelImage> picked;
+    std::string texturePath;
+    SphereOptions sphere;
+  };
+  // Shows the sphere's options, the units and the summary.
+  void showState();
+  // Shows the state and marks both pictures stale.
+  void update();
+  void setSphereOptions(const std::function<void(SphereOptions&)>& change);
+
   TextureCheckView& view_;
   std::function<MainCommands*()> main_;
   TextureRenderOptions options_;
   UvUnitsChoice uvUnits_ = UvUnitsChoice::kAuto;
   PixelImage builtin_;
-  std::optional<PixelImage> picked_;  // the user's texture, if any
-  std::string texturePath_;           // its file
-  std::string dialogPath_;            // where the pick dialog starts: the last file chosen
+  std::shared_ptr<const PixelImage> picked_;  // the user's texture, if any
+  std::string texturePath_;                   // its file
+  std::string dialogPath_;                    // where the pick dialog starts: the last file chosen
+  // The state of the pictures last drawn in full; its sphere follows every
+  // change the main window makes, as only the texture check's own changes
+  // are taken back.
+  Drawn drawn_;
 };
 
 }  // namespace vemu::app

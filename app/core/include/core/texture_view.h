@@ -16,6 +16,7 @@
 #include "core/conversion.h"
 #include "core/remap.h"
 #include "core/sphere_fit.h"
+#include "zark/work_watch.h"
 
 namespace vemu::app {
 
@@ -100,9 +101,13 @@ struct TextureRenderStats {
 // onto options.sphere (fitSphere's, as convert and Go take it). The model is
 // never changed. Throws OverflowError only where RemapSelected would, and
 // only for kConverted. NaN or infinite coordinates leave their triangles out.
+//
+// With a `watch`, the primitives drawn are counted into watch->done, and
+// once watch->stopRequested is set the drawing ends by throwing WorkStopped,
+// `target` then holding part of a picture.
 TextureRenderStats renderTextureView(PixelImage& target, const AttributeRows& list,
-                                     const PixelImage& texture,
-                                     const TextureRenderOptions& options);
+                                     const PixelImage& texture, const TextureRenderOptions& options,
+                                     WorkWatch* watch = nullptr);
 
 // The built-in texture, 1024 x 512 (U across, V up): a latitude/longitude
 // grid every 15 degrees with six coloured latitude bands, each labelled with

@@ -59,7 +59,7 @@ void drawLine(PixelImage& target, double xa, double ya, double xb, double yb,
 
 TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
                                   const TextureSampler& sampler, const UvPeriod& period,
-                                  const std::optional<VRemapper>& remap) {
+                                  const std::optional<VRemapper>& remap, StopCheck& stop) {
   TextureRenderStats stats;
   // One period, its shape kept: the unit square, or the picture's shape in
   // texels.
@@ -92,6 +92,7 @@ TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
   const auto toX = [&](double u) { return left + u / period.u * spanAcross; };
   const auto toY = [&](double v) { return top + (1.0 - v / period.v) * spanUp; };
   forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
+    stop.primitiveDone();
     ++stats.primitives;
     if (!carriesUV(prim.Kind)) {
       ++stats.untexturedPrimitives;

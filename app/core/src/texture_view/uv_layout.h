@@ -8,11 +8,12 @@
 #include "core/remap.h"
 #include "core/texture_view.h"
 #include "texture_view/sampler.h"
+#include "texture_view/stop_check.h"
 
 namespace vemu::app::texview {
 
 TextureRenderStats renderUvLayout(PixelImage& target, const AttributeRows& list,
                                   const TextureSampler& sampler, const UvPeriod& period,
-                                  const std::optional<VRemapper>& remap);
+                                  const std::optional<VRemapper>& remap, StopCheck& stop);
 
 }  // namespace vemu::app::texview
