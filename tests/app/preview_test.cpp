@@ -273,9 +273,9 @@ TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
     const UVRange before{-7, 7, -8, 8};
     UVRange range = before, expected = before;
     const bool seen =
-        RenderViewsWithUVRange({&together[0], &together[1], &together[2]}, l.rows, l.index, range);
-    RenderViews({&alone[0], &alone[1], &alone[2]}, l.rows, l.index);
-    EXPECT_EQ(seen, ComputeUVRange(l.rows, l.index, expected));
+        RenderViewsWithUVRange({&together[0], &together[1], &together[2]}, l.rows, range);
+    RenderViews({&alone[0], &alone[1], &alone[2]}, l.rows);
+    EXPECT_EQ(seen, ComputeUVRange(l.rows, expected));
     EXPECT_EQ(range.RangeUMin, expected.RangeUMin);
     EXPECT_EQ(range.RangeUMax, expected.RangeUMax);
     EXPECT_EQ(range.RangeVMin, expected.RangeVMin);
@@ -286,9 +286,9 @@ TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
     }
     RecordingCanvas shared, sharedAlone;
     UVRange sharedRange = before;
-    EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, l.index, sharedRange),
+    EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, sharedRange),
               seen);
-    RenderViews({&sharedAlone, &sharedAlone, &sharedAlone}, l.rows, l.index);
+    RenderViews({&sharedAlone, &sharedAlone, &sharedAlone}, l.rows);
     EXPECT_EQ(shared.calls, sharedAlone.calls);
     EXPECT_EQ(sharedRange.RangeVMax, expected.RangeVMax);
   }
