@@ -286,8 +286,7 @@ TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
     }
     RecordingCanvas shared, sharedAlone;
     UVRange sharedRange = before;
-    EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, sharedRange),
-              seen);
+    EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, sharedRange), seen);
     RenderViews({&sharedAlone, &sharedAlone, &sharedAlone}, l.rows);
     EXPECT_EQ(shared.calls, sharedAlone.calls);
     EXPECT_EQ(sharedRange.RangeVMax, expected.RangeVMax);
