@@ -98,6 +98,18 @@ void FolderConversion::ask(const QString& input) {
   dialog_->open();
 }
 
+// The workers are processes forked from this program, whose other threads
+// (Qt's among them) may hold a lock at that moment. The C library's own
+// allocator and streams are made whole in the child by fork itself; the
+// address sanitizer's allocator is not, and a worker of a sanitizer build
+// can hang in its first allocation. Such builds convert the files one at a
+// time in this process instead, through the same engine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWorkerProcesses = false;
+#else
+constexpr bool kWorkerProcesses = true;
+#endif
+
 void FolderConversion::start(const FolderChoice& choice) {
   if (isRunning()) return;
   MainCommands* commands = window_.commands();
@@ -109,7 +121,7 @@ void FolderConversion::start(const FolderChoice& choice) {
   cli::ConvertBatchRequest request;
   request.inputs = {localPath(choice.input)};
   request.outDir = localPath(choice.output);
-  request.jobs = jobs_ > 0 ? jobs_ : cli::availableProcessors();
+  request.jobs = kWorkerProcesses ? (jobs_ > 0 ? jobs_ : cli::availableProcessors()) : 1;
   if (!choice.report.isEmpty()) {
     request.reportPath = localPath(choice.report);
     request.reportFormat =
