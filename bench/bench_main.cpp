@@ -89,6 +89,18 @@ void BM_LoadShape(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadShape)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The load on the calling thread alone, whatever the machine has: the
+// yardstick for the window's open, which should cost little more.
+void BM_LoadShapeOneThread(benchmark::State& state) {
+  const std::string& path = shapeFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    vemu::ShapePtr shape(vemu::LoadShape(path, 1));
+    benchmark::DoNotOptimize(shape.get());
+  }
+  setBytes(state, path);
+}
+BENCHMARK(BM_LoadShapeOneThread)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The same load noting where each V number stands, as convert --keep-layout
 // loads.
 void BM_LoadShapeNotingV(benchmark::State& state) {

@@ -19,13 +19,6 @@ void deleteChain(Record* first) noexcept {
 
 // Deletes the primitives of the chain that starts at `first`, each with
 // its vertices.
-inline void deletePrimitives(TZARK_Primitive* first) noexcept {
-  while (first != nullptr) {
-    deleteChain(first->Vertices);
-    TZARK_Primitive* next = first->Next;
-    delete first;
-    first = next;
-  }
-}
+void deletePrimitives(TZARK_Primitive* first) noexcept;
 
 }  // namespace vemu::detail

@@ -128,6 +128,16 @@ void RecordPool::deallocate(void* p) noexcept {
   --live_;
 }
 
+void RecordPool::deallocateChain(void* first, void*, std::size_t count) noexcept {
+  const Lock lock(busy_);
+  for (std::size_t i = 0; i < count; ++i) {
+    void* next = *static_cast<void**>(first);
+    ::operator delete(first);
+    first = next;
+  }
+  live_ -= count;
+}
+
 bool RecordPool::releaseAllIfLive(std::size_t) noexcept { return false; }
 
 void RecordPool::adopt(RecordPool& other) noexcept {
@@ -170,6 +180,15 @@ void RecordPool::deallocate(void* p) noexcept {
   // The first, small block stays for the next model, so that a batch of
   // small files does not map and fault in fresh pages for every file.
   if (--live_ == 0) releaseAllButFirst();
+}
+
+void RecordPool::deallocateChain(void* first, void* last, std::size_t count) noexcept {
+  if (count == 0) return;
+  const Lock lock(busy_);
+  *static_cast<void**>(last) = freeList_;
+  freeList_ = first;
+  live_ -= count;
+  if (live_ == 0) releaseAllButFirst();
 }
 
 bool RecordPool::releaseAllIfLive(std::size_t count) noexcept {

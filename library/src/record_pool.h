@@ -21,6 +21,10 @@ class RecordPool {
   // Storage for one record; throws std::bad_alloc when memory is exhausted.
   void* allocate();
   void deallocate(void* p) noexcept;
+  // Releases the `count` records linked through their first word from
+  // `first` to `last` (whose own link is not read), as deallocating each
+  // would, under one lock and without writing to any record but `last`.
+  void deallocateChain(void* first, void* last, std::size_t count) noexcept;
   // Releases every record at once when exactly `count` are live, as
   // deallocating each would (only for records that need no destructor);
   // false, having released nothing, when more are, or when records are

@@ -1,5 +1,6 @@
 #include "zark/shape_model.h"
 
+#include <cstddef>
 #include <type_traits>
 
 #include "model_chains.h"
@@ -85,32 +86,90 @@ VEMU_DEFINE_POOLED_RECORD(TZARK_Object)
 
 #undef VEMU_DEFINE_POOLED_RECORD
 
+namespace {
+
+// The vertices and primitives of a model or part of one, linked into one
+// chain of each through their Next (which is their first word, the link
+// the pools' free lists use), so that the pools take each chain whole.
+class RecordChains {
+ public:
+  static_assert(std::is_standard_layout_v<TZARK_Vertex> &&
+                std::is_standard_layout_v<TZARK_Primitive>);
+  static_assert(offsetof(TZARK_Vertex, Next) == 0 && offsetof(TZARK_Primitive, Next) == 0);
+  static_assert(std::is_trivially_destructible_v<TZARK_Vertex> &&
+                std::is_trivially_destructible_v<TZARK_Primitive>);
+
+  // Takes the primitives from `first` along Next, with their vertices.
+  void add(TZARK_Primitive* first) noexcept {
+    if (first == nullptr) return;
+    link(primitives_, first);
+    for (TZARK_Primitive* prim = first;; prim = prim->Next) {
+      ++primitives_.count;
+      if (TZARK_Vertex* v = prim->Vertices; v != nullptr) {
+        link(vertices_, v);
+        ++vertices_.count;
+        while (v->Next != nullptr) {
+          v = v->Next;
+          ++vertices_.count;
+        }
+        vertices_.last = v;
+      }
+      if (prim->Next == nullptr) {
+        primitives_.last = prim;
+        return;
+      }
+    }
+  }
+
+  // A model that holds every live vertex and primitive (a program's only
+  // model, as a rule) gives their blocks back at once; otherwise each chain
+  // joins its pool's free list whole.
+  void release() noexcept {
+    auto& vertexPool = poolOf<TZARK_Vertex>();
+    auto& primitivePool = poolOf<TZARK_Primitive>();
+    const bool verticesReleased = vertexPool.releaseAllIfLive(vertices_.count);
+    if (!verticesReleased) {
+      vertexPool.deallocateChain(vertices_.first, vertices_.last, vertices_.count);
+    }
+    if (!verticesReleased || !primitivePool.releaseAllIfLive(primitives_.count)) {
+      primitivePool.deallocateChain(primitives_.first, primitives_.last, primitives_.count);
+    }
+  }
+
+ private:
+  struct Chain {
+    void* first = nullptr;
+    void* last = nullptr;
+    std::size_t count = 0;
+  };
+  template <typename Record>
+  static void link(Chain& chain, Record* next) noexcept {
+    if (chain.last == nullptr) {
+      chain.first = next;
+    } else {
+      static_cast<Record*>(chain.last)->Next = next;
+    }
+  }
+
+  Chain vertices_;
+  Chain primitives_;
+};
+
+}  // namespace
+
+void detail::deletePrimitives(TZARK_Primitive* first) noexcept {
+  RecordChains chains;
+  chains.add(first);
+  chains.release();
+}
+
 void FreeShape(TZARK_Object*& Shape) noexcept {
   if (Shape == nullptr) return;
   detail::deleteChain(Shape->Attrs);
-  // A model that holds every live vertex and primitive (a program's only
-  // model, as a rule) gives their blocks back at once: a walk that only
-  // reads costs a fraction of one that links a million records into the
-  // free lists.
-  static_assert(std::is_trivially_destructible_v<TZARK_Vertex> &&
-                std::is_trivially_destructible_v<TZARK_Primitive>);
-  std::size_t vertices = 0;
-  std::size_t primitives = 0;
-  for (const TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) {
-    for (const TZARK_Primitive* prim = obj->Prims; prim != nullptr; prim = prim->Next) {
-      ++primitives;
-      for (const TZARK_Vertex* v = prim->Vertices; v != nullptr; v = v->Next) ++vertices;
-    }
-  }
-  const bool verticesReleased = poolOf<TZARK_Vertex>().releaseAllIfLive(vertices);
-  const bool primitivesReleased =
-      verticesReleased && poolOf<TZARK_Primitive>().releaseAllIfLive(primitives);
+  RecordChains chains;
+  for (TZARK_Object* obj = Shape; obj != nullptr; obj = obj->Next) chains.add(obj->Prims);
+  chains.release();
   for (TZARK_Object* obj = Shape; obj != nullptr;) {
-    if (!verticesReleased) {
-      detail::deletePrimitives(obj->Prims);
-    } else if (!primitivesReleased) {
-      detail::deleteChain(obj->Prims);
-    }
     TZARK_Object* next = obj->Next;
     delete obj;
     obj = next;

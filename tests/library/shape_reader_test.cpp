@@ -92,7 +92,8 @@ TEST_F(ShapeReaderTest, ReadsTheWrittenLayout) {
 // A model freed while another lives leaves the other whole, in either
 // order, and the blocks a freed model gave back serve the next load: large
 // models (many blocks) and small ones, a model of primitives without
-// vertices, one alive beside a large one.
+// vertices, one of several objects (their records are released as one
+// chain), one alive beside a large one.
 TEST_F(ShapeReaderTest, ModelsFreedInEitherOrderLeaveTheOthersWhole) {
   const auto made = [](int primitives, int vertices) {
     std::string text = "obj suf m {\natr a\n";
@@ -109,8 +110,9 @@ TEST_F(ShapeReaderTest, ModelsFreedInEitherOrderLeaveTheOthersWhole) {
   const std::string large = made(3'000, 4);
   const std::string small = made(3, 2);
   const std::string empty = made(5, 0);
+  const std::string objects = made(40, 3) + made(2, 0) + made(7, 5);
   for (const bool firstGoesFirst : {true, false}) {
-    for (const std::string* other : {&large, &small, &empty}) {
+    for (const std::string* other : {&large, &small, &empty, &objects}) {
       ShapePtr first = load(large);
       ShapePtr second = load(*other);
       ASSERT_NE(first, nullptr);
