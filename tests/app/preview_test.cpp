@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +160,31 @@ Points longDoublePoints(const std::vector<const TZARK_Vertex*>& vertices, const 
   return points;
 }
 
+// Draws all three views of `rows` at three sizes and compares every point
+// with the long double arithmetic's.
+void expectPointsAsInLongDouble(const AttributeRows& rows) {
+  TViewBounds B;
+  SelectedBounds(rows, B);
+  RecordingCanvas xy, xz(256, 300), yz(200, 256);
+  RenderViews({&xy, &xz, &yz}, rows);
+  std::vector<const TZARK_Vertex*> vertices;
+  forEachSelectedVertex(rows, [&](const TZARK_Vertex& v) { vertices.push_back(&v); });
+  const RecordingCanvas* canvases[] = {&xy, &xz, &yz};
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const RecordingCanvas& canvas = *canvases[kind];
+    Points drawn;
+    for (const Points& polygon : canvas.polygons)
+      drawn.insert(drawn.end(), polygon.begin(), polygon.end());
+    const Points expected = longDoublePoints(vertices, B, kind, canvas.width(), canvas.height());
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_EQ(drawn[i], expected[i]) << "vertex " << i << ": " << drawn[i].X << "," << drawn[i].Y
+                                       << " instead of " << expected[i].X << "," << expected[i].Y;
+    }
+  }
+}
+
 TEST(RenderViews, PointsNextToHalvesRoundAsInLongDouble) {
   // The bounds 0..3, 0..7 and 0..1.1 make scales that are not exact, and
   // each coordinate is aimed at a half of a pixel, then moved off it by
@@ -189,25 +216,32 @@ TEST(RenderViews, PointsNextToHalvesRoundAsInLongDouble) {
   TViewBounds B;
   SelectedBounds(l.rows, B);
   ASSERT_EQ(B.XMax, 3.0f);
+  expectPointsAsInLongDouble(l.rows);
+}
 
-  RecordingCanvas xy, xz(256, 300), yz(200, 256);
-  RenderViews({&xy, &xz, &yz}, l.rows);
-  std::vector<const TZARK_Vertex*> vertices;
-  forEachSelectedVertex(l.rows, [&](const TZARK_Vertex& v) { vertices.push_back(&v); });
-  const RecordingCanvas* canvases[] = {&xy, &xz, &yz};
-  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-    SCOPED_TRACE(static_cast<int>(kind));
-    const RecordingCanvas& canvas = *canvases[kind];
-    Points drawn;
-    for (const Points& polygon : canvas.polygons)
-      drawn.insert(drawn.end(), polygon.begin(), polygon.end());
-    const Points expected = longDoublePoints(vertices, B, kind, canvas.width(), canvas.height());
-    ASSERT_EQ(drawn.size(), expected.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-      ASSERT_EQ(drawn[i], expected[i]) << "vertex " << i << ": " << drawn[i].X << "," << drawn[i].Y
-                                       << " instead of " << expected[i].X << "," << expected[i].Y;
+TEST(RenderViews, ManyPointsRoundAsInLongDouble) {
+  // Points anywhere in the box, most far from a half, in primitives of one
+  // to six vertices: scaled four at a time, or one by one where a group
+  // holds a point near a half, they must be the long double points.
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(seed >> 11) * 0x1p-53;
+  };
+  std::string text = "obj suf x {\natr a\n";
+  for (int p = 0; p < 700; ++p) {
+    text += "prim poly (\n";
+    for (int v = 0; v <= p % 6; ++v) {
+      char buffer[100];
+      const int n = std::snprintf(buffer, sizeof buffer, "%.17g %.17g %.17g\n", next() * 3 - 1,
+                                  next() * 7 + 2, next() * 1.1);
+      text.append(buffer, static_cast<std::size_t>(n));
     }
+    text += ")\n";
   }
+  text += "}\n";
+  Listed l(text);
+  expectPointsAsInLongDouble(l.rows);
 }
 
 TEST(RenderViews, MakesTheCallsOfRenderViewOnEachCanvas) {

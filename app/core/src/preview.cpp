@@ -139,6 +139,48 @@ std::int32_t scaled(double c, const AxisScale& s) {
   return scaledExactly(c, s);
 }
 
+// scaled() of `count` coordinates, `stride` doubles apart from `from`, into
+// `to`. Four at a time in vectors of the same double arithmetic as
+// scaled's, lane by lane (no step is fused or reordered, so each lane gives
+// scaled's value); a group with a lane near a half, or out of the
+// shortcut's reach, is done by scaled() one by one. Processors with AVX2
+// take the four lanes in one instruction (the build's own target, in two).
+__attribute__((target_clones("avx2", "default"))) void scaleCoordinates(const double* from,
+                                                                        std::size_t stride,
+                                                                        std::size_t count,
+                                                                        const AxisScale& s,
+                                                                        std::int32_t* to) {
+  using Doubles = double __attribute__((vector_size(32)));
+  using Masks = std::int64_t __attribute__((vector_size(32)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  constexpr double kRound = 0x1.8p52;
+  const Doubles min = {s.minAsDouble, s.minAsDouble, s.minAsDouble, s.minAsDouble};
+  const Doubles scale = {s.scaleAsDouble, s.scaleAsDouble, s.scaleAsDouble, s.scaleAsDouble};
+  const Doubles size = {s.sizeAsDouble, s.sizeAsDouble, s.sizeAsDouble, s.sizeAsDouble};
+  const Doubles round = {kRound, kRound, kRound, kRound};
+  const Doubles limit = {s.limit, s.limit, s.limit, s.limit};
+  const Doubles nearHalf = {s.nearHalf, s.nearHalf, s.nearHalf, s.nearHalf};
+  constexpr std::int64_t kNoSign = std::numeric_limits<std::int64_t>::max();
+  const Masks noSign = {kNoSign, kNoSign, kNoSign, kNoSign};
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const double* c = from + j * stride;
+    const Doubles v = {c[0], c[stride], c[2 * stride], c[3 * stride]};
+    const Doubles a = (v - min) * scale * size;
+    const Doubles r = (a + round) - round;
+    const auto magnitude = reinterpret_cast<Doubles>(reinterpret_cast<Masks>(a) & noSign);
+    const auto offHalf = reinterpret_cast<Doubles>(reinterpret_cast<Masks>(a - r) & noSign);
+    const Masks ok = (magnitude < limit) & (offHalf < nearHalf);
+    if ((ok[0] & ok[1] & ok[2] & ok[3]) != 0) {
+      const Ints n = __builtin_convertvector(r, Ints);
+      for (std::size_t k = 0; k < 4; ++k) to[j + k] = n[k];
+    } else {
+      for (std::size_t k = j; k < j + 4; ++k) to[k] = scaled(from[k * stride], s);
+    }
+  }
+  for (; j < count; ++j) to[j] = scaled(from[j * stride], s);
+}
+
 // The per-axis offsets and scales of a selection, shared by its views.
 struct Frame {
   float min[3] = {};
@@ -281,7 +323,7 @@ void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered&
       const AxisScale& scale = slots.scales[s];
       const double* from = c + axes[s];
       std::int32_t* to = values.data() + s * kBatchCapacity;
-      for (std::size_t j = 0; j < points; ++j) to[j] = scaled(from[3 * j], scale);
+      scaleCoordinates(from, 3, points, scale, to);
     }
     for (ViewDraw& view : views) {
       // Row 0 is the top of the bitmap, so larger coordinates go up.
