@@ -34,6 +34,9 @@ void checkInjectedFailure() {
 #ifndef VEMU_POOL_PASSTHROUGH
 constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Records a borrowing pool takes at a time: the lender's lock is held for a
+// walk of this many, a few microseconds.
+constexpr std::size_t kLoanRecords = 4096;
 
 // Anonymous memory aligned to its own size (up to the huge-page size), so
 // that the kernel can back a whole block with huge pages.
@@ -152,6 +155,7 @@ void RecordPool::adopt(RecordPool& other) noexcept {
 void RecordPool::addBlock() {}
 void RecordPool::releaseAll() noexcept {}
 void RecordPool::releaseAllButFirst() noexcept {}
+std::size_t RecordPool::mappedBytes() noexcept { return 0; }
 #else
 void* RecordPool::allocate() {
   const Lock lock(busy_);
@@ -161,13 +165,37 @@ void* RecordPool::allocate() {
   if (freeList_ != nullptr) {
     p = freeList_;
     freeList_ = *static_cast<void**>(freeList_);
+  } else if (static_cast<std::size_t>(bumpEnd_ - bump_) >= recordSize_) {
+    p = bump_;
+    bump_ += recordSize_;
+  } else if (lender_ != nullptr && lender_->lend(*this, kLoanRecords) != 0) {
+    p = freeList_;
+    freeList_ = *static_cast<void**>(freeList_);
   } else {
-    if (static_cast<std::size_t>(bumpEnd_ - bump_) < recordSize_) addBlock();
+    addBlock();
     p = bump_;
     bump_ += recordSize_;
   }
   ++live_;
   return p;
+}
+
+std::size_t RecordPool::lend(RecordPool& to, std::size_t most) noexcept {
+  const Lock lock(busy_);
+  if (freeList_ == nullptr) return 0;
+  void* last = freeList_;
+  std::size_t count = 1;
+  while (count < most && *static_cast<void**>(last) != nullptr) {
+    last = *static_cast<void**>(last);
+    ++count;
+  }
+  void* const first = freeList_;
+  freeList_ = *static_cast<void**>(last);
+  *static_cast<void**>(last) = to.freeList_;
+  to.freeList_ = first;
+  to.borrowed_ += count;
+  lent_ += count;
+  return count;
 }
 
 void RecordPool::deallocate(void* p) noexcept {
@@ -179,7 +207,7 @@ void RecordPool::deallocate(void* p) noexcept {
   // memory back to the system instead of keeping the peak for the next one.
   // The first, small block stays for the next model, so that a batch of
   // small files does not map and fault in fresh pages for every file.
-  if (--live_ == 0) releaseAllButFirst();
+  if (--live_ == 0 && lent_ == 0) releaseAllButFirst();
 }
 
 void RecordPool::deallocateChain(void* first, void* last, std::size_t count) noexcept {
@@ -188,15 +216,22 @@ void RecordPool::deallocateChain(void* first, void* last, std::size_t count) noe
   *static_cast<void**>(last) = freeList_;
   freeList_ = first;
   live_ -= count;
-  if (live_ == 0) releaseAllButFirst();
+  if (live_ == 0 && lent_ == 0) releaseAllButFirst();
 }
 
 bool RecordPool::releaseAllIfLive(std::size_t count) noexcept {
   const Lock lock(busy_);
-  if (count == 0 || live_ != count) return false;
+  if (count == 0 || live_ != count || lent_ != 0) return false;
   live_ = 0;
   releaseAllButFirst();
   return true;
+}
+
+std::size_t RecordPool::mappedBytes() noexcept {
+  const Lock lock(busy_);
+  std::size_t bytes = 0;
+  for (const Block* block = blocks_; block != nullptr; block = block->next) bytes += block->bytes;
+  return bytes;
 }
 
 void RecordPool::releaseAllButFirst() noexcept {
@@ -236,6 +271,11 @@ void RecordPool::adopt(RecordPool& other) noexcept {
   }
   live_ += other.live_;
   allocated_ += other.allocated_;
+  if (other.lender_ == this) {
+    lent_ -= other.borrowed_;
+    other.borrowed_ = 0;
+  }
+  if (live_ == 0 && lent_ == 0) releaseAllButFirst();
   other.blocks_ = nullptr;
   other.bump_ = other.bumpEnd_ = nullptr;
   other.freeList_ = nullptr;

@@ -32,17 +32,31 @@ class RecordPool {
   bool releaseAllIfLive(std::size_t count) noexcept;
 
   std::size_t liveCount() const noexcept { return live_; }
+  // The bytes of the blocks the pool holds.
+  std::size_t mappedBytes() noexcept;
   // Records handed out since the pool was made, adopted ones included.
   std::size_t allocatedCount() noexcept;
 
   // Takes over every block and record of `other`, which is left empty: the
   // records it handed out are this pool's from now on, to be released here.
+  // Settles the loans `other` took from this pool.
   void adopt(RecordPool& other) noexcept;
+
+  // Makes this pool take free records from `lender` in loans of a few
+  // thousand when its own run out, before it maps a block of its own: a
+  // thread building part of a model beside the loading thread then reuses
+  // what an earlier model left free, as the loading thread does, instead
+  // of leaving it idle while new memory is mapped (the process would grow
+  // by half a model with each large file opened while another is held).
+  // The loans are settled when `lender` adopts this pool.
+  void borrowFrom(RecordPool& lender) noexcept { lender_ = &lender; }
 
  private:
   struct Block;
   class Lock;
   void addBlock();
+  // Moves up to `most` records of the free list to `to`'s; the number moved.
+  std::size_t lend(RecordPool& to, std::size_t most) noexcept;
   void releaseAll() noexcept;
   void releaseAllButFirst() noexcept;
   static std::size_t blockHeaderBytes() noexcept;
@@ -57,6 +71,11 @@ class RecordPool {
   std::size_t live_ = 0;
   std::size_t allocated_ = 0;
   [[maybe_unused]] std::size_t nextBlockBytes_;
+  // Records lent to other pools and not yet settled: while any are out, no
+  // block is released, as they lie in this pool's blocks.
+  [[maybe_unused]] RecordPool* lender_ = nullptr;
+  [[maybe_unused]] std::size_t lent_ = 0;
+  [[maybe_unused]] std::size_t borrowed_ = 0;
   // Loads run one at a time, but a model may be released on one thread
   // while another thread loads, so every pool operation takes this lock.
   std::atomic_flag busy_ = ATOMIC_FLAG_INIT;

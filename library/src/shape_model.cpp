@@ -50,7 +50,14 @@ void* allocateRecord() {
 
 void detail::RecordPoolsDeleter::operator()(RecordPools* pools) const noexcept { delete pools; }
 
-detail::RecordPoolsPtr detail::makeRecordPools() { return RecordPoolsPtr(new RecordPools); }
+detail::RecordPoolsPtr detail::makeRecordPools() {
+  RecordPoolsPtr pools(new RecordPools);
+  pools->vertices.borrowFrom(poolOf<TZARK_Vertex>());
+  pools->primitives.borrowFrom(poolOf<TZARK_Primitive>());
+  pools->attributes.borrowFrom(poolOf<TZARK_Attribute>());
+  pools->objects.borrowFrom(poolOf<TZARK_Object>());
+  return pools;
+}
 
 void detail::useRecordPools(RecordPools* pools) noexcept { threadPools = pools; }
 
@@ -64,6 +71,11 @@ void detail::adoptRecordPools(RecordPools& pools) noexcept {
 std::size_t detail::recordAllocationCount() noexcept {
   return poolOf<TZARK_Vertex>().allocatedCount() + poolOf<TZARK_Primitive>().allocatedCount() +
          poolOf<TZARK_Attribute>().allocatedCount() + poolOf<TZARK_Object>().allocatedCount();
+}
+
+std::size_t detail::recordPoolBytes() noexcept {
+  return poolOf<TZARK_Vertex>().mappedBytes() + poolOf<TZARK_Primitive>().mappedBytes() +
+         poolOf<TZARK_Attribute>().mappedBytes() + poolOf<TZARK_Object>().mappedBytes();
 }
 
 #define VEMU_DEFINE_POOLED_RECORD(Type)                    \

@@ -330,6 +330,50 @@ TEST_F(SplitLoadTest, SecondThreadOnlyWithinTheCallersShareOfTheCores) {
   fs::remove_all(dir);
 }
 
+// A large file loaded on two threads while an earlier model is held (the
+// window's open, which lets the old model go only after the new one is
+// read) takes the records the model before left free, on both threads:
+// opening it again and again keeps the memory of two models, never more.
+TEST_F(SplitLoadTest, LoadsBesideAHeldModelReuseWhatTheLastOneFreed) {
+  char pattern[] = "/tmp/vemu-split-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string path = (dir / "large.suf").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "obj suf big {\natr a\n";
+    for (int p = 0; p < 70'000; ++p) {
+      out << "prim uvpoly (\n 1.25 -2.5 3.75 0.5 0.25\n 2 3 4 0.5 0.75\n 5 6 7 0.125 1\n)\n";
+    }
+    out << "}\n";
+  }
+  const bool enabled = detail::splitLoadEnabled();
+  detail::setSplitLoad(true);
+  detail::setUsableCoresForTesting(2);
+  const std::size_t joined = detail::joinedSplitLoads();
+  ShapePtr held(LoadShape(path));
+  ASSERT_NE(held, nullptr);
+  const bool pooled = detail::recordPoolBytes() != 0;
+  std::vector<std::size_t> bytes;
+  for (int open = 0; open < 5; ++open) {
+    ShapePtr next(LoadShape(path));
+    ASSERT_NE(next, nullptr);
+    held = std::move(next);
+    bytes.push_back(detail::recordPoolBytes());
+  }
+  EXPECT_EQ(detail::joinedSplitLoads(), joined + 6);
+  // The second model maps what the first did not free; from then on each
+  // load finds the records of the one before it.
+  // (Sanitizer builds give each record a heap allocation of its own.)
+  for (std::size_t i = 2; pooled && i < bytes.size(); ++i) {
+    EXPECT_EQ(bytes[i], bytes[1]) << "load " << i;
+  }
+  held.reset();
+  detail::setUsableCoresForTesting(0);
+  detail::setSplitLoad(enabled);
+  fs::remove_all(dir);
+}
+
 // Records that run out on either thread: the load fails as one thread's
 // would, or (when the second thread's run out) reads on alone; the next
 // load is whole.

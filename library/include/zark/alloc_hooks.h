@@ -14,4 +14,8 @@ void failRecordAllocationAt(std::size_t n) noexcept;
 // Record allocations made since the process started (for counting runs).
 std::size_t recordAllocationCount() noexcept;
 
+// The bytes the record pools hold mapped now (0 where records are heap
+// allocations of their own: sanitizer and fuzzing builds).
+std::size_t recordPoolBytes() noexcept;
+
 }  // namespace vemu::detail
