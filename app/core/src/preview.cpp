@@ -256,101 +256,109 @@ Slots prepareViews(std::span<ViewDraw> views, const Frame& frame) {
   return slots;
 }
 
-// What the views draw, gathered in the walk that finds the bounds, so the
-// model's records are read once: each primitive's drawn vertex count and
-// those vertices' coordinates, X Y Z one after the other.
-struct Gathered {
-  TViewBounds bounds;
-  std::vector<std::uint32_t> counts;
-  std::vector<double> coordinates;
-};
-
 // The UV range taken in the same walk, by ComputeUVRange's rule.
 struct RangeWalk {
   UVRange range;
   bool seen = false;
 };
 
-void gather(const AttributeRows& list, Gathered& out, RangeWalk* uv) {
+// The bounds of the selection (and its UV range into `uv`, if given), in
+// one walk that only reads the model.
+TViewBounds measure(const AttributeRows& list, RangeWalk* uv) {
   BoundsWalk walk;
   if (list.rowCount() != 0) {
-    // Room for as many quads as there are primitives: growing a vector of
-    // this size step by step costs as much as the walk itself.
-    std::size_t primitives = 0;
-    const std::size_t rows = list.rowCount();
-    for (std::size_t r = 0; r < rows; ++r) {
-      if (list.isRowSelected(r)) primitives += list.primitivesOf(r).size();
-    }
-    out.counts.reserve(primitives);
-    out.coordinates.reserve(primitives * 4 * 3);
-    forEachSelectedPrimitive(list, [&](const TZARK_Primitive& prim) {
-      std::uint32_t n = 0;
-      for (const TZARK_Vertex* v = prim.Vertices; v != nullptr; v = v->Next) {
-        walk.add(*v);
-        if (uv != nullptr) widenUVRange(uv->range, uv->seen, *v);
-        if (n < kMaxPolygonPoints) {
-          out.coordinates.insert(out.coordinates.end(), {v->X, v->Y, v->Z});
-          ++n;
-        }
-      }
-      out.counts.push_back(n);
+    forEachSelectedVertex(list, [&](const TZARK_Vertex& v) {
+      walk.add(v);
+      if (uv != nullptr) widenUVRange(uv->range, uv->seen, v);
     });
   }
-  out.bounds = walk.bounds();
+  return walk.bounds();
 }
 
-// Draws the gathered primitives into each of `views`, each vertex scaled
-// once per slot for all of them. A batch is scaled slot by slot, then each
-// view takes its two slots' values as its points: short loops over plain
-// arrays, which the compiler keeps in registers.
-void drawGathered(std::span<ViewDraw> views, const Slots& slots, const Gathered& gathered) {
-  std::array<std::size_t, 6> axes{};
-  for (std::size_t s = 0; s < slots.count; ++s) {
-    axes[s] = static_cast<std::size_t>(slots.scales[s].axis);
+// Draws primitives into each of `views` in batches: each batch's vertices
+// are scaled once per slot for all views, slot by slot, and then each view
+// takes its two slots' values as its points (short loops over plain
+// arrays). The batch's buffers are small, so a large selection costs no
+// memory of its size, and no page faults with it.
+class BatchDraw {
+ public:
+  BatchDraw(std::span<ViewDraw> views, const Slots& slots)
+      : views_(views),
+        slots_(slots),
+        coordinates_(3 * kBatchCapacity),
+        counts_(kBatchPoints + 1),
+        values_(slots.count * kBatchCapacity) {
+    for (std::size_t s = 0; s < slots_.count; ++s) {
+      axes_[s] = static_cast<std::size_t>(slots_.scales[s].axis);
+    }
   }
-  std::vector<std::int32_t> values(slots.count * kBatchCapacity);
-  const std::uint32_t* count = gathered.counts.data();
-  const std::uint32_t* const countsEnd = count + gathered.counts.size();
-  const double* c = gathered.coordinates.data();
-  while (count != countsEnd) {
-    const std::uint32_t* const batch = count;
-    std::size_t points = 0;
-    for (std::size_t batched = 0; count != countsEnd && batched < kBatchPoints; ++count) {
-      points += *count;
-      batched += *count + 1;
+
+  void add(const TZARK_Primitive& prim) {
+    if (batched_ >= kBatchPoints) flush();
+    std::uint32_t n = 0;
+    double* to = coordinates_.data() + 3 * points_;
+    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr && n < kMaxPolygonPoints;
+         v = v->Next) {
+      to[0] = v->X;
+      to[1] = v->Y;
+      to[2] = v->Z;
+      to += 3;
+      ++n;
     }
-    for (std::size_t s = 0; s < slots.count; ++s) {
-      const AxisScale& scale = slots.scales[s];
-      const double* from = c + axes[s];
-      std::int32_t* to = values.data() + s * kBatchCapacity;
-      scaleCoordinates(from, 3, points, scale, to);
+    points_ += n;
+    counts_[primitives_++] = n;
+    batched_ += n + 1;
+  }
+
+  void flush() {
+    if (primitives_ == 0) return;
+    for (std::size_t s = 0; s < slots_.count; ++s) {
+      scaleCoordinates(coordinates_.data() + axes_[s], 3, points_, slots_.scales[s],
+                       values_.data() + s * kBatchCapacity);
     }
-    for (ViewDraw& view : views) {
+    for (ViewDraw& view : views_) {
       // Row 0 is the top of the bitmap, so larger coordinates go up.
-      const std::int32_t* across = values.data() + view.acrossSlot * kBatchCapacity;
-      const std::int32_t* up = values.data() + view.upSlot * kBatchCapacity;
+      const std::int32_t* across = values_.data() + view.acrossSlot * kBatchCapacity;
+      const std::int32_t* up = values_.data() + view.upSlot * kBatchCapacity;
       const std::int64_t bottom = std::int64_t{view.height} - 1;
       Point* to = view.points.data();
-      for (std::size_t j = 0; j < points; ++j) to[j] = {across[j], clampToInt32(bottom - up[j])};
-      std::copy(batch, count, view.counts.data());
-      view.canvas->polygons(to, view.counts.data(), static_cast<std::size_t>(count - batch));
+      for (std::size_t j = 0; j < points_; ++j) to[j] = {across[j], clampToInt32(bottom - up[j])};
+      std::copy_n(counts_.begin(), primitives_, view.counts.begin());
+      view.canvas->polygons(to, view.counts.data(), primitives_);
     }
-    c += 3 * points;
+    points_ = 0;
+    primitives_ = 0;
+    batched_ = 0;
   }
-}
 
-// Draws `views` (and takes the UV range into `uv`, if given) in one walk.
+ private:
+  std::span<ViewDraw> views_;
+  Slots slots_;
+  std::array<std::size_t, 6> axes_{};
+  // The batch: each primitive's drawn vertex count and those vertices'
+  // coordinates, X Y Z one after the other. Whole primitives, until it
+  // holds at least kBatchPoints points, each primitive counting one more.
+  std::vector<double> coordinates_;
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::int32_t> values_;
+  std::size_t points_ = 0;
+  std::size_t primitives_ = 0;
+  std::size_t batched_ = 0;
+};
+
+// Draws `views` (and takes the UV range into `uv`, if given): one walk
+// finds the bounds, a second draws.
 void renderViews(std::span<ViewDraw> views, const AttributeRows& list, RangeWalk* uv = nullptr) {
   for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
-  Gathered gathered;
-  gather(list, gathered, uv);
   Frame frame;
-  if (!frameOf(gathered.bounds, frame)) return;
+  if (!frameOf(measure(list, uv), frame)) return;
   for (ViewDraw& view : views) {
     view.canvas->setBrushColor(clGreen);
     view.canvas->setPenColor(clLime);
   }
-  drawGathered(views, prepareViews(views, frame), gathered);
+  BatchDraw draw(views, prepareViews(views, frame));
+  forEachSelectedPrimitive(list, [&draw](const TZARK_Primitive& prim) { draw.add(prim); });
+  draw.flush();
 }
 
 }  // namespace
