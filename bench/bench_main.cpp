@@ -100,6 +100,11 @@ void BM_LoadShapeOneThread(benchmark::State& state) {
   setBytes(state, path);
 }
 BENCHMARK(BM_LoadShapeOneThread)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShapeOneThread)
+    ->Name("BM_FirstLoadShapeOneThread")
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The same load noting where each V number stands, as convert --keep-layout
 // loads.

@@ -87,6 +87,15 @@ void BM_OpenCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCommand)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The first open of a process, run alone (bench/window_open.sh): every page
+// of the model and the previews is faulted in, as when the program has
+// just started, and the previews' stamps are learned.
+BENCHMARK(BM_OpenCommand)
+    ->Name("BM_FirstOpenCommand")
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The three previews alone, as after a change of the selection.
 void BM_RenderPreviewsQPainter(benchmark::State& state) {
   const std::string path = makeFile(static_cast<std::size_t>(state.range(0)));
