@@ -161,18 +161,17 @@ void* RecordPool::allocate() {
   const Lock lock(busy_);
   checkInjectedFailure();
   ++allocated_;
+  // Free records first, then the block under way, then a loan, and only
+  // then a new block.
+  if (freeList_ == nullptr && static_cast<std::size_t>(bumpEnd_ - bump_) < recordSize_ &&
+      (lender_ == nullptr || lender_->lend(*this, kLoanRecords) == 0)) {
+    addBlock();
+  }
   void* p;
   if (freeList_ != nullptr) {
     p = freeList_;
     freeList_ = *static_cast<void**>(freeList_);
-  } else if (static_cast<std::size_t>(bumpEnd_ - bump_) >= recordSize_) {
-    p = bump_;
-    bump_ += recordSize_;
-  } else if (lender_ != nullptr && lender_->lend(*this, kLoanRecords) != 0) {
-    p = freeList_;
-    freeList_ = *static_cast<void**>(freeList_);
   } else {
-    addBlock();
     p = bump_;
     bump_ += recordSize_;
   }
