@@ -156,6 +156,7 @@ void RecordPool::addBlock() {}
 void RecordPool::releaseAll() noexcept {}
 void RecordPool::releaseAllButFirst() noexcept {}
 std::size_t RecordPool::mappedBytes() noexcept { return 0; }
+void RecordPool::discardUnusedPages() noexcept {}
 #else
 void* RecordPool::allocate() {
   const Lock lock(busy_);
@@ -247,13 +248,31 @@ void RecordPool::releaseAllButFirst() noexcept {
   }
   bump_ = reinterpret_cast<char*>(first) + blockHeaderBytes();
   bumpEnd_ = reinterpret_cast<char*>(first) + first->bytes;
+  bumpBlockBytes_ = first->bytes;
   freeList_ = nullptr;
   nextBlockBytes_ = kFirstBlockBytes * 2;
+}
+
+void RecordPool::discardUnusedPages() noexcept {
+  const Lock lock(busy_);
+  // Small blocks are not backed by huge pages, and their rest is small.
+  if (bumpBlockBytes_ >= kHugePageBytes) discardUnused();
+}
+
+void RecordPool::discardUnused() noexcept {
+  if (bump_ == nullptr) return;
+  constexpr std::size_t kPage = 4096;
+  const std::size_t intoPage = reinterpret_cast<std::uintptr_t>(bump_) % kPage;
+  char* const from = intoPage == 0 ? bump_ : bump_ + (kPage - intoPage);
+  if (from < bumpEnd_) ::madvise(from, static_cast<std::size_t>(bumpEnd_ - from), MADV_DONTNEED);
 }
 
 void RecordPool::adopt(RecordPool& other) noexcept {
   const Lock lock(busy_);
   const Lock otherLock(other.busy_);
+  // The rest of `other`'s block under way is never handed out: its pages
+  // go back now (a huge page's worth of memory, as a rule).
+  other.discardUnused();
   if (other.blocks_ != nullptr) {
     // In front of this pool's blocks: the last block stays the small first
     // one that releaseAllButFirst keeps.
@@ -277,6 +296,7 @@ void RecordPool::adopt(RecordPool& other) noexcept {
   if (live_ == 0 && lent_ == 0) releaseAllButFirst();
   other.blocks_ = nullptr;
   other.bump_ = other.bumpEnd_ = nullptr;
+  other.bumpBlockBytes_ = 0;
   other.freeList_ = nullptr;
   other.live_ = 0;
   other.allocated_ = 0;
@@ -292,6 +312,7 @@ void RecordPool::addBlock() {
   blocks_ = block;
   bump_ = static_cast<char*>(mem) + blockHeaderBytes();
   bumpEnd_ = static_cast<char*>(mem) + bytes;
+  bumpBlockBytes_ = bytes;
   if (nextBlockBytes_ < kMaxBlockBytes) nextBlockBytes_ *= 2;
 }
 
@@ -302,6 +323,7 @@ void RecordPool::releaseAll() noexcept {
     blocks_ = next;
   }
   bump_ = bumpEnd_ = nullptr;
+  bumpBlockBytes_ = 0;
   freeList_ = nullptr;
   nextBlockBytes_ = kFirstBlockBytes;
 }

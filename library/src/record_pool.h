@@ -34,6 +34,10 @@ class RecordPool {
   std::size_t liveCount() const noexcept { return live_; }
   // The bytes of the blocks the pool holds.
   std::size_t mappedBytes() noexcept;
+  // Gives back the pages of a large block under way that no record has
+  // reached yet (at the end of a load: a model that grows no more should
+  // not keep the rest of a huge page). They come back as records need them.
+  void discardUnusedPages() noexcept;
   // Records handed out since the pool was made, adopted ones included.
   std::size_t allocatedCount() noexcept;
 
@@ -55,6 +59,9 @@ class RecordPool {
   struct Block;
   class Lock;
   void addBlock();
+  // Gives the pages of the block under way that no record has reached back
+  // to the system.
+  void discardUnused() noexcept;
   // Moves up to `most` records of the free list to `to`'s; the number moved.
   std::size_t lend(RecordPool& to, std::size_t most) noexcept;
   void releaseAll() noexcept;
@@ -71,6 +78,7 @@ class RecordPool {
   std::size_t live_ = 0;
   std::size_t allocated_ = 0;
   [[maybe_unused]] std::size_t nextBlockBytes_;
+  [[maybe_unused]] std::size_t bumpBlockBytes_ = 0;  // the block under way's size
   // Records lent to other pools and not yet settled: while any are out, no
   // block is released, as they lie in this pool's blocks.
   [[maybe_unused]] RecordPool* lender_ = nullptr;
@@ -96,6 +104,10 @@ RecordPoolsPtr makeRecordPools();
 // shared pools again). Records are released to the shared pools only, so
 // none of `pools` may be released before adoptRecordPools.
 void useRecordPools(RecordPools* pools) noexcept;
+
+// Gives back the pages of the shared pools' large blocks that no record has
+// reached (see RecordPool::discardUnusedPages).
+void discardUnusedRecordPages() noexcept;
 
 // Moves every record of `pools` into the shared pools.
 void adoptRecordPools(RecordPools& pools) noexcept;

@@ -73,6 +73,11 @@ std::size_t detail::recordAllocationCount() noexcept {
          poolOf<TZARK_Attribute>().allocatedCount() + poolOf<TZARK_Object>().allocatedCount();
 }
 
+void detail::discardUnusedRecordPages() noexcept {
+  poolOf<TZARK_Vertex>().discardUnusedPages();
+  poolOf<TZARK_Primitive>().discardUnusedPages();
+}
+
 std::size_t detail::recordPoolBytes() noexcept {
   return poolOf<TZARK_Vertex>().mappedBytes() + poolOf<TZARK_Primitive>().mappedBytes() +
          poolOf<TZARK_Attribute>().mappedBytes() + poolOf<TZARK_Object>().mappedBytes();

@@ -711,6 +711,7 @@ TZARK_Object* loadShape(const std::string& fileName, const std::string_view* byt
       case Outcome::kSplit:
       case Outcome::kStopped:
         load.linkAttributes();
+        detail::discardUnusedRecordPages();
         return load.first;
       case Outcome::kUnknownFormat:
         load.release();
