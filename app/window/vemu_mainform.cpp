@@ -1,48 +1,36 @@
 #include "vemu_mainform.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QContextMenuEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
-#include <QUrl>
-#include <QWidgetAction>
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <thread>
 #include <utility>
 
 #include "display_text.h"
 #include "folder_conversion.h"
+#include "main_context_menus.h"
 #include "texture_image.h"
 #include "texture_window.h"
 #include "vemu_version.h"
+#include "window_drop.h"
 #include "window_language.h"
 #include "window_style.h"
 
@@ -99,91 +87,6 @@ bool fitsRangeField(const QLineEdit& field, const QString& text) {
   return field.fontMetrics().horizontalAdvance(text) <= room;
 }
 
-// The local .suf file among dropped URLs, if any.
-std::optional<QString> droppedShapeFile(const QMimeData* mime) {
-  if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
-  for (const QUrl& url : mime->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (path.endsWith(QStringLiteral(".suf"), Qt::CaseInsensitive)) return path;
-  }
-  return std::nullopt;
-}
-
-// While a long step runs, the window keeps painting but takes no input but
-// the progress box's: a command must not start inside another, and the
-// window must not close under it.
-class InputBlocker final : public QObject {
- public:
-  InputBlocker(QWidget& window, const QPointer<QProgressDialog>& box) : window_(window), box_(box) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
-  InputBlocker(const InputBlocker&) = delete;
-  InputBlocker& operator=(const InputBlocker&) = delete;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      // Releases pass: a step may start inside a press (a click on the
-      // list redraws the previews), and a widget must see its press end.
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-      case QEvent::Wheel:
-      case QEvent::DragEnter:
-      case QEvent::Drop:
-      case QEvent::ContextMenu:
-      case QEvent::Close: {
-        // A shortcut is an object of the widget it belongs to.
-        QObject* owner = watched;
-        while (owner != nullptr && !owner->isWidgetType()) owner = owner->parent();
-        auto* widget = static_cast<QWidget*>(owner);
-        if (widget == nullptr) return false;
-        if (box_ && (widget == box_ || box_->isAncestorOf(widget))) return false;
-        if (widget->window() != &window_ && widget->window()->parentWidget() != &window_) {
-          return false;
-        }
-        event->ignore();
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
- private:
-  QWidget& window_;
-  const QPointer<QProgressDialog>& box_;
-};
-
-// The progress box's line for a step's phase, with its numbers.
-QString progressLine(StepPhase phase, std::uint64_t done, std::uint64_t total) {
-  const QLocale locale;
-  switch (phase) {
-    case StepPhase::kReading:
-      return total > 0 ? TVemu_mainform::tr("形状データを読み込んでいます: %1 / %2 バイト")
-                             .arg(locale.toString(static_cast<qulonglong>(done)),
-                                  locale.toString(static_cast<qulonglong>(total)))
-                       : TVemu_mainform::tr("形状データを読み込んでいます: %1 バイト")
-                             .arg(locale.toString(static_cast<qulonglong>(done)));
-    case StepPhase::kConverting:
-      return TVemu_mainform::tr("変換しています: 頂点 %1 個")
-          .arg(locale.toString(static_cast<qulonglong>(total)));
-    case StepPhase::kExporting:
-      return TVemu_mainform::tr("エクスポートしています...");
-    case StepPhase::kSaving:
-      return TVemu_mainform::tr("保存しています...");
-    case StepPhase::kDrawing:
-      return TVemu_mainform::tr("プレビューを描いています...");
-    case StepPhase::kDrawingTexture:
-      return TVemu_mainform::tr("テクスチャ確認の絵を描いています...");
-  }
-  return {};
-}
-
 }  // namespace
 
 template <typename Command>
@@ -195,7 +98,7 @@ void TVemu_mainform::command(Command&& run) {
   if (textureWindow_ && textureWindow_->isVisible()) textureWindow_->refresh();
 }
 
-TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
+TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent), longStep_(*this) {
   setObjectName(QStringLiteral("Vemu_mainform"));
   // A small window with a close button only; not resizable.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -230,13 +133,8 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   // The files last opened: the open button's context menu, and Ctrl+R
   // opens it under the button.
   OpenSuf->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(OpenSuf, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (!commands_ || stepRunning_) return;
-    QMenu* menu = makeRecentMenu();
-    folders_->addMenuEntry(*menu);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(OpenSuf->mapToGlobal(at));
-  });
+  connect(OpenSuf, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { popUpRecentMenu(OpenSuf->mapToGlobal(at)); });
   connect(AttributeList, &QListWidget::itemSelectionChanged, this, [this] {
     if (listRows_->isProgramChange()) return;
     command([](MainCommands& c) { c.AttributeListClick(); });
@@ -249,13 +147,8 @@ TVemu_mainform::TVemu_mainform(QWidget* parent) : QWidget(parent) {
   auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   connect(openShortcut, &QShortcut::activated, OpenSuf, &QPushButton::click);
   auto* recentShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-  connect(recentShortcut, &QShortcut::activated, this, [this] {
-    if (!commands_ || stepRunning_) return;
-    QMenu* menu = makeRecentMenu();
-    folders_->addMenuEntry(*menu);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(OpenSuf->mapToGlobal(QPoint(0, OpenSuf->height())));
-  });
+  connect(recentShortcut, &QShortcut::activated, this,
+          [this] { popUpRecentMenu(OpenSuf->mapToGlobal(QPoint(0, OpenSuf->height()))); });
   auto* folderShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
   connect(folderShortcut, &QShortcut::activated, this, [this] { convertFolder(); });
   auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
@@ -359,23 +252,16 @@ void TVemu_mainform::createControls() {
 }
 
 QMenu* TVemu_mainform::makeRecentMenu() {
-  auto* menu = new QMenu(tr("最近使ったファイル"), this);
-  menu->setObjectName(QStringLiteral("RecentMenu"));
-  const std::vector<std::string>& paths = recentFiles().paths();
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    // Numbered for the keyboard: &1 ... &8.
-    QString shown = QFile::decodeName(QByteArray::fromStdString(paths[i]));
-    shown.replace(QLatin1Char('&'), QLatin1String("&&"));  // a name's & is no accelerator
-    QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
-    action->setObjectName(QStringLiteral("Recent%1").arg(i));
-    connect(action, &QAction::triggered, this, [this, path = paths[i]] { openRecent(path); });
-  }
-  if (paths.empty()) {
-    QAction* none = menu->addAction(tr("(なし)"));
-    none->setObjectName(QStringLiteral("RecentNone"));
-    none->setEnabled(false);
-  }
-  return menu;
+  return buildRecentMenu(*this, recentFiles().paths(),
+                         [this](const std::string& path) { openRecent(path); });
+}
+
+void TVemu_mainform::popUpRecentMenu(const QPoint& at) {
+  if (!commands_ || stepRunning_) return;
+  QMenu* menu = makeRecentMenu();
+  folders_->addMenuEntry(*menu);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(at);
 }
 
 void TVemu_mainform::openRecent(const std::string& path) {
@@ -475,7 +361,7 @@ void TVemu_mainform::showTextureWindow() {
 
 TextureWindow* TVemu_mainform::textureWindow() const { return textureWindow_; }
 
-QProgressDialog* TVemu_mainform::progressBox() const { return progressBox_; }
+QProgressDialog* TVemu_mainform::progressBox() const { return longStep_.box(); }
 
 const QImage& TVemu_mainform::shownBitmap(TViewKind kind) const {
   return frozen_[kind].isNull() ? bitmap(kind) : frozen_[kind];
@@ -492,94 +378,25 @@ void TVemu_mainform::contextMenuEvent(QContextMenuEvent* event) {
     event->ignore();
     return;
   }
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("PreviewMenu"));
+  QMenu* menu = buildPreviewMenu(
+      *this, commands_ && commands_->state().CurrentShape, [this] { showTextureWindow(); },
+      [this] { exportShape(); });
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The key is only named here: the window's own shortcut acts on it.
-  QAction* action =
-      menu->addAction(tr("テクスチャ確認...\tCtrl+T"), this, &TVemu_mainform::showTextureWindow);
-  action->setObjectName(QStringLiteral("ShowTextureWindow"));
-  QAction* exportAction =
-      menu->addAction(tr("エクスポート...\tCtrl+E"), this, &TVemu_mainform::exportShape);
-  exportAction->setObjectName(QStringLiteral("ExportShape"));
-  exportAction->setEnabled(commands_ && commands_->state().CurrentShape);
   menu->popup(event->globalPos());
 }
 
 QMenu* TVemu_mainform::makeSphereMenu() {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("SphereMenu"));
-  const SphereOptions options = commands_ ? commands_->sphereOptions() : SphereOptions{};
-  auto choice = [this](QMenu* into, QActionGroup* group, const char* name, const QString& text,
-                       bool checked, std::function<void(SphereOptions&)> change) {
-    QAction* action = into->addAction(text);
-    action->setObjectName(QLatin1String(name));
-    action->setCheckable(true);
-    action->setChecked(checked);
-    if (group != nullptr) group->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, change = std::move(change)] { changeSphereOptions(change); });
-    return action;
+  SphereMenuActions actions;
+  actions.changeSphere = [this](const std::function<void(SphereOptions&)>& change) {
+    changeSphereOptions(change);
   };
-  const bool poles = options.poles.has_value();
-  QMenu* extent = menu->addMenu(tr("球の範囲"));
-  auto* extents = new QActionGroup(extent);
-  const std::pair<const char*, ExtentChoice> extentItems[] = {
-      {"ExtentClassic", ExtentChoice::kClassic},
-      {"ExtentRange", ExtentChoice::kRange},
-      {"ExtentAuto", ExtentChoice::kAuto}};
-  const QString extentTexts[] = {tr("classic (d = 幅 + 1)"), tr("range (d = 幅)"), tr("auto")};
-  for (std::size_t i = 0; i < std::size(extentItems); ++i) {
-    const ExtentChoice value = extentItems[i].second;
-    choice(extent, extents, extentItems[i].first, extentTexts[i], options.extent == value,
-           [value](SphereOptions& o) { o.extent = value; })
-        ->setEnabled(!poles);
-  }
-  QMenu* scope = menu->addMenu(tr("V の範囲"));
-  auto* scopes = new QActionGroup(scope);
-  choice(scope, scopes, "RangeFile", tr("ファイル全体"), options.range == RangeScope::kFile,
-         [](SphereOptions& o) { o.range = RangeScope::kFile; })
-      ->setEnabled(!poles);
-  choice(scope, scopes, "RangeSelected", tr("選択した属性"), options.range == RangeScope::kSelected,
-         [](SphereOptions& o) { o.range = RangeScope::kSelected; })
-      ->setEnabled(!poles);
-  QAction* setPoles = menu->addAction(tr("極を指定..."));
-  setPoles->setObjectName(QStringLiteral("SetPoles"));
-  setPoles->setCheckable(true);
-  setPoles->setChecked(poles);
-  connect(setPoles, &QAction::triggered, this, [this, options] {
-    const std::optional<Poles> chosen = runPolesDialog(options.poles.value_or(Poles{}));
-    // Cancel keeps the poles as they were (or none).
-    if (chosen) changeSphereOptions([&chosen](SphereOptions& o) { o.poles = chosen; });
-  });
-  QAction* clearPoles = menu->addAction(tr("極の指定をやめる"));
-  clearPoles->setObjectName(QStringLiteral("ClearPoles"));
-  clearPoles->setEnabled(poles);
-  connect(clearPoles, &QAction::triggered, this,
-          [this] { changeSphereOptions([](SphereOptions& o) { o.poles.reset(); }); });
-
-  const std::optional<ConversionSummary> summary =
-      commands_ ? commands_->sphereSummary() : std::nullopt;
-  if (summary && summary->classicOnNormalizedV) {
-    menu->addSeparator();
-    auto* hint = new QLabel(sphereHintText(*summary, commands_->decimalSeparator()), menu);
-    hint->setObjectName(QStringLiteral("SphereHint"));
-    hint->setWordWrap(true);
-    hint->setFixedWidth(320);
-    hint->setContentsMargins(8, 4, 8, 4);
-    auto* item = new QWidgetAction(menu);
-    item->setDefaultWidget(hint);
-    menu->addAction(item);
-  }
-  // How Go writes, apart from the sphere's choices and their hint.
-  menu->addSeparator();
-  QAction* keep = menu->addAction(tr("レイアウトを保って保存"));
-  keep->setObjectName(QStringLiteral("KeepLayout"));
-  keep->setCheckable(true);
-  keep->setChecked(commands_ && commands_->keepLayout());
-  connect(keep, &QAction::toggled, this,
-          [this](bool on) { command([on](MainCommands& c) { c.setKeepLayout(on); }); });
-  return menu;
+  actions.askPoles = [this](const Poles& start) {
+    return askPoles_ ? askPoles_(start) : askPolesInDialog(*this, start);
+  };
+  actions.setKeepLayout = [this](bool on) {
+    command([on](MainCommands& c) { c.setKeepLayout(on); });
+  };
+  return buildSphereMenu(*this, commands_.get(), std::move(actions));
 }
 
 void TVemu_mainform::changeSphereOptions(const std::function<void(SphereOptions&)>& change) {
@@ -588,28 +405,6 @@ void TVemu_mainform::changeSphereOptions(const std::function<void(SphereOptions&
     change(options);
     c.setSphereOptions(options);
   });
-}
-
-std::optional<Poles> TVemu_mainform::runPolesDialog(const Poles& start) {
-  if (askPoles_) return askPoles_(start);
-  QDialog dialog(this);
-  dialog.setWindowTitle(tr("極を指定"));
-  auto* bottom = new QLineEdit(QString::number(start.bottom, 'g', 17), &dialog);
-  auto* top = new QLineEdit(QString::number(start.top, 'g', 17), &dialog);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(tr("下の極の V"), bottom);
-  form->addRow(tr("上の極の V"), top);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  while (dialog.exec() == QDialog::Accepted) {
-    bool bottomOk = false, topOk = false;
-    const Poles poles{bottom->text().toDouble(&bottomOk), top->text().toDouble(&topOk)};
-    if (bottomOk && topOk && poles.bottom < poles.top) return poles;
-    showMessageBox(&dialog, tr("下の極は上の極より小さな数にしてください。"));
-  }
-  return std::nullopt;
 }
 
 void TVemu_mainform::setCaption(const std::string& text) {
@@ -723,10 +518,6 @@ void TVemu_mainform::setBusy(bool busy) {
 }
 
 void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<void()>& work) {
-  // The step runs on a thread of its own; this thread turns the event loop
-  // until it ends, so the window paints and the progress box answers.
-  std::exception_ptr failure;
-  QEventLoop loop;
   // The step may draw into the bitmaps: the previews paint from a copy.
   for (std::size_t k = 0; k < bitmaps_.size(); ++k) frozen_[k] = bitmaps_[k]->image().copy();
   struct Thaw {
@@ -738,54 +529,7 @@ void TVemu_mainform::runLongStep(StepProgress& progress, const std::function<voi
     }
   } thaw{frozen_, stepRunning_};
   stepRunning_ = true;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  const InputBlocker blocker(*this, progressBox_);
-  QElapsedTimer elapsed;
-  elapsed.start();
-  QTimer ticks;
-  ticks.setInterval(50);
-  QObject::connect(&ticks, &QTimer::timeout, this, [&] {
-    if (elapsed.elapsed() < kProgressDelayMs) return;
-    if (!progressBox_) {
-      progressBox_ = new QProgressDialog(this);
-      progressBox_->setObjectName(QStringLiteral("ProgressBox"));
-      progressBox_->setWindowTitle(QStringLiteral("Vemu"));
-      progressBox_->setCancelButtonText(tr("キャンセル"));
-      progressBox_->setAutoReset(false);
-      progressBox_->setAutoClose(false);
-      progressBox_->setMinimumDuration(0);
-      progressBox_->setRange(0, 1000);
-      QObject::connect(progressBox_, &QProgressDialog::canceled, this,
-                       [&progress] { progress.watch.stopRequested = true; });
-      progressBox_->show();
-    }
-    const StepPhase phase = progress.phase;
-    const std::uint64_t total = progress.total;
-    const std::uint64_t done = std::min(progress.watch.done.load(), total);
-    progressBox_->setLabelText(progressLine(phase, done, total));
-    if (!isCancellable(phase) || total == 0) {
-      progressBox_->setRange(0, 0);  // busy, no measure
-    } else {
-      progressBox_->setValue(static_cast<int>(done * 1000 / total));
-    }
-    // Once the save has begun, the file is written whole.
-    if (QPushButton* cancel = progressBox_->findChild<QPushButton*>()) {
-      cancel->setEnabled(isCancellable(phase) && !progress.watch.stopRequested);
-    }
-  });
-  ticks.start();
-  loop.exec();
-  worker.join();
-  ticks.stop();
-  delete progressBox_;
-  if (failure) std::rethrow_exception(failure);
+  longStep_.run(progress, work);
 }
 
 void TVemu_mainform::showMessage(const std::string& text) {
@@ -837,27 +581,26 @@ void TVemu_mainform::convertFolder(const QString& input) {
 }
 
 void TVemu_mainform::dragEnterEvent(QDragEnterEvent* event) {
-  if (droppedShapeFile(event->mimeData()) || droppedFolder(event->mimeData())) {
-    event->acceptProposedAction();
-  }
+  if (droppedPath(event->mimeData())) event->acceptProposedAction();
 }
 
 void TVemu_mainform::dropEvent(QDropEvent* event) {
-  const std::optional<QString> path = droppedShapeFile(event->mimeData());
-  if (!path) {
-    // A folder is converted whole, through the folder dialog.
-    if (const std::optional<QString> folder = droppedFolder(event->mimeData())) {
-      event->acceptProposedAction();
-      QMetaObject::invokeMethod(
-          this, [this, input = *folder] { convertFolder(input); }, Qt::QueuedConnection);
-    }
-    return;
-  }
+  const std::optional<DroppedPath> dropped = droppedPath(event->mimeData());
+  if (!dropped) return;
   event->acceptProposedAction();
-  // Opened once the drop is over: a message box about the file must not
-  // hold the dragging program up.
-  QMetaObject::invokeMethod(
-      this, [this, file = *path] { openPath(file); }, Qt::QueuedConnection);
+  switch (dropped->kind) {
+    case DroppedPath::Kind::kShapeFile:
+      // Opened once the drop is over: a message box about the file must not
+      // hold the dragging program up.
+      QMetaObject::invokeMethod(
+          this, [this, file = dropped->path] { openPath(file); }, Qt::QueuedConnection);
+      break;
+    case DroppedPath::Kind::kFolder:
+      // A folder is converted whole, through the folder dialog.
+      QMetaObject::invokeMethod(
+          this, [this, input = dropped->path] { convertFolder(input); }, Qt::QueuedConnection);
+      break;
+  }
 }
 
 }  // namespace vemu::app

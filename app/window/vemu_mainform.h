@@ -18,6 +18,7 @@
 #include "core/main_view.h"
 #include "core/recent_files.h"
 #include "file_dialogs.h"
+#include "long_step_progress.h"
 #include "qimage_canvas.h"
 
 class QFrame;
@@ -127,9 +128,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   FolderConversion* folderConversion() const { return folders_; }
 
   // The progress box of the long step under way, once it shows (after
-  // kProgressDelayMs); null otherwise.
+  // LongStepProgress::kDelayMs); null otherwise.
   QProgressDialog* progressBox() const;
-  static constexpr int kProgressDelayMs = 200;
 
  protected:
   bool event(QEvent* event) override;
@@ -152,7 +152,8 @@ class TVemu_mainform final : public QWidget, public MainView {
   const QImage& shownBitmap(TViewKind kind) const;
   std::optional<std::string> runDialog(FileDialogRequest request, std::string& proposed);
   void changeSphereOptions(const std::function<void(SphereOptions&)>& change);
-  std::optional<Poles> runPolesDialog(const Poles& start);
+  // The Recent menu with "Convert a folder…", popped up at `at` (global).
+  void popUpRecentMenu(const QPoint& at);
   void openRecent(const std::string& path);
   QSettings& settings();
   void keepRecentFiles();
@@ -192,7 +193,7 @@ class TVemu_mainform final : public QWidget, public MainView {
   PolesRunner askPoles_;
   QPointer<TextureWindow> textureWindow_;  // a child window, made on demand
   FolderConversion* folders_ = nullptr;    // a child, made with the window
-  QPointer<QProgressDialog> progressBox_;
+  LongStepProgress longStep_;
   std::unique_ptr<QSettings> settings_;  // null until first needed
   std::optional<RecentFiles> recent_;    // read from settings_ at first use
   // Declared last: made once the controls exist, gone before they are.
