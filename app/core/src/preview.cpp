@@ -7,6 +7,15 @@
 #include <span>
 #include <vector>
 
+// On x86-64 the previews' scaling has a copy for processors with AVX2, which
+// take four lanes in one instruction; the build decides (not under the
+// sanitizers, whose runtimes are not yet set up when the copy is chosen).
+#ifdef VEMU_AVX2_CLONE
+#define VEMU_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VEMU_AVX2_CLONES
+#endif
+
 namespace vemu::app {
 namespace detail {
 
@@ -143,13 +152,9 @@ std::int32_t scaled(double c, const AxisScale& s) {
 // `to`. Four at a time in vectors of the same double arithmetic as
 // scaled's, lane by lane (no step is fused or reordered, so each lane gives
 // scaled's value); a group with a lane near a half, or out of the
-// shortcut's reach, is done by scaled() one by one. Processors with AVX2
-// take the four lanes in one instruction (the build's own target, in two).
-__attribute__((target_clones("avx2", "default"))) void scaleCoordinates(const double* from,
-                                                                        std::size_t stride,
-                                                                        std::size_t count,
-                                                                        const AxisScale& s,
-                                                                        std::int32_t* to) {
+// shortcut's reach, is done by scaled() one by one.
+VEMU_AVX2_CLONES void scaleCoordinates(const double* from, std::size_t stride, std::size_t count,
+                                       const AxisScale& s, std::int32_t* to) {
   using Doubles = double __attribute__((vector_size(32)));
   using Masks = std::int64_t __attribute__((vector_size(32)));
   using Ints = std::int32_t __attribute__((vector_size(16)));
