@@ -41,26 +41,6 @@ std::set<std::string> selectNamedRows(app::AttributeRows& rows,
   return unknown;
 }
 
-FileResult unknownAttributesFailure(const app::AttributeRows& rows,
-                                    const std::set<std::string>& unknown, const std::string& input,
-                                    app::Language language) {
-  const std::string unknownNames = unknownNamesText(unknown, language);
-  // The names it does have, so that a typo or a wrong case is seen at once.
-  std::vector<std::string> present;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
-  const bool one = unknown.size() == 1;
-  if (present.empty()) {
-    return failure(kExitUsage, input,
-                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
-                                 : app::TextId::kCliNoAttributesNamedNoneThere,
-                             language, {unknownNames}));
-  }
-  return failure(
-      kExitUsage, input,
-      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
-                language, {unknownNames, quotedNames(present)}));
-}
-
 bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec) && !ec) return true;
@@ -125,6 +105,26 @@ std::string languageQuotedNames(const std::vector<std::string>& names, app::Lang
 // The names a file lacks, each quoted, as a message lists them.
 std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language) {
   return languageQuotedNames({unknown.begin(), unknown.end()}, language);
+}
+
+FileResult unknownAttributesFailure(const app::AttributeRows& rows,
+                                    const std::set<std::string>& unknown, const std::string& input,
+                                    app::Language language) {
+  const std::string unknownNames = unknownNamesText(unknown, language);
+  // The names it does have, so that a typo or a wrong case is seen at once.
+  std::vector<std::string> present;
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
+  const bool one = unknown.size() == 1;
+  if (present.empty()) {
+    return failure(kExitUsage, input,
+                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
+                                 : app::TextId::kCliNoAttributesNamedNoneThere,
+                             language, {unknownNames}));
+  }
+  return failure(
+      kExitUsage, input,
+      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
+                language, {unknownNames, quotedNames(present)}));
 }
 
 FileResult openShape(const std::string& input, const std::vector<std::string>& names,

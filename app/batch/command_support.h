@@ -89,6 +89,13 @@ std::string languageQuotedNames(const std::vector<std::string>& names, app::Lang
 // The unknown names, each quoted as the messages of `language` quote them.
 std::string unknownNamesText(const std::set<std::string>& unknown, app::Language language);
 
+// The failure of `input` when it lacks the attributes `unknown` names:
+// kExitUsage, a message that lists the names it lacks and, so that a typo or
+// a wrong case is seen at once, the names `rows` has.
+[[nodiscard]] FileResult unknownAttributesFailure(const app::AttributeRows& rows,
+                                                  const std::set<std::string>& unknown,
+                                                  const std::string& input, app::Language language);
+
 // The line that tells a user the default classic extent met normalised V,
 // and where the converted attributes span less V than the file, that
 // --range selected fits them; empty when the fit is not classic on

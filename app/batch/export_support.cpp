@@ -160,19 +160,7 @@ FileResult assignPictures(const std::vector<TextureChoice>& choices, const app::
     if (!found) unknown.insert(wanted);
   }
   if (unknown.empty()) return {};
-  std::vector<std::string> present;
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) present.push_back(rows.rowName(r));
-  const bool one = unknown.size() == 1;
-  if (present.empty()) {
-    return failure(kExitUsage, input,
-                   app::text(one ? app::TextId::kCliNoAttributeNamedNoneThere
-                                 : app::TextId::kCliNoAttributesNamedNoneThere,
-                             language, {unknownNamesText(unknown, language)}));
-  }
-  return failure(
-      kExitUsage, input,
-      app::text(one ? app::TextId::kCliNoAttributeNamed : app::TextId::kCliNoAttributesNamed,
-                language, {unknownNamesText(unknown, language), quotedNames(present)}));
+  return unknownAttributesFailure(rows, unknown, input, language);
 }
 
 std::string exportFormatOf(const std::string& to, const std::string& output,

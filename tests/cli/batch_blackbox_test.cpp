@@ -20,13 +20,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
 #include "batch/batch.h"
 #include "cli.h"
 #include "cli_test_support.h"
+#include "process_test_support.h"
 
 extern char** environ;
 
@@ -37,9 +37,14 @@ using vemu::app::testing::TempDir;
 using vemu::app::testing::writeFile;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
+using vemu::cli::testing::Clock;
+using vemu::cli::testing::GroupRun;
+using vemu::cli::testing::HeldFile;
 using vemu::cli::testing::quoted;
+using vemu::cli::testing::signalPending;
+using vemu::cli::testing::threadFiles;
+using vemu::cli::testing::waitUntil;
 
 std::string shapeText(int quads, int seed) {
   std::string text = "obj suf s {\natr a\n";
@@ -60,69 +65,6 @@ std::string convertedBytes(const std::string& input, const std::string& output) 
   return readFile(output);
 }
 
-// Holds a file so that another's open of it waits until the holder lets
-// go: a write lease, which an open for reading breaks. The opener then waits
-// for the holder (for at most /proc/sys/fs/lease-break-time), and the holder
-// sees that it does. The break is announced by SIGWINCH, which nobody here
-// minds, rather than SIGIO, which would end the test. No open of the file
-// by this process either, while it is held.
-class HeldFile {
- public:
-  explicit HeldFile(const std::string& path)
-      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ >= 0 &&
-        (::fcntl(fd_, F_SETSIG, SIGWINCH) != 0 || ::fcntl(fd_, F_SETLEASE, F_WRLCK) != 0)) {
-      error_ = errno;
-      release();
-    } else if (fd_ < 0) {
-      error_ = errno;
-    }
-  }
-  ~HeldFile() { release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
-  int error() const { return error_; }
-  const std::string& path() const { return path_; }
-  bool held() const { return fd_ >= 0; }
-  // Whether an open of the file has come and waits for the holder.
-  bool awaited() const { return fd_ >= 0 && ::fcntl(fd_, F_GETLEASE) != F_WRLCK; }
-  void release() {
-    if (fd_ < 0) return;
-    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-    ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::string path_;
-  int fd_;
-  int error_ = 0;
-};
-
-// Waits until `done` holds, looking again every few milliseconds, or until
-// `deadline`; returns whether it holds. The pause only spaces the looks:
-// what is waited for is a state the process under test cannot leave by
-// itself (a worker held in open, a write blocked on a full pipe).
-template <typename Condition>
-bool waitUntil(Condition&& done, Clock::time_point deadline) {
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// The path of /proc/PID/task/TID/`file` for each thread of `pid`.
-std::vector<std::string> threadFiles(pid_t pid, const char* file) {
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    paths.push_back((task.path() / file).string());
-  }
-  return paths;
-}
-
 // Whether a thread of `pid` is inside write(2) on descriptor `fd` and
 // waits there (/proc/PID/task/TID/syscall names the call a blocked thread
 // is in, with its arguments).
@@ -134,24 +76,6 @@ bool waitsWritingTo(pid_t pid, int fd) {
     if (call >> number >> first && number == SYS_write &&
         std::strtoul(first.c_str(), nullptr, 16) == static_cast<unsigned long>(fd)) {
       return true;
-    }
-  }
-  return false;
-}
-
-// Whether `signal` was sent to `pid` and none of its threads has taken it
-// yet (the masks of /proc/PID/status: ShdPnd for the process, SigPnd for
-// each thread).
-bool signalPending(pid_t pid, int signal) {
-  std::vector<std::string> paths = threadFiles(pid, "status");
-  paths.push_back("/proc/" + std::to_string(pid) + "/status");
-  const unsigned long long bit = 1ULL << (signal - 1);
-  for (const std::string& path : paths) {
-    std::istringstream status(readFile(path));
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
-        if ((std::strtoull(line.c_str() + 7, nullptr, 16) & bit) != 0) return true;
-      }
     }
   }
   return false;
@@ -209,35 +133,10 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
         << "cannot hold " << held.back()->path() << ": " << std::strerror(held.back()->error());
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, dir.file("err.txt").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const std::string inText = in.string(), outText = out.string();
-  std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),
-                          const_cast<char*>("convert"),
-                          const_cast<char*>(inText.c_str()),
-                          const_cast<char*>("--out-dir"),
-                          const_cast<char*>(outText.c_str()),
-                          const_cast<char*>("--jobs"),
-                          const_cast<char*>("2"),
-                          nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, VEMU_CLI_EXE, &actions, &attributes, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid <= 0) return;
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } reaper{pid};
+  GroupRun run({VEMU_CLI_EXE, "convert", in.string(), "--out-dir", out.string(), "--jobs", "2"},
+               dir.file("err.txt"));
+  const pid_t pid = run.pid();
+  ASSERT_GT(pid, 0);
 
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
   ASSERT_TRUE(waitUntil([&] { return held[0]->awaited() && held[1]->awaited(); }, deadline))
@@ -264,7 +163,7 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
   held.clear();
   ASSERT_TRUE(ended) << "vemu-cli did not stop after SIGINT";
   ASSERT_EQ(waited, pid);
-  reaper.pid = -1;
+  run.reaped();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), vemu::cli::kExitInterrupted);
   const std::string err = readFile(dir.file("err.txt"));

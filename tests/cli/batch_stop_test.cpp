@@ -1,32 +1,31 @@
 // What can hold a batch, and how it is ended: a pipe among the inputs never
 // holds it, and a second Ctrl-C ends it at once whatever its workers wait
 // on. Each run of the real program here has a deadline, so a fault fails
-// the test instead of hanging it.
+// the test instead of hanging it; where the run stands when a signal comes
+// is the test's to decide, never a pause's.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
 #include "batch/batch.h"
 #include "cli_test_support.h"
 #include "command_support.h"
-
-extern char** environ;
+#include "process_test_support.h"
 
 namespace vemu::cli {
 namespace {
@@ -34,14 +33,18 @@ namespace {
 using app::testing::readFile;
 using app::testing::TempDir;
 using app::testing::writeFile;
+using testing::Clock;
+using testing::GroupRun;
+using testing::HeldFile;
 using testing::quoted;
+using testing::signalPending;
+using testing::waitUntil;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const char* const kShape = "obj suf s {\natr a\nprim uvpoly ( 0 0 0 0 0 1 0 0 1 2 )\n}\n";
 
-std::string bigShape(int quads) {
+std::string shapeOfQuads(int quads) {
   std::string text = "obj suf s {\natr a\n";
   for (int q = 0; q < quads; ++q) {
     text += "prim uvpoly ( 0 0 0 0 " + std::to_string(q % 97) + " 1 0 0 1 2 2 0 0 1 3 )\n";
@@ -146,103 +149,102 @@ bool hasTemporaryFile(const fs::path& folder) {
   return false;
 }
 
-// Whether `signal` waits for process `pid` (sent, its handler not begun).
-bool signalPending(pid_t pid, int signal) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const unsigned long long bit = 1ULL << (signal - 1);
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
-      if ((std::stoull(line.substr(line.find(':') + 1), nullptr, 16) & bit) != 0) return true;
-    }
-  }
-  return false;
-}
-
 // A second Ctrl-C (or a SIGTERM after it) ends the run at once, even when
 // its workers wait for good (here: stopped): they are ended, their
 // temporary files removed, the line is written once, and the exit status is
-// 130. With one job the run converts in its own process, on two threads, and
-// a second stop signal ends that too, whichever thread takes it.
+// 130. With one job the run converts in its own process, and a second stop
+// signal ends that too, whichever of its threads takes it.
+// The test decides where the stop lands: it holds every input, so each
+// process that converts takes one file and waits in its open; let go, it
+// converts that file, keeps the output waiting for its group's commit as a
+// temporary file, and waits in the open of the next. Only then do the
+// signals come.
 TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
   struct Case {
     const char* jobs;
     int second;  // sent once the first SIGINT was taken, or with it
     bool waitForFirst;
   };
-  // One job, two identical signals sent together would merge into one, and
-  // waiting between them would let the file under way finish: the second
-  // there is a SIGTERM, sent at once.
-  const Case cases[] = {{"2", SIGINT, true}, {"2", SIGTERM, false}, {"1", SIGTERM, false}};
+  // Two identical signals sent together would merge into one: a second sent
+  // with the first is a SIGTERM.
+  const Case cases[] = {
+      {"2", SIGINT, true}, {"2", SIGTERM, false}, {"1", SIGINT, true}, {"1", SIGTERM, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("jobs ") + c.jobs + ", then " + strsignal(c.second));
+    const std::size_t converting = std::string(c.jobs) == "1" ? 1 : 2;  // processes
     TempDir dir;
     const fs::path in = dir.path() / "in";
     const fs::path out = dir.path() / "out";
     fs::create_directories(in);
     fs::create_directories(out);
-    for (const char* name : {"f0.suf", "f1.suf"}) {
-      writeFile((in / name).string(), bigShape(300000));
+    // Largest first is the order of work: f0, f1, f2, f3.
+    std::vector<std::unique_ptr<HeldFile>> held;
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = (in / ("f" + std::to_string(i) + ".suf")).string();
+      writeFile(name, shapeOfQuads(400 - 100 * i));
+      held.push_back(std::make_unique<HeldFile>(name));
+      // A file system without leases (or leases turned off) cannot hold a file.
+      if (held.back()->error() == EINVAL) {
+        GTEST_SKIP() << "no file leases here: " << std::strerror(EINVAL);
+      }
+      ASSERT_TRUE(held.back()->held())
+          << "cannot hold " << name << ": " << std::strerror(held.back()->error());
     }
+    const auto allAwaited = [&](std::size_t first, std::size_t count) {
+      for (std::size_t i = first; i < first + count; ++i) {
+        if (!held[i]->awaited()) return false;
+      }
+      return true;
+    };
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.file("err.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const std::string inText = in.string(), outText = out.string();
-    std::vector<char*> argv{const_cast<char*>(VEMU_CLI_EXE),    const_cast<char*>("convert"),
-                            const_cast<char*>(inText.c_str()),  const_cast<char*>("--out-dir"),
-                            const_cast<char*>(outText.c_str()), const_cast<char*>("--jobs"),
-                            const_cast<char*>(c.jobs),          nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, VEMU_CLI_EXE, &actions, &attributes, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    // Whatever fails, nothing of the run outlives the case, and no lease is
+    // let go while a worker might still go on.
+    GroupRun run(
+        {VEMU_CLI_EXE, "convert", in.string(), "--out-dir", out.string(), "--jobs", c.jobs},
+        dir.file("err.txt"));
+    const pid_t pid = run.pid();
+    ASSERT_GT(pid, 0);
 
-    // Once an output is being written, the workers are stopped: from now on
-    // they wait for good, and so would the run after a single Ctrl-C.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-    while (!hasTemporaryFile(out) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(waitUntil([&] { return allAwaited(0, converting); }, deadline))
+        << "the run never came to its first files: " << readFile(dir.file("err.txt"));
+    for (std::size_t i = 0; i < converting; ++i) held[i]->release();
+    ASSERT_TRUE(waitUntil([&] { return allAwaited(converting, converting); }, deadline))
+        << "the run never came to its next files: " << readFile(dir.file("err.txt"));
+
+    // An output waits for its commit, and the workers are stopped: from now
+    // on they wait for good, and so would the run after a single Ctrl-C.
     ASSERT_TRUE(hasTemporaryFile(out)) << readFile(dir.file("err.txt"));
     const std::vector<pid_t> workers = membersOf(pid);
-    EXPECT_EQ(workers.size(), std::string(c.jobs) == "1" ? 0u : 2u);
+    EXPECT_EQ(workers.size(), converting == 1 ? 0u : converting);
     for (const pid_t worker : workers) ::kill(worker, SIGSTOP);
 
     // Ctrl-C reaches the whole process group; the second signal comes once
     // the first was taken (two SIGINTs pending at once are one), or with it.
     ::kill(-pid, SIGINT);
-    while (c.waitForFirst && signalPending(pid, SIGINT) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (c.waitForFirst) {
+      ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, SIGINT); }, deadline))
+          << "vemu-cli never took SIGINT";
     }
     ::kill(-pid, c.second);
     int status = 0;
     pid_t ended = 0;
-    while (ended == 0 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ended = ::waitpid(pid, &status, WNOHANG);
-    }
-    if (ended == 0) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      FAIL() << "the run did not end: " << readFile(dir.file("err.txt"));
-    }
+    ASSERT_TRUE(
+        waitUntil([&] { return (ended = ::waitpid(pid, &status, WNOHANG)) != 0; }, deadline))
+        << "the run did not end: " << readFile(dir.file("err.txt"));
+    ASSERT_EQ(ended, pid);
+    run.reaped();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kExitInterrupted);
     EXPECT_EQ(readFile(dir.file("err.txt")),
               "vemu-cli: stopped at once (interrupted twice): the files under way were dropped, "
               "and no summary or report was written\n");
-    // The workers end too, and take their temporary files with them.
-    while ((!membersOf(pid).empty() || hasTemporaryFile(out)) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The workers end too, and take their temporary files with them; the
+    // outputs that waited for a commit are dropped, not put in place.
+    (void)waitUntil([&] { return membersOf(pid).empty() && !hasTemporaryFile(out); }, deadline);
     EXPECT_TRUE(membersOf(pid).empty());
     EXPECT_FALSE(hasTemporaryFile(out));
-    ::kill(-pid, SIGKILL);
+    EXPECT_TRUE(fs::is_empty(out));
   }
 }
 

@@ -42,14 +42,23 @@ from compare import PALETTE
 write_png('$work/picture.png', 64, 48, lambda x, y: PALETTE[(y // 16) + 3 * (x // 32)])
 "
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/view.html')" \
-    2>/dev/null && break
-  sleep 0.1
-done
+# The server takes a free port itself and names it once it listens, so no
+# other process can take the port between the choice and the bind, and the
+# first request is answered at once.
+coproc SERVER {
+  exec python3 -u -c '
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as httpd:
+    print(httpd.server_address[1])
+    httpd.serve_forever()
+' "$work" 2>/dev/null
+}
+server=$SERVER_PID
+if ! read -r -t 30 port <&"${SERVER[0]}" || [[ ! $port =~ ^[0-9]+$ ]]; then
+  echo "browser_test.sh: the web server did not start" >&2
+  exit 1
+fi
 
 size=256
 shoot() {  # QUERY OUT.png
