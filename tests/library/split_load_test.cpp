@@ -292,6 +292,19 @@ TEST_F(SplitLoadTest, LargeFileJoinsAtAPrimitiveFoundFromTheMiddle) {
   fs::remove_all(dir);
 }
 
+// Writes large.suf into `dir`, well past the size from which a load splits
+// on its own: one object of 70,000 primitives after `head`.
+std::string writeLargeShape(const fs::path& dir, const std::string& head) {
+  const std::string path = (dir / "large.suf").string();
+  std::ofstream out(path, std::ios::binary);
+  out << "obj suf big {\n" << head;
+  for (int p = 0; p < 70'000; ++p) {
+    out << "prim uvpoly (\n 1.25 -2.5 3.75 0.5 0.25\n 2 3 4 0.5 0.75\n 5 6 7 0.125 1\n)\n";
+  }
+  out << "}\n";
+  return path;
+}
+
 // A large file takes a second thread only when the caller's share of the
 // cores holds two: a batch's workers, which share the machine, each read on
 // one.
@@ -299,16 +312,7 @@ TEST_F(SplitLoadTest, SecondThreadOnlyWithinTheCallersShareOfTheCores) {
   char pattern[] = "/tmp/vemu-split-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
-  const std::string path = (dir / "large.suf").string();
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "obj suf big {\n";
-    // Well past the size from which a load splits on its own.
-    for (int p = 0; p < 70'000; ++p) {
-      out << "prim uvpoly (\n 1.25 -2.5 3.75 0.5 0.25\n 2 3 4 0.5 0.75\n 5 6 7 0.125 1\n)\n";
-    }
-    out << "}\n";
-  }
+  const std::string path = writeLargeShape(dir, "");
   const bool enabled = detail::splitLoadEnabled();
   detail::setSplitLoad(true);
   struct Case {
@@ -338,15 +342,7 @@ TEST_F(SplitLoadTest, LoadsBesideAHeldModelReuseWhatTheLastOneFreed) {
   char pattern[] = "/tmp/vemu-split-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
-  const std::string path = (dir / "large.suf").string();
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "obj suf big {\natr a\n";
-    for (int p = 0; p < 70'000; ++p) {
-      out << "prim uvpoly (\n 1.25 -2.5 3.75 0.5 0.25\n 2 3 4 0.5 0.75\n 5 6 7 0.125 1\n)\n";
-    }
-    out << "}\n";
-  }
+  const std::string path = writeLargeShape(dir, "atr a\n");
   const bool enabled = detail::splitLoadEnabled();
   detail::setSplitLoad(true);
   detail::setUsableCoresForTesting(2);
