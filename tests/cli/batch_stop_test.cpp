@@ -159,6 +159,17 @@ bool hasTemporaryFile(const fs::path& folder) {
 // converts that file, keeps the output waiting for its group's commit as a
 // temporary file, and waits in the open of the next. Only then do the
 // signals come.
+// Under the thread sanitizer a signal is taken at once but handed to the
+// program only when the thread it landed on leaves a call the sanitizer
+// watches, which an open held by a lease is not; two alike waiting there
+// are one. So there a second SIGINT cannot be told from the first while
+// the run's own thread waits in an open.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalsHeldInOpens = true;
+#else
+constexpr bool kSignalsHeldInOpens = false;
+#endif
+
 TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
   struct Case {
     const char* jobs;
@@ -172,6 +183,7 @@ TEST(BatchStop, SecondInterruptEndsTheRunAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("jobs ") + c.jobs + ", then " + strsignal(c.second));
     const std::size_t converting = std::string(c.jobs) == "1" ? 1 : 2;  // processes
+    if (kSignalsHeldInOpens && converting == 1 && c.waitForFirst) continue;
     TempDir dir;
     const fs::path in = dir.path() / "in";
     const fs::path out = dir.path() / "out";
