@@ -188,16 +188,29 @@ TEST(VemuCliArchive, InterruptLeavesOnlyCompleteOutputs) {
 
 // Ctrl-C while stderr is a full pipe (a pager not yet reading, say): the
 // write under way when the signal comes goes on once the pipe drains, so
-// neither the failures nor the summary are lost.
+// neither the failures nor the summary are lost. The files from kHeldFrom
+// on are held, so however many workers there are, none gets past them
+// before the signal: some files are sure to be left unstarted.
 TEST(VemuCliArchive, InterruptWhileStderrIsBlockedKeepsEveryLine) {
   TempDir dir;
   const fs::path in = dir.path() / "in";
   fs::create_directories(in);
   fs::create_directories(dir.path() / "out");
-  // Enough failures, with long names, to fill the pipe many times over.
-  constexpr int kFiles = 1500;
+  // Enough failures before the held files, with long names, to fill the
+  // pipe twice over; equal sizes, so the work goes in the order of the names.
+  constexpr int kHeldFrom = 600;
+  constexpr int kFiles = 800;
+  std::vector<std::unique_ptr<HeldFile>> held;
   for (int i = 0; i < kFiles; ++i) {
-    writeFile((in / (std::string(150, 'x') + std::to_string(10000 + i) + ".suf")).string(), "");
+    const fs::path file = in / (std::string(150, 'x') + std::to_string(10000 + i) + ".suf");
+    writeFile(file.string(), "");
+    if (i < kHeldFrom) continue;
+    held.push_back(std::make_unique<HeldFile>(file.string()));
+    if (held.back()->error() == EINVAL) {
+      GTEST_SKIP() << "no file leases here: " << std::strerror(EINVAL);
+    }
+    ASSERT_TRUE(held.back()->held())
+        << "cannot hold " << held.back()->path() << ": " << std::strerror(held.back()->error());
   }
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
@@ -229,6 +242,8 @@ TEST(VemuCliArchive, InterruptWhileStderrIsBlockedKeepsEveryLine) {
   ASSERT_EQ(::kill(pid, SIGINT), 0);
   ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, SIGINT); }, deadline))
       << "vemu-cli never took SIGINT";
+  // The files under way go on: the workers waiting for them get them.
+  held.clear();
   // The write the signal came upon goes on waiting for the pipe.
   ASSERT_TRUE(waitUntil([&] { return waitsWritingTo(pid, 2); }, deadline))
       << "vemu-cli no longer waits on stderr";
