@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -79,6 +81,25 @@ bool waitsWritingTo(pid_t pid, int fd) {
     }
   }
   return false;
+}
+
+// Whether a thread of `pid` waits in one of the system calls `numbers`.
+bool waitsInCall(pid_t pid, std::initializer_list<long> numbers) {
+  for (const std::string& path : threadFiles(pid, "syscall")) {
+    std::istringstream call(readFile(path));
+    long number = -1;
+    if (call >> number && std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `pid` has ended and waits to be reaped.
+bool hasEnded(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && stat.compare(name, 3, ") Z") == 0;
 }
 
 TEST(VemuCliArchive, FindPrint0IntoFilesFromStandardInput) {
@@ -242,14 +263,30 @@ TEST(VemuCliArchive, InterruptWhileStderrIsBlockedKeepsEveryLine) {
   ASSERT_EQ(::kill(pid, SIGINT), 0);
   ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, SIGINT); }, deadline))
       << "vemu-cli never took SIGINT";
-  // The files under way go on: the workers waiting for them get them.
-  held.clear();
   // The write the signal came upon goes on waiting for the pipe.
   ASSERT_TRUE(waitUntil([&] { return waitsWritingTo(pid, 2); }, deadline))
       << "vemu-cli no longer waits on stderr";
 
+  // Everything the run has to say before the held files is read, until it
+  // waits for its workers (or, converting alone, in the open of a held
+  // file), or has ended, having stopped before them: by then its handler
+  // has run, even where the thread sanitizer put it off until the write
+  // returned. Only then do the held files go, and the files under way with
+  // them finish.
   std::string err;
   char buffer[65536];
+  ASSERT_EQ(::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK), 0);
+  const auto saidAllBeforeTheHeld = [&] {
+    for (ssize_t n = 0; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+      err.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (hasEnded(pid)) return true;
+    return ::ioctl(pipeFds[0], FIONREAD, &queued) == 0 && queued == 0 && !waitsWritingTo(pid, 2) &&
+           waitsInCall(pid, {SYS_poll, SYS_ppoll, SYS_openat});
+  };
+  ASSERT_TRUE(waitUntil(saidAllBeforeTheHeld, deadline)) << "vemu-cli never came to the held files";
+  held.clear();
+  ASSERT_EQ(::fcntl(pipeFds[0], F_SETFL, 0), 0);
   for (ssize_t n = 0; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     ASSERT_GT(n, 0) << std::strerror(errno);
