@@ -327,6 +327,57 @@ TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
   }
 }
 
+// A selection of the whole model takes its bounds from the objects' boxes,
+// not from a walk: the pictures and the range are those of the walk, which
+// the same selection takes when a row without primitives is left out.
+TEST(RenderViews, TheWholeModelIsBoundByItsBoxesAsByTheWalk) {
+  std::string longOne = "obj suf x {\natr a\nprim uvpoly (";
+  for (int i = 0; i < 300; ++i)
+    longOne += " " + std::to_string(i) + " 1 " + std::to_string(i % 3) + " 0 " + std::to_string(i);
+  longOne += " )\n}\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"extremes in other objects than the rows' order meets them",
+       "obj suf p {\natr a\nprim uvpoly ( 1 5 2 0.5 0.25  3 -4 0 0.75 1 )\natr b\n"
+       "prim poly ( -2 0 9  0 0 0 )\n}\nobj suf q {\natr a\nprim uvpoly ( 7 1 -3 2 -1 )\n}\n"},
+      {"objects without vertices, whose boxes are zero",
+       "obj suf e {\n}\nobj suf f {\natr a\nprim poly ( )\n}\n"
+       "obj suf g {\natr a\nprim uvpoly ( 5 6 7 1 1  9 8 6 2 3  6 9 9 0 0 )\n}\n"},
+      {"a primitive of no row beyond the rest",
+       "obj suf x {\nprim poly ( -100 -100 -100 )\natr a\nprim poly ( 1 2 3  4 5 6  7 8 8 )\n}\n"},
+      {"the range of a long primitive past its drawn points", longOne},
+      {"every vertex at one point: nothing drawn, the range taken",
+       "obj suf x {\natr a\nprim uvpoly ( 1 1 1 0.5 0.25  1 1 1 -3 4 )\n}\n"},
+      {"zeros of both signs",
+       "obj suf x {\natr a\nprim poly ( -0 1 0  0 2 -0  0 -0 5  -0 0 -0 )\n}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // "atr unused" names no primitive: the first row, with nothing in it.
+    std::string text = c.text;
+    text.insert(text.rfind('}'), "atr unused\n");
+    Listed whole(text), walked(text);
+    ASSERT_EQ(walked.rows.rowName(0), "unused");
+    walked.rows.setRowSelected(0, false);
+    RecordingCanvas a[3], b[3];
+    const UVRange before{-7, 7, -8, 8};
+    UVRange fromBoxes = before, fromWalk = before;
+    EXPECT_EQ(RenderViewsWithUVRange({&a[0], &a[1], &a[2]}, whole.rows, fromBoxes),
+              RenderViewsWithUVRange({&b[0], &b[1], &b[2]}, walked.rows, fromWalk));
+    EXPECT_EQ(fromBoxes.RangeUMin, fromWalk.RangeUMin);
+    EXPECT_EQ(fromBoxes.RangeUMax, fromWalk.RangeUMax);
+    EXPECT_EQ(fromBoxes.RangeVMin, fromWalk.RangeVMin);
+    EXPECT_EQ(fromBoxes.RangeVMax, fromWalk.RangeVMax);
+    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+      EXPECT_EQ(a[kind].calls, b[kind].calls);
+      EXPECT_EQ(a[kind].polygons, b[kind].polygons);
+    }
+  }
+}
+
 TEST(SelectedBounds, RoundsToFloatAndIsZeroWithoutVertices) {
   Listed l("obj suf x {\natr a\nprim poly ( 0.1 -3 1e-50  2.5 7 -1e-50 )\n}\n");
   TViewBounds b;

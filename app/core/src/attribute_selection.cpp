@@ -9,7 +9,17 @@
 
 namespace vemu::app {
 
+const TZARK_Object* AttributeRows::wholeModelSelected() const noexcept {
+  if (!everyPrimitiveInARow_) return nullptr;
+  for (const Row& row : rows_) {
+    if (!row.selected) return nullptr;
+  }
+  return model_;
+}
+
 void AttributeRows::clear() noexcept {
+  model_ = nullptr;
+  everyPrimitiveInARow_ = false;
   rows_.clear();
   rowStart_.assign(1, 0);
   primitives_.clear();
@@ -59,9 +69,11 @@ void FillAttributeList(const TZARK_Object* shape, AttributeRows& rows) {
   // them, so each row keeps model order.
   RowLookup lookup(records);
   std::vector<std::size_t> rowStart(records.size() + 1, 0);
+  std::size_t primitiveCount = 0;
   forEachPrimitive(shape, [&](const TZARK_Primitive& prim) {
     const std::size_t row = lookup.rowOf(prim.Attribute);
     if (row != kNoRow) ++rowStart[row + 1];
+    ++primitiveCount;
   });
   for (std::size_t r = 0; r < records.size(); ++r) rowStart[r + 1] += rowStart[r];
 
@@ -76,6 +88,8 @@ void FillAttributeList(const TZARK_Object* shape, AttributeRows& rows) {
   for (TZARK_Attribute* record : records) rows.rows_.push_back({record, true});
   rows.rowStart_ = std::move(rowStart);
   rows.primitives_ = std::move(primitives);
+  rows.model_ = shape;
+  rows.everyPrimitiveInARow_ = rows.primitives_.size() == primitiveCount;
 }
 
 void SelectAllRows(AttributeRows& rows) {

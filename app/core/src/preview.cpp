@@ -280,6 +280,58 @@ TViewBounds measure(const AttributeRows& list, RangeWalk* uv) {
   return walk.bounds();
 }
 
+bool hasVertex(const TZARK_Object& object) {
+  for (const TZARK_Primitive* prim = object.Prims; prim != nullptr; prim = prim->Next) {
+    if (prim->Vertices != nullptr) return true;
+  }
+  return false;
+}
+
+bool hasNaN(double x, double y, double z) {
+  return std::isnan(x) || std::isnan(y) || std::isnan(z);
+}
+
+// The bounds of a selection that is the whole model, from its objects'
+// boxes instead of a walk over every vertex: the walk's float bounds are
+// those of the smallest and largest coordinates, whatever the order, and the
+// boxes hold exactly those (only the sign of a zero bound may differ, which
+// moves no point). False, for the walk to decide, when the selection is not
+// the whole model or a NaN is about, whose effect depends on the order.
+bool wholeModelBounds(const AttributeRows& list, TViewBounds& bounds) {
+  const TZARK_Object* model = list.wholeModelSelected();
+  if (model == nullptr) return false;
+  BoundsWalk walk;
+  for (const TZARK_Object* o = model; o != nullptr; o = o->Next) {
+    if (!hasVertex(*o)) continue;  // its box is no vertex's
+    if (hasNaN(o->MinX, o->MinY, o->MinZ) || hasNaN(o->MaxX, o->MaxY, o->MaxZ)) return false;
+    TZARK_Vertex corner;
+    corner.X = o->MinX;
+    corner.Y = o->MinY;
+    corner.Z = o->MinZ;
+    walk.add(corner);
+    corner.X = o->MaxX;
+    corner.Y = o->MaxY;
+    corner.Z = o->MaxZ;
+    walk.add(corner);
+  }
+  // The walk starts at the first vertex of its own order, which is NaN-free
+  // only if checked: a box never starts on a later vertex.
+  bool firstIsNaN = false;
+  bool found = false;
+  forEachSelectedRow(list, [&](std::span<TZARK_Primitive* const> run) {
+    for (const TZARK_Primitive* prim : run) {
+      if (found) return;
+      if (const TZARK_Vertex* v = prim->Vertices; v != nullptr) {
+        firstIsNaN = hasNaN(v->X, v->Y, v->Z);
+        found = true;
+      }
+    }
+  });
+  if (firstIsNaN) return false;
+  bounds = walk.bounds();
+  return true;
+}
+
 // Draws primitives into each of `views` in batches: each batch's vertices
 // are scaled once per slot for all views, slot by slot, and then each view
 // takes its two slots' values as its points (short loops over plain
@@ -287,8 +339,11 @@ TViewBounds measure(const AttributeRows& list, RangeWalk* uv) {
 // memory of its size, and no page faults with it.
 class BatchDraw {
  public:
-  BatchDraw(std::span<ViewDraw> views, const Slots& slots)
+  // With `uv`, every vertex of the primitives added is taken into its range
+  // too, drawn or not.
+  BatchDraw(std::span<ViewDraw> views, const Slots& slots, RangeWalk* uv)
       : views_(views),
+        uv_(uv),
         slots_(slots),
         coordinates_(3 * kBatchCapacity),
         counts_(kBatchPoints + 1),
@@ -302,13 +357,17 @@ class BatchDraw {
     if (batched_ >= kBatchPoints) flush();
     std::uint32_t n = 0;
     double* to = coordinates_.data() + 3 * points_;
-    for (const TZARK_Vertex* v = prim.Vertices; v != nullptr && n < kMaxPolygonPoints;
-         v = v->Next) {
+    const TZARK_Vertex* v = prim.Vertices;
+    for (; v != nullptr && n < kMaxPolygonPoints; v = v->Next) {
       to[0] = v->X;
       to[1] = v->Y;
       to[2] = v->Z;
       to += 3;
       ++n;
+      if (uv_ != nullptr) widenUVRange(uv_->range, uv_->seen, *v);
+    }
+    if (uv_ != nullptr) {
+      for (; v != nullptr; v = v->Next) widenUVRange(uv_->range, uv_->seen, *v);
     }
     points_ += n;
     counts_[primitives_++] = n;
@@ -338,6 +397,7 @@ class BatchDraw {
 
  private:
   std::span<ViewDraw> views_;
+  RangeWalk* uv_;
   Slots slots_;
   std::array<std::size_t, 6> axes_{};
   // The batch: each primitive's drawn vertex count and those vertices'
@@ -352,16 +412,28 @@ class BatchDraw {
 };
 
 // Draws `views` (and takes the UV range into `uv`, if given): one walk
-// finds the bounds, a second draws.
+// finds the bounds, a second draws. Where the selection is the whole model
+// its boxes give the bounds, and the one walk that draws takes the range.
 void renderViews(std::span<ViewDraw> views, const AttributeRows& list, RangeWalk* uv = nullptr) {
   for (ViewDraw& view : views) ClearBitmap(*view.canvas, clBlack);
+  TViewBounds bounds;
+  RangeWalk* rangeWhileDrawing = nullptr;
+  if (wholeModelBounds(list, bounds)) {
+    rangeWhileDrawing = uv;
+  } else {
+    bounds = measure(list, uv);
+  }
   Frame frame;
-  if (!frameOf(measure(list, uv), frame)) return;
+  if (!frameOf(bounds, frame)) {
+    // Nothing is drawn, but the range is still the selection's.
+    if (rangeWhileDrawing != nullptr) measure(list, rangeWhileDrawing);
+    return;
+  }
   for (ViewDraw& view : views) {
     view.canvas->setBrushColor(clGreen);
     view.canvas->setPenColor(clLime);
   }
-  BatchDraw draw(views, prepareViews(views, frame));
+  BatchDraw draw(views, prepareViews(views, frame), rangeWhileDrawing);
   forEachSelectedPrimitive(list, [&draw](const TZARK_Primitive& prim) { draw.add(prim); });
   draw.flush();
 }

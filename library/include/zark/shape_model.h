@@ -61,6 +61,9 @@ struct TZARK_Object {
   TZARK_Object* Prev = nullptr;
   std::string Name;
   TZARK_Primitive* Prims = nullptr;
+  // The box of the object's vertices, as the reader leaves it: each bound
+  // starts at the first vertex and moves only for a strictly smaller (or
+  // larger) coordinate; all zero while the object has no vertex.
   double MinX = 0.0, MinY = 0.0, MinZ = 0.0;
   double MaxX = 0.0, MaxY = 0.0, MaxZ = 0.0;
   TZARK_Attribute* Attrs = nullptr;  // head of the model's attribute chain

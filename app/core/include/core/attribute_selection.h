@@ -50,6 +50,11 @@ class AttributeRows {
     return {primitives_.data() + rowStart_[row], rowStart_[row + 1] - rowStart_[row]};
   }
 
+  // The model the rows were filled from, when the selection is all of it:
+  // every primitive belongs to a row and every row is selected. Null
+  // otherwise. The model's own object boxes then bound the selection.
+  const TZARK_Object* wholeModelSelected() const noexcept;
+
   // Removes every row.
   void clear() noexcept;
 
@@ -60,6 +65,8 @@ class AttributeRows {
     TZARK_Attribute* record = nullptr;
     bool selected = false;
   };
+  const TZARK_Object* model_ = nullptr;
+  bool everyPrimitiveInARow_ = false;
   std::vector<Row> rows_;
   std::vector<std::size_t> rowStart_ = {0};   // rows_.size() + 1 offsets into primitives_
   std::vector<TZARK_Primitive*> primitives_;  // grouped by row, model order within a row
