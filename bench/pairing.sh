@@ -43,6 +43,7 @@ pairing_input() {
 # "wall-seconds cpu-seconds peak-KiB".
 pairing_measure() {
   local log="$pairing_work/time.log"
+  mkdir -p "$pairing_work"
   /usr/bin/time -f '%e %U %S %M' -o "$log" "$@" >/dev/null
   awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$log"
 }
