@@ -88,7 +88,66 @@ void PolygonStamps::forget() {
   std::fill(table_.begin(), table_.end(), kUnknown);
   cutTable_.clear();
   stamps_.clear();
+  offsets_.clear();
   colourCount_ = 0;
+}
+
+std::uint32_t& PolygonStamps::CutTable::operator[](std::size_t key) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.key != kNoKey) (*this)[slot.key] = slot.value;
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = (key * 0x9E3779B97F4A7C15u) >> 20 & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.key == key) return slot.value;
+    if (slot.key == kNoKey) {
+      slot.key = key;
+      ++used_;
+      return slot.value;
+    }
+  }
+}
+
+void PolygonStamps::CutTable::clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+namespace {
+
+constexpr std::size_t kGroup = 4;
+
+// Appends the entries of a stamp with `masks` and returns their groups.
+std::uint32_t appendOffsets(const std::uint64_t (&masks)[2], qsizetype stride,
+                            std::vector<std::int32_t>& to) {
+  constexpr int kRegion = PolygonStamps::kRegion;
+  const std::size_t start = to.size();
+  for (int c = 0; c < 2; ++c) {
+    for (std::uint64_t mask = masks[c]; mask != 0; mask &= mask - 1) {
+      const int bit = std::countr_zero(mask);
+      const auto offset = static_cast<std::int32_t>(bit / kRegion * stride + bit % kRegion);
+      to.push_back(offset * 2 + c);
+    }
+  }
+  if (to.size() == start) return 0;
+  while ((to.size() - start) % kGroup != 0) to.push_back(to.back());
+  return static_cast<std::uint32_t>((to.size() - start) / kGroup);
+}
+
+}  // namespace
+
+void PolygonStamps::placeOffsets(qsizetype stride) {
+  stride_ = stride;
+  offsets_.clear();
+  for (Stamp& stamp : stamps_) {
+    stamp.first = static_cast<std::uint32_t>(offsets_.size());
+    stamp.groups = appendOffsets(stamp.masks, stride, offsets_);
+  }
 }
 
 std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count, QPoint square) {
@@ -142,6 +201,8 @@ std::uint32_t PolygonStamps::learn(const Point* relative, std::size_t count, QPo
   colours_[0] = colours[0];
   colours_[1] = colours[1];
   colourCount_ = colourCount;
+  stamp.first = static_cast<std::uint32_t>(offsets_.size());
+  if (stride_ != 0) stamp.groups = appendOffsets(stamp.masks, stride_, offsets_);
   stamps_.push_back(stamp);
   return static_cast<std::uint32_t>(stamps_.size());
 }
@@ -184,16 +245,17 @@ bool PolygonStamps::draw(const Point* points, std::size_t count, const Pixels& p
   }
   if (*entry == kNotStamped) return false;
 
-  // Row and column of the square: the stamp holds no pixel the image's
-  // border cuts away, since the scratch's cut it alike.
+  // The stamp holds no pixel the image's border cuts away, since the
+  // scratch's cut it alike: every offset from the square's corner lands in
+  // the image, though the corner itself may not.
+  const qsizetype stride = pixels.bytesPerLine / static_cast<qsizetype>(sizeof(QRgb));
+  if (stride != stride_) placeOffsets(stride);
   const Stamp& stamp = stamps_[*entry - 1];
-  for (int c = 0; c < 2; ++c) {
-    for (std::uint64_t mask = stamp.masks[c]; mask != 0; mask &= mask - 1) {
-      const int bit = std::countr_zero(mask);
-      const std::int64_t x = left + bit % kRegion;
-      const std::int64_t y = top + bit / kRegion;
-      reinterpret_cast<QRgb*>(pixels.bits + y * pixels.bytesPerLine)[x] = colours_[c];
-    }
+  QRgb* const image = reinterpret_cast<QRgb*>(pixels.bits);
+  const std::int64_t corner = top * stride + left;
+  const std::int32_t* at = offsets_.data() + stamp.first;
+  for (const std::int32_t* end = at + kGroup * stamp.groups; at != end; at += kGroup) {
+    for (std::size_t k = 0; k < kGroup; ++k) image[corner + (at[k] >> 1)] = colours_[at[k] & 1];
   }
   return true;
 }

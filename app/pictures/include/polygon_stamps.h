@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/canvas.h"
@@ -71,7 +70,33 @@ class PolygonStamps {
     // Bit 8 * row + column of the square: the pixels left in colours_[0]
     // and in colours_[1].
     std::uint64_t masks[2] = {0, 0};
+    // Where offsets_ holds the stamp's pixels, and how many groups of four
+    // entries they fill.
+    std::uint32_t first = 0;
+    std::uint32_t groups = 0;
   };
+
+  // Open addressing over the keys of the squares the border cuts: a look-up
+  // per polygon along the border, where a node-based map costs a cache miss.
+  class CutTable {
+   public:
+    // The entry of `key`, made kUnknown if new; valid until the next call.
+    std::uint32_t& operator[](std::size_t key);
+    void clear();
+
+   private:
+    struct Slot {
+      std::size_t key = kNoKey;
+      std::uint32_t value = kUnknown;
+    };
+    static constexpr std::size_t kNoKey = ~std::size_t{0};
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+  };
+
+  // Fills offsets_ with each stamp's pixels as offsets from its square's
+  // corner in an image of rows `stride` pixels apart.
+  void placeOffsets(qsizetype stride);
 
   // Draws the pattern on the scratch images with the square's corner at
   // `square` and returns 1 + the index of its new stamp, or kNotStamped.
@@ -86,8 +111,15 @@ class PolygonStamps {
   // One entry per pattern: kUnknown, kNotStamped, or 1 + the stamp's index.
   std::vector<std::uint32_t> table_;
   // The same for squares the image's border cuts, by how it cuts them.
-  std::unordered_map<std::size_t, std::uint32_t> cutTable_;
+  CutTable cutTable_;
   std::vector<Stamp> stamps_;
+  // The stamps' pixels, as offsets in an image of rows stride_ pixels apart
+  // (0: not placed yet), each shifted left by one with the index of its
+  // colour in the low bit; a stamp's entries fill whole groups of four, the
+  // last pixel written again where they would not. A stamp is then written
+  // by plain stores in one short loop, none waiting for the one before.
+  std::vector<std::int32_t> offsets_;
+  qsizetype stride_ = 0;
   // The two colours the stamps write, as they stand in the image; learned
   // from the first stamps.
   QRgb colours_[2] = {0, 0};
