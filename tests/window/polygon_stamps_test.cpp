@@ -205,6 +205,35 @@ TEST(PolygonStamps, ChangingToolsBetweenBatchesForgetsTheOldStamps) {
   EXPECT_EQ(pixelAt(canvas.image(), 21, 21), qRgb(0, 0, 255));
 }
 
+// The stamps' pixels are placed for the rows of the image drawn on: one set
+// of stamps drawing into images of other widths, in turn, writes each as
+// QPainter does.
+TEST(PolygonStamps, ImagesOfOtherWidthsTakeTheSameStamps) {
+  PolygonStamps stamps;
+  stamps.setTools(toQColor(clGreen), toQColor(clLime));
+  const Point quad[] = {{10, 10}, {13, 10}, {12, 13}, {10, 12}};
+  const Point triangle[] = {{20, 5}, {22, 7}, {20, 8}};
+  for (const int width : {40, 72, 40, 25}) {
+    SCOPED_TRACE(width);
+    QImage image(width, 30, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    ReferenceCanvas reference(width, 30);
+    reference.setBrushColor(clGreen);
+    reference.setPenColor(clLime);
+    const PolygonStamps::Pixels pixels{image.bits(), image.bytesPerLine(), image.width(),
+                                       image.height()};
+    for (const auto& [points, count] :
+         {std::pair{quad, std::size_t{4}}, std::pair{triangle, std::size_t{3}}}) {
+      if (!stamps.draw(points, count, pixels)) {
+        ADD_FAILURE() << "not stamped";
+        continue;
+      }
+      reference.polygon(points, count);
+    }
+    EXPECT_EQ(firstDifference(image, reference.image()), "");
+  }
+}
+
 // A globe of latitude and longitude quads, as shape text: dense enough that
 // most quads land within a few pixels, with a few large triangles and
 // long polygons on top, in two attributes.
