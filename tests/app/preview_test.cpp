@@ -269,6 +269,19 @@ prim poly ( 0 2 0  2 2 3 )
   EXPECT_EQ(shared.polygons.back(), one[vkYZ].polygons.back());
 }
 
+// The three views drew alike, call by call, and the ranges are the same.
+void expectSameViewsAndRange(const RecordingCanvas (&views)[3], const RecordingCanvas (&others)[3],
+                             const UVRange& range, const UVRange& other) {
+  EXPECT_EQ(range.RangeUMin, other.RangeUMin);
+  EXPECT_EQ(range.RangeUMax, other.RangeUMax);
+  EXPECT_EQ(range.RangeVMin, other.RangeVMin);
+  EXPECT_EQ(range.RangeVMax, other.RangeVMax);
+  for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
+    EXPECT_EQ(views[kind].calls, others[kind].calls);
+    EXPECT_EQ(views[kind].polygons, others[kind].polygons);
+  }
+}
+
 // The open draws the previews and takes the UV range in one walk: the same
 // calls on each canvas as RenderViews, and the range ComputeUVRange takes,
 // also with rows unselected, primitives of no row, many batches, nothing
@@ -310,14 +323,7 @@ TEST(RenderViews, WithTheUVRangeDrawsAndMeasuresAsEachAlone) {
         RenderViewsWithUVRange({&together[0], &together[1], &together[2]}, l.rows, range);
     RenderViews({&alone[0], &alone[1], &alone[2]}, l.rows);
     EXPECT_EQ(seen, ComputeUVRange(l.rows, expected));
-    EXPECT_EQ(range.RangeUMin, expected.RangeUMin);
-    EXPECT_EQ(range.RangeUMax, expected.RangeUMax);
-    EXPECT_EQ(range.RangeVMin, expected.RangeVMin);
-    EXPECT_EQ(range.RangeVMax, expected.RangeVMax);
-    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-      EXPECT_EQ(together[kind].calls, alone[kind].calls);
-      EXPECT_EQ(together[kind].polygons, alone[kind].polygons);
-    }
+    expectSameViewsAndRange(together, alone, range, expected);
     RecordingCanvas shared, sharedAlone;
     UVRange sharedRange = before;
     EXPECT_EQ(RenderViewsWithUVRange({&shared, &shared, &shared}, l.rows, sharedRange), seen);
@@ -367,14 +373,7 @@ TEST(RenderViews, TheWholeModelIsBoundByItsBoxesAsByTheWalk) {
     UVRange fromBoxes = before, fromWalk = before;
     EXPECT_EQ(RenderViewsWithUVRange({&a[0], &a[1], &a[2]}, whole.rows, fromBoxes),
               RenderViewsWithUVRange({&b[0], &b[1], &b[2]}, walked.rows, fromWalk));
-    EXPECT_EQ(fromBoxes.RangeUMin, fromWalk.RangeUMin);
-    EXPECT_EQ(fromBoxes.RangeUMax, fromWalk.RangeUMax);
-    EXPECT_EQ(fromBoxes.RangeVMin, fromWalk.RangeVMin);
-    EXPECT_EQ(fromBoxes.RangeVMax, fromWalk.RangeVMax);
-    for (const TViewKind kind : {vkXY, vkXZ, vkYZ}) {
-      EXPECT_EQ(a[kind].calls, b[kind].calls);
-      EXPECT_EQ(a[kind].polygons, b[kind].polygons);
-    }
+    expectSameViewsAndRange(a, b, fromBoxes, fromWalk);
   }
 }
 
