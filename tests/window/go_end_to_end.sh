@@ -59,10 +59,7 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash -euo pipefail -c '
   # Ctrl+Q closes the program; the file is in place already.
   xdotool windowfocus --sync "$window"
   xdotool key ctrl+q
-  for attempt in $(seq 1 100); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
+  timeout 10 tail --pid="$pid" -f /dev/null || true
 '
 "$cli" convert "$input" -o "$work/expected.suf" --quiet
 if ! cmp "$work/out.suf" "$work/expected.suf"; then

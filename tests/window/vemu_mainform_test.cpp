@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -734,7 +733,7 @@ TEST_F(MainFormTest, SlowOpenShowsProgressAndCancelLeavesTheWindowAsItWas) {
   std::thread feeder([&] {
     std::ofstream out(QFile::encodeName(pipe).toStdString(), std::ios::binary);
     out << "obj suf slow {\natr a\nprim poly (\n  0 0 0\n" << std::flush;
-    while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancelled.wait(false);
     out << "  1 0 0\n" << std::flush;  // wakes the reader, which then sees the cancel
   });
 
@@ -755,6 +754,7 @@ TEST_F(MainFormTest, SlowOpenShowsProgressAndCancelLeavesTheWindowAsItWas) {
     openRefused = bench.requests.size() == asked && list()->count() == 3;
     QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
     cancelled = true;
+    cancelled.notify_one();
   });
   watcher.start();
   openThroughDialog(pipe);
